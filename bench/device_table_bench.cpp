@@ -1,0 +1,70 @@
+// WriteIP for 2000 records, distinct and repeated, on the grid model alone and with the
+// window's table view attached to it.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "discovery/DeviceTable.h"
+#include "platform/StringGridModel.h"
+#include "tools/devsim/RecordEncoder.h"
+
+#include <QApplication>
+#include <QTableView>
+
+namespace {
+
+using namespace dorix;
+
+std::vector<std::uint8_t> Records(int count, bool distinct) {
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < count; ++i) {
+    DeviceRecord r;
+    r.modelName = "DORIX-100";
+    r.address = {10, 0, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
+    const int id = distinct ? i : 0;
+    r.mac = {0x00, 0x0E, 0x0C, 0x0A, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)};
+    r.softwareIp = "10.0.0.200";
+    const auto b = devsim::EncodeRecord(r);
+    bytes.insert(bytes.end(), b.begin(), b.end());
+  }
+  return bytes;
+}
+
+void Run(benchmark::State& state, bool distinct, bool withView) {
+  const auto records = Records(2000, distinct);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto grid = std::make_unique<StringGridModel>(col::kCount, 2);
+    WriteHeadings(*grid);
+    std::unique_ptr<QTableView> view;
+    if (withView) {
+      view = std::make_unique<QTableView>();
+      view->setModel(grid.get());
+      view->resize(772, 249);
+      view->show();
+    }
+    state.ResumeTiming();
+    WriteIP(*grid, records);
+    benchmark::DoNotOptimize(grid->RowCount());
+  }
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+
+void BM_WriteIP_2000Distinct(benchmark::State& s) { Run(s, true, false); }
+void BM_WriteIP_2000Repeated(benchmark::State& s) { Run(s, false, false); }
+BENCHMARK(BM_WriteIP_2000Distinct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteIP_2000Repeated)->Unit(benchmark::kMillisecond);
+void BM_WriteIP_2000Distinct_View(benchmark::State& s) { Run(s, true, true); }
+BENCHMARK(BM_WriteIP_2000Distinct_View)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,11 @@
+# Warnings are applied per target so that Qt's generated code and the system's headers stay quiet.
+function(dorix_warnings target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)
+    if(DORIX_WERROR)
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  elseif(MSVC)
+    target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${DORIX_WERROR}>:/WX>)
+  endif()
+endfunction()

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QTableView>
+
+#include "platform/StringGridModel.h"
+
+namespace dorix {
+
+// The window's string grid: a table view over a StringGridModel whose row 0 shows as the
+// column headings and column 0 as the row numbers, both fixed while the cells scroll.
+// Moving the current cell, by mouse or keyboard, moves the grid's current row.
+class StringGridView : public QTableView {
+  Q_OBJECT
+ public:
+  explicit StringGridView(QWidget* parent = nullptr);
+
+  StringGridModel& Grid() { return model_; }
+  const StringGridModel& Grid() const { return model_; }
+
+  // Widths as the grid counts columns: column 0 is the row-number column.
+  void SetColWidths(const QList<int>& widths);
+  void SetDefaultRowHeight(int height);
+
+ signals:
+  // The current cell moved by the keyboard; a mouse click raises clicked() instead.
+  void CurrentCellMovedByKey();
+
+ protected:
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  StringGridModel model_;
+  bool keyMove_ = false;
+};
+
+}  // namespace dorix

@@ -1,0 +1,41 @@
+// Sorting a received datagram and reading the device records it carries.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "protocol/Wire.h"
+
+namespace dorix {
+
+enum class DatagramKind { Ignore, Accepted, Refused, OneRecord, TwoRecords };
+
+// Only the first 1024 bytes count. The command byte is tested first, so a record-sized
+// datagram carrying 0x03 or 0xFE is an answer to an address change, never a record.
+DatagramKind Classify(std::span<const std::uint8_t> datagram);
+
+// Number of 512-byte records a datagram of that kind carries.
+int RecordCount(DatagramKind kind);
+
+struct DeviceRecord {
+  std::string modelName;  // bytes of the 8-bit character set, at most 32
+  wire::Ipv4 address{};
+  wire::Ipv4 mask{};
+  wire::Ipv4 gateway{};
+  wire::Mac mac{};
+  std::uint16_t webPort = 0;
+  std::uint16_t softwarePort = 0;
+  std::string softwareIp;  // at most 64 bytes
+  std::uint16_t terminalId = 0;
+
+  bool operator==(const DeviceRecord&) const = default;
+};
+
+DeviceRecord ReadDeviceRecord(std::span<const std::uint8_t, wire::record::kSize> bytes);
+
+// The same from bytes of unknown length: nothing unless exactly one record's worth.
+std::optional<DeviceRecord> TryReadDeviceRecord(std::span<const std::uint8_t> bytes);
+
+}  // namespace dorix

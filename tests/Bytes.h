@@ -1,0 +1,31 @@
+// Writing expected datagrams as byte images, one field per line.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace dorix::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes Zeros(std::size_t n) { return Bytes(n, 0x00); }
+inline Bytes Fill(std::size_t n, std::uint8_t v) { return Bytes(n, v); }
+
+// Names a parameterised case after its table row's name.
+struct CaseName {
+  template <class Info>
+  std::string operator()(const Info& row) const {
+    return row.param.name;
+  }
+};
+
+}  // namespace dorix::test

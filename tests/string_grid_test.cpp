@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "platform/widgets/StringGridView.h"
+
+namespace dorix {
+namespace {
+
+TEST(StringGridModelTest, CellsOutsideTheGridAreEmptyAndNotWritten) {
+  StringGridModel grid(10, 2);
+  grid.SetCells(10, 0, "x");
+  grid.SetCells(0, 2, "x");
+  grid.SetCells(-1, 1, "x");
+  EXPECT_EQ(grid.Cells(10, 0), "");
+  EXPECT_EQ(grid.Cells(0, 2), "");
+  EXPECT_EQ(grid.Cells(-1, 1), "");
+}
+
+TEST(StringGridModelTest, RowsCutOffComeBackEmpty) {
+  StringGridModel grid(10, 2);
+  grid.SetRowCount(4);
+  grid.SetCells(3, 2, "192.168.0.1");
+  grid.SetCells(3, 3, "10.0.0.1");
+  grid.SetRowCount(2);
+  grid.SetRowCount(4);
+  EXPECT_EQ(grid.Cells(3, 2), "");
+  EXPECT_EQ(grid.Cells(3, 3), "");
+  EXPECT_EQ(grid.RowCount(), 4);
+}
+
+TEST(StringGridModelTest, FixedRowAndColumnAreTheViewsHeadings) {
+  StringGridModel grid(10, 3);
+  grid.SetCells(3, 0, "IP Address");
+  grid.SetCells(0, 2, "2");
+  grid.SetCells(3, 2, "10.0.0.1");
+  EXPECT_EQ(grid.rowCount(), 2);
+  EXPECT_EQ(grid.columnCount(), 9);
+  EXPECT_EQ(grid.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "IP Address");
+  EXPECT_EQ(grid.headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), "2");
+  EXPECT_EQ(grid.data(grid.index(1, 2), Qt::DisplayRole).toString(), "10.0.0.1");
+  EXPECT_FALSE(grid.flags(grid.index(1, 2)) & Qt::ItemIsEditable);
+}
+
+TEST(StringGridModelTest, CurrentRowStaysWithinTheRows) {
+  StringGridModel grid(10, 5);
+  grid.SetRow(4);
+  grid.SetRowCount(2);
+  EXPECT_EQ(grid.Row(), 1);
+}
+
+class StringGridViewTest : public testing::Test {
+ protected:
+  StringGridViewTest() {
+    grid.Grid().SetRowCount(4);
+    for (int r = 1; r < 4; ++r) grid.Grid().SetCells(6, r, QString("row %1").arg(r));
+    grid.resize(600, 200);
+    grid.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  }
+  QPoint CellCentre(int col, int row) {
+    return grid.visualRect(grid.Grid().index(row - 1, col - 1)).center();
+  }
+  StringGridView grid;
+};
+
+TEST_F(StringGridViewTest, ClickMakesTheCellsRowCurrent) {
+  QSignalSpy clicked(&grid, &QAbstractItemView::clicked);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, CellCentre(2, 3));
+  EXPECT_EQ(clicked.count(), 1);
+  EXPECT_EQ(grid.Grid().Row(), 3);
+}
+
+TEST_F(StringGridViewTest, KeyboardMoveReportsTheNewCurrentRow) {
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, CellCentre(2, 1));
+  QSignalSpy moved(&grid, &StringGridView::CurrentCellMovedByKey);
+  QTest::keyClick(&grid, Qt::Key_Down);
+  EXPECT_EQ(moved.count(), 1);
+  EXPECT_EQ(grid.Grid().Row(), 2);
+}
+
+TEST_F(StringGridViewTest, CellsCannotBeEdited) {
+  QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, CellCentre(6, 1));
+  QTest::keyClicks(&grid, "typed");
+  EXPECT_EQ(grid.Grid().Cells(6, 1), "row 1");
+  EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+}  // namespace
+}  // namespace dorix
