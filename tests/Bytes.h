@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 inline Bytes Zeros(std::size_t n) { return Bytes(n, 0x00); }
 inline Bytes Fill(std::size_t n, std::uint8_t v) { return Bytes(n, v); }
+
+// Prints a table row as its name, in test names and failure messages.
+#define DORIX_PRINTS_NAME(Type) \
+  [[maybe_unused]] void PrintTo(const Type& row, std::ostream* os) { *os << row.name; }
 
 // Names a parameterised case after its table row's name.
 struct CaseName {

@@ -72,6 +72,7 @@ struct Field16Case {
   int value;
   std::uint8_t high, low;
 };
+DORIX_PRINTS_NAME(Field16Case)
 
 class AlterField16Test : public testing::TestWithParam<Field16Case> {};
 
@@ -149,6 +150,7 @@ struct ClassifyCase {
   DatagramKind expected;
   int secondCommand = -1;  // byte 16 of the second record
 };
+DORIX_PRINTS_NAME(ClassifyCase)
 
 class ClassifyTest : public testing::TestWithParam<ClassifyCase> {};
 
@@ -241,6 +243,7 @@ struct TextFieldCase {
   std::string expected;
   bool model;   // model name, else Software IP
 };
+DORIX_PRINTS_NAME(TextFieldCase)
 
 class TextFieldTest : public testing::TestWithParam<TextFieldCase> {};
 

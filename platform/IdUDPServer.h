@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Socket.h"
+#include "platform/UdpEndpoint.h"
+
+namespace dorix {
+
+struct SocketBinding {
+  std::string IP = "0.0.0.0";  // empty or 0.0.0.0: every local address
+  std::uint16_t Port = 0;      // 0: the system chooses
+};
+
+struct Peer {
+  std::string IP;
+  std::uint16_t Port = 0;
+};
+
+// The program's UDP endpoint. Each open binds every binding to the address and port it holds
+// and stores back what was actually bound, so the port chosen at the first open is kept for the
+// whole run: devices answer to the port a request came from. One receiving thread serves all
+// bindings and hands each datagram to OnUDPRead.
+class IdUDPServer final : public UdpEndpoint {
+ public:
+  using ReadHandler = std::function<void(std::span<const std::uint8_t> data, const Peer& from)>;
+  // Runs a task on the user-interface thread without waiting for it.
+  using UiPoster = std::function<void(std::function<void()>)>;
+
+  IdUDPServer();
+  ~IdUDPServer() override;
+  IdUDPServer(const IdUDPServer&) = delete;
+  IdUDPServer& operator=(const IdUDPServer&) = delete;
+
+  bool Active() const override { return active_; }
+  void SetActive(bool active) override;
+  void SetBindingIP(const std::string& ip) override { bindings_.front().IP = ip; }
+  void Send(const std::string& host, std::uint16_t port, std::span<const std::uint8_t> bytes) override;
+  void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override;
+
+  // Change only while closed.
+  std::vector<SocketBinding>& Bindings() { return bindings_; }
+  const std::vector<SocketBinding>& Bindings() const { return bindings_; }
+
+  bool BroadcastEnabled = true;
+  // Receive buffer of the receiving thread; any datagram longer is cut to it.
+  std::size_t BufferSize = 1024000;
+  // Set before opening; runs on the receiving thread (ThreadedEvent) or the user-interface thread.
+  ReadHandler OnUDPRead;
+  UiPoster PostToUi;
+
+  bool ThreadedEvent() const { return threadedEvent_; }
+  // False: each datagram is handed to the user-interface thread and the receiving thread waits
+  // until the handler has run there.
+  void SetThreadedEvent(bool threaded) { threadedEvent_ = threaded; }
+
+  // Runs the hand-overs waiting for the user-interface thread; call it on that thread.
+  void RunPendingHandovers();
+
+  // How large a queue the kernel keeps for this endpoint's sockets.
+  static constexpr int kKernelReceiveBuffer = 8 * 1024 * 1024;
+
+ private:
+  void Open();
+  void Close();
+  void ReceiveLoop();
+  void Deliver(std::span<const std::uint8_t> data, const Peer& from);
+  net::Handle FirstSocket() const;
+
+  std::vector<SocketBinding> bindings_{SocketBinding{}};
+  std::vector<net::Handle> sockets_;
+  bool active_ = false;
+  std::atomic<bool> threadedEvent_{true};
+  std::atomic<bool> stop_{false};
+  net::Waker waker_;
+  std::thread receiver_;
+
+  // Hand-overs to the user-interface thread when ThreadedEvent is false.
+  struct Handover {
+    std::function<void()> task;
+    bool done = false;
+  };
+  std::mutex handoverMutex_;
+  std::condition_variable handoverCv_;
+  std::deque<Handover*> handovers_;
+  bool receiverDone_ = false;
+};
+
+}  // namespace dorix

@@ -1,0 +1,131 @@
+// The emulator's answers, without sockets.
+#include <gtest/gtest.h>
+
+#include "protocol/Messages.h"
+#include "tests/Bytes.h"
+#include "tools/devsim/Emulator.h"
+
+namespace dorix::devsim {
+namespace {
+
+using test::Bytes;
+
+EmulatedDevice Parse(const std::string& spec) {
+  std::string error;
+  auto d = ParseDevice(spec, error);
+  EXPECT_TRUE(d.has_value()) << error;
+  return d.value_or(EmulatedDevice{});
+}
+
+Bytes Search() {
+  const auto r = SearchRequest();
+  return Bytes(r.begin(), r.end());
+}
+
+AlterSettings Change(const wire::Mac& mac) {
+  AlterSettings s;
+  std::copy(mac.begin(), mac.end(), s.mac.begin());
+  s.address = {10, 1, 1, 50};
+  s.mask = {255, 255, 0, 0};
+  s.gateway = {10, 1, 1, 1};
+  s.softwarePort = 6000;
+  s.softwareIp = "10.1.1.2";
+  s.terminalId = 42;
+  return s;
+}
+
+TEST(DevsimTest, ParsesEveryKey) {
+  const auto d = Parse("mac=00:0E:0C:0A:FF:01,model=DORIX-100,ip=10.0.0.5,mask=255.255.0.0,gw=10.0.0.1,"
+                       "web=8080,sport=6000,sip=10.0.0.200,tid=7,refuse");
+  EXPECT_EQ(d.record.mac, (wire::Mac{0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01}));
+  EXPECT_EQ(d.record.modelName, "DORIX-100");
+  EXPECT_EQ(d.record.address, (wire::Ipv4{10, 0, 0, 5}));
+  EXPECT_EQ(d.record.mask, (wire::Ipv4{255, 255, 0, 0}));
+  EXPECT_EQ(d.record.gateway, (wire::Ipv4{10, 0, 0, 1}));
+  EXPECT_EQ(d.record.webPort, 8080);
+  EXPECT_EQ(d.record.softwarePort, 6000);
+  EXPECT_EQ(d.record.softwareIp, "10.0.0.200");
+  EXPECT_EQ(d.record.terminalId, 7);
+  EXPECT_TRUE(d.refuse);
+}
+
+TEST(DevsimTest, RefusesFaultySpecsWithTheReason) {
+  for (const char* spec : {"ip=10.0.0.1", "mac=00:11", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.256",
+                           "mac=00:0E:0C:0A:FF:01,web=70000", "mac=00:0E:0C:0A:FF:01,colour=red"}) {
+    std::string error;
+    EXPECT_FALSE(ParseDevice(spec, error).has_value()) << spec;
+    EXPECT_FALSE(error.empty()) << spec;
+  }
+}
+
+TEST(DevsimTest, AnswersASearchWithOneRecordPerDevice) {
+  Emulator e(GenerateDevices(3, {10, 0, 0, 10}));
+  const auto out = e.Handle(Search());
+  ASSERT_EQ(out.size(), 3u);
+  const auto third = ReadDeviceRecord(std::span<const std::uint8_t>(out[2]).first<512>());
+  EXPECT_EQ(third.address, (wire::Ipv4{10, 0, 0, 12}));
+  EXPECT_EQ(third.mac, (wire::Mac{0x02, 0, 0, 0, 0, 3}));
+}
+
+TEST(DevsimTest, PairsRecordsIntoTwoRecordDatagrams) {
+  Emulator e(GenerateDevices(3, {10, 0, 0, 10}));
+  e.SetPaired(true);
+  const auto out = e.Handle(Search());
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].size(), 1024u);
+  EXPECT_EQ(out[1].size(), 512u);
+  EXPECT_EQ(Classify(out[0]), DatagramKind::TwoRecords);
+}
+
+TEST(DevsimTest, FullChangeAppliesEverySetting) {
+  Emulator e({Parse("mac=00:0E:0C:0A:FF:01,ip=10.0.0.5")});
+  const auto out = e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Full));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(Classify(out[0]), DatagramKind::Accepted);
+  const DeviceRecord& r = e.Devices()[0].record;
+  EXPECT_EQ(r.address, (wire::Ipv4{10, 1, 1, 50}));
+  EXPECT_EQ(r.mask, (wire::Ipv4{255, 255, 0, 0}));
+  EXPECT_EQ(r.gateway, (wire::Ipv4{10, 1, 1, 1}));
+  EXPECT_EQ(r.softwarePort, 6000);
+  EXPECT_EQ(r.softwareIp, "10.1.1.2");
+  EXPECT_EQ(r.terminalId, 42);
+}
+
+TEST(DevsimTest, ShortChangeAppliesAddressAndMaskOnly) {
+  Emulator e({Parse("mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,gw=10.0.0.1,sport=5051,tid=3")});
+  e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Short));
+  const DeviceRecord& r = e.Devices()[0].record;
+  EXPECT_EQ(r.address, (wire::Ipv4{10, 1, 1, 50}));
+  EXPECT_EQ(r.gateway, (wire::Ipv4{10, 0, 0, 1}));
+  EXPECT_EQ(r.softwarePort, 5051);
+  EXPECT_EQ(r.terminalId, 3);
+}
+
+TEST(DevsimTest, RefusingDeviceAnswersWithARefusalAndKeepsItsSettings) {
+  Emulator e({Parse("mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,refuse")});
+  const auto out = e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Full));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(Classify(out[0]), DatagramKind::Refused);
+  EXPECT_EQ(e.Devices()[0].record.address, (wire::Ipv4{10, 0, 0, 5}));
+}
+
+TEST(DevsimTest, ChangeForAnotherDeviceGetsNoAnswer) {
+  Emulator e({Parse("mac=00:0E:0C:0A:FF:01")});
+  EXPECT_TRUE(e.Handle(AlterRequest(Change({1, 2, 3, 4, 5, 6}), AlterForm::Full)).empty());
+}
+
+TEST(DevsimTest, IgnoresWhatItDoesNotUnderstand) {
+  Emulator e({Parse("mac=00:0E:0C:0A:FF:01")});
+  Bytes wrongSignature = Search();
+  wrongSignature[0] = 'X';
+  Bytes longSearch = Search();
+  longSearch.push_back(0);
+  Bytes oddAlter = AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Full);
+  oddAlter.pop_back();
+  for (const Bytes& d : {Bytes{}, Bytes(16, 0), wrongSignature, longSearch, oddAlter, Bytes(512, 1)}) {
+    EXPECT_TRUE(e.Handle(d).empty()) << d.size();
+  }
+}
+
+}  // namespace
+}  // namespace dorix::devsim

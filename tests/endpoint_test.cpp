@@ -1,0 +1,292 @@
+// The UDP endpoint on real sockets, over loopback.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "platform/Errors.h"
+#include "platform/IdUDPServer.h"
+#include "tests/LabFixture.h"
+#include "tests/TestSocket.h"
+
+namespace dorix {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TestSocket;
+using test::WaitFor;
+
+int ThreadCount() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (const dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+    ::closedir(d);
+  }
+  return n;
+}
+
+// Counts what the handler saw, from the receiving thread.
+struct Recorder {
+  std::mutex m;
+  std::vector<std::vector<std::uint8_t>> datagrams;
+  std::vector<Peer> peers;
+  std::atomic<int> calls{0};
+  IdUDPServer::ReadHandler Handler() {
+    return [this](std::span<const std::uint8_t> d, const Peer& from) {
+      std::lock_guard lock(m);
+      datagrams.emplace_back(d.begin(), d.end());
+      peers.push_back(from);
+      ++calls;
+    };
+  }
+};
+
+class EndpointTest : public testing::Test {
+ protected:
+  void SetUp() override { server.OnUDPRead = recorder.Handler(); }
+  std::uint16_t Port() const { return server.Bindings().front().Port; }
+
+  Recorder recorder;
+  IdUDPServer server;
+};
+
+TEST_F(EndpointTest, KeepsItsPortAcrossCloseAndOpen) {
+  server.SetActive(true);
+  const std::uint16_t first = Port();
+  ASSERT_NE(first, 0);
+  EXPECT_EQ(server.Bindings().front().IP, "0.0.0.0");
+  server.SetActive(false);
+  EXPECT_EQ(Port(), first);  // closing keeps what was bound
+  server.SetActive(true);
+  EXPECT_EQ(Port(), first);
+}
+
+TEST_F(EndpointTest, SecondOpenBindsTheAddressStoredAfterTheFirst) {
+  server.SetActive(true);
+  const std::uint16_t port = Port();
+  server.SetBindingIP("127.0.0.2");
+  TestSocket peer;
+  server.Send("127.0.0.1", peer.Port(), std::vector<std::uint8_t>{1});
+  const auto stillWildcard = peer.Receive();
+  ASSERT_TRUE(stillWildcard);
+  EXPECT_EQ(stillWildcard->fromIp, "127.0.0.1");  // the open endpoint kept its old binding
+  server.SetActive(false);
+
+  server.SetActive(true);
+  EXPECT_EQ(server.Bindings().front().IP, "127.0.0.2");
+  server.Send("127.0.0.1", peer.Port(), std::vector<std::uint8_t>{2});
+  const auto got = peer.Receive();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->fromIp, "127.0.0.2");
+  EXPECT_EQ(got->fromPort, port);
+}
+
+TEST_F(EndpointTest, OpeningAnOpenEndpointDoesNothing) {
+  server.SetActive(true);
+  const std::uint16_t port = Port();
+  const int threads = ThreadCount();
+  server.SetBindingIP("127.0.0.2");
+  server.SetActive(true);
+  EXPECT_TRUE(server.Active());
+  EXPECT_EQ(ThreadCount(), threads);
+  EXPECT_EQ(Port(), port);
+  EXPECT_EQ(server.Bindings().front().IP, "127.0.0.2");  // stored, not bound
+  TestSocket peer;
+  peer.SendTo("127.0.0.1", port, {7});
+  ASSERT_TRUE(WaitFor([&] { return recorder.calls == 1; }));
+}
+
+TEST_F(EndpointTest, PortTakenByAnotherSocketGivesTheBindError) {
+  server.SetActive(true);
+  const std::uint16_t port = Port();
+  server.SetActive(false);
+  {
+    TestSocket taker("0.0.0.0", port);
+    ASSERT_TRUE(taker.Bound());
+    try {
+      server.SetActive(true);
+      FAIL() << "open succeeded on a taken port";
+    } catch (const EIdCouldNotBindSocket& e) {
+      EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");
+    }
+    EXPECT_FALSE(server.Active());
+  }
+  server.SetActive(true);  // the next open starts afresh
+  EXPECT_EQ(Port(), port);
+}
+
+TEST_F(EndpointTest, AddressNotOnTheMachineGivesTheSocketError) {
+  server.SetBindingIP("10.254.253.252");
+  try {
+    server.SetActive(true);
+    FAIL() << "bound an address the machine does not have";
+  } catch (const EIdSocketError& e) {
+    EXPECT_EQ(e.LastError(), EADDRNOTAVAIL);
+    EXPECT_EQ(std::string(e.what()),
+              "Socket Error # " + std::to_string(EADDRNOTAVAIL) + "\r\nCannot assign requested address");
+  }
+  EXPECT_FALSE(server.Active());
+}
+
+TEST_F(EndpointTest, HandsEachDatagramWholeWithItsSender) {
+  server.SetActive(true);
+  TestSocket peer;
+  const std::vector<std::uint8_t> big(65507, 0xAB);
+  peer.SendTo("127.0.0.1", Port(), {});
+  peer.SendTo("127.0.0.1", Port(), {1, 2, 3});
+  peer.SendTo("127.0.0.1", Port(), big);
+  ASSERT_TRUE(WaitFor([&] { return recorder.calls == 3; }));
+  std::lock_guard lock(recorder.m);
+  EXPECT_TRUE(recorder.datagrams[0].empty());  // an empty datagram is handed over too
+  EXPECT_EQ(recorder.datagrams[1], (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(recorder.datagrams[2], big);
+  EXPECT_EQ(recorder.peers[1].IP, "127.0.0.1");
+  EXPECT_EQ(recorder.peers[1].Port, peer.Port());
+}
+
+TEST_F(EndpointTest, SendsToAHostName) {
+  server.SetActive(true);
+  TestSocket peer;
+  server.Send("localhost", peer.Port(), std::vector<std::uint8_t>{9, 9});
+  const auto got = peer.Receive();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->bytes, (std::vector<std::uint8_t>{9, 9}));
+  EXPECT_EQ(got->fromPort, Port());
+}
+
+TEST_F(EndpointTest, DottedQuadWithLeadingZerosIsDecimal) {
+  server.SetActive(true);
+  TestSocket peer("127.0.0.10");
+  server.Send("127.000.000.010", peer.Port(), std::vector<std::uint8_t>{5});
+  EXPECT_TRUE(peer.Receive());
+}
+
+TEST_F(EndpointTest, UnknownHostNameIsASocketError) {
+  server.SetActive(true);
+  EXPECT_THROW(server.Send("no-such-host.invalid", 5051, std::vector<std::uint8_t>{1}), EIdSocketError);
+}
+
+TEST_F(EndpointTest, HandlerErrorDoesNotStopTheThread) {
+  std::atomic<int> calls{0};
+  server.OnUDPRead = [&](std::span<const std::uint8_t>, const Peer&) {
+    if (++calls == 1) throw std::runtime_error("bad datagram");
+  };
+  server.SetActive(true);
+  TestSocket peer;
+  peer.SendTo("127.0.0.1", Port(), {1});
+  peer.SendTo("127.0.0.1", Port(), {2});
+  EXPECT_TRUE(WaitFor([&] { return calls == 2; }));
+}
+
+TEST_F(EndpointTest, CloseWithoutTrafficReturnsAtOnce) {
+  server.SetActive(true);
+  std::this_thread::sleep_for(20ms);  // let the thread settle into its wait
+  const auto start = std::chrono::steady_clock::now();
+  server.SetActive(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+  EXPECT_FALSE(server.Active());
+}
+
+TEST_F(EndpointTest, NoHandlerRunsAfterCloseReturnsUnderTraffic) {
+  std::atomic<bool> closed{false};
+  std::atomic<int> late{0};
+  std::atomic<int> calls{0};
+  server.OnUDPRead = [&](std::span<const std::uint8_t>, const Peer&) {
+    ++calls;
+    if (closed) ++late;
+  };
+  server.SetActive(true);
+  const std::uint16_t port = Port();
+  std::atomic<bool> sending{true};
+  std::thread sender([&] {
+    TestSocket peer;
+    while (sending) peer.SendTo("127.0.0.1", port, std::vector<std::uint8_t>(512, 1));
+  });
+  ASSERT_TRUE(WaitFor([&] { return calls > 100; }));
+  const auto start = std::chrono::steady_clock::now();
+  server.SetActive(false);
+  closed = true;
+  const auto took = std::chrono::steady_clock::now() - start;
+  std::this_thread::sleep_for(50ms);
+  sending = false;
+  sender.join();
+  EXPECT_LT(took, 200ms);
+  EXPECT_EQ(late, 0);
+}
+
+TEST_F(EndpointTest, CloseWaitsForTheRunningHandler) {
+  std::atomic<bool> inHandler{false};
+  std::atomic<bool> finished{false};
+  server.OnUDPRead = [&](std::span<const std::uint8_t>, const Peer&) {
+    inHandler = true;
+    std::this_thread::sleep_for(150ms);
+    finished = true;
+  };
+  server.SetActive(true);
+  TestSocket peer;
+  peer.SendTo("127.0.0.1", Port(), {1});
+  ASSERT_TRUE(WaitFor([&] { return inHandler.load(); }));
+  server.SetActive(false);
+  EXPECT_TRUE(finished);
+}
+
+TEST_F(EndpointTest, DatagramArrivingWhileClosedIsNeverHandled) {
+  server.SetActive(true);
+  const std::uint16_t port = Port();
+  server.SetActive(false);
+  TestSocket peer;
+  peer.SendTo("127.0.0.1", port, {1});
+  server.SetActive(true);
+  peer.SendTo("127.0.0.1", port, {2});
+  ASSERT_TRUE(WaitFor([&] { return recorder.calls >= 1; }));
+  std::this_thread::sleep_for(20ms);
+  std::lock_guard lock(recorder.m);
+  ASSERT_EQ(recorder.datagrams.size(), 1u);
+  EXPECT_EQ(recorder.datagrams[0], (std::vector<std::uint8_t>{2}));
+}
+
+TEST_F(EndpointTest, WithoutThreadedEventTheHandlerRunsOnTheClosingThread) {
+  std::atomic<std::thread::id> ranOn{};
+  server.OnUDPRead = [&](std::span<const std::uint8_t>, const Peer&) { ranOn = std::this_thread::get_id(); };
+  server.SetActive(true);
+  server.SetThreadedEvent(false);
+  TestSocket peer;
+  peer.SendTo("127.0.0.1", Port(), {1});
+  std::this_thread::sleep_for(50ms);  // the receiving thread now waits for this thread
+  EXPECT_EQ(ranOn.load(), std::thread::id{});
+  server.SetActive(false);  // runs the waiting hand-over, then ends the thread
+  EXPECT_EQ(ranOn.load(), std::this_thread::get_id());
+}
+
+TEST_F(EndpointTest, WithoutThreadedEventTheHandlerIsPostedToTheUserInterface) {
+  std::mutex m;
+  std::vector<std::function<void()>> posted;
+  std::atomic<std::thread::id> ranOn{};
+  server.OnUDPRead = [&](std::span<const std::uint8_t>, const Peer&) { ranOn = std::this_thread::get_id(); };
+  server.PostToUi = [&](std::function<void()> task) {
+    std::lock_guard lock(m);
+    posted.push_back(std::move(task));
+  };
+  server.SetThreadedEvent(false);
+  server.SetActive(true);
+  TestSocket peer;
+  peer.SendTo("127.0.0.1", Port(), {1});
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard lock(m);
+    return !posted.empty();
+  }));
+  std::function<void()> task;
+  {
+    std::lock_guard lock(m);
+    task = posted.front();
+  }
+  task();  // the user-interface thread's turn
+  EXPECT_EQ(ranOn.load(), std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace dorix

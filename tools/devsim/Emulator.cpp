@@ -1,0 +1,201 @@
+#include "tools/devsim/Emulator.h"
+
+#include <algorithm>
+#include <charconv>
+#include <sstream>
+
+#include "protocol/Messages.h"
+#include "tools/devsim/RecordEncoder.h"
+
+namespace dorix::devsim {
+namespace {
+
+bool ParseIpv4(const std::string& text, wire::Ipv4& out) {
+  std::istringstream in(text);
+  for (std::size_t i = 0; i < 4; ++i) {
+    int v = -1;
+    if (!(in >> v) || v < 0 || v > 255) return false;
+    out[i] = static_cast<std::uint8_t>(v);
+    if (i < 3 && in.get() != '.') return false;
+  }
+  return in.peek() == std::char_traits<char>::eof();
+}
+
+bool ParseMac(const std::string& text, wire::Mac& out) {
+  std::string hex;
+  for (const char c : text) {
+    if (c == ':' || c == '-' || c == ' ') continue;
+    hex += c;
+  }
+  if (hex.size() != 12) return false;
+  for (std::size_t i = 0; i < 6; ++i) {
+    unsigned v = 0;
+    const auto [p, ec] = std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, v, 16);
+    if (ec != std::errc() || p != hex.data() + 2 * i + 2) return false;
+    out[i] = static_cast<std::uint8_t>(v);
+  }
+  return true;
+}
+
+bool ParsePort(const std::string& text, std::uint16_t& out) {
+  unsigned v = 0;
+  const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || p != text.data() + text.size() || v > 65535) return false;
+  out = static_cast<std::uint16_t>(v);
+  return true;
+}
+
+bool HasSignature(const std::vector<std::uint8_t>& d) {
+  return d.size() > wire::kCommandOffset &&
+         std::equal(wire::kMagicText.begin(), wire::kMagicText.end(), d.begin()) && d[15] == 0;
+}
+
+std::vector<std::uint8_t> Reply(std::uint8_t command) {
+  std::vector<std::uint8_t> r(wire::kSearchRequestSize, 0);
+  std::copy(wire::kMagicText.begin(), wire::kMagicText.end(), r.begin());
+  r[wire::kCommandOffset] = command;
+  return r;
+}
+
+wire::Ipv4 Octets(const std::vector<std::uint8_t>& d, std::size_t at) {
+  return {d[at], d[at + 1], d[at + 2], d[at + 3]};
+}
+
+std::uint16_t Read16(const std::vector<std::uint8_t>& d, std::size_t at) {
+  return static_cast<std::uint16_t>((d[at] << 8) | d[at + 1]);
+}
+
+}  // namespace
+
+std::optional<EmulatedDevice> ParseDevice(const std::string& spec, std::string& error) {
+  EmulatedDevice dev;
+  DeviceRecord& r = dev.record;
+  r.modelName = "DORIX-SIM";
+  r.mask = {255, 255, 255, 0};
+  r.webPort = 80;
+  r.softwarePort = 5051;
+  bool haveMac = false;
+  std::istringstream in(spec);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    const auto eq = item.find('=');
+    const std::string key = item.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
+    bool ok = true;
+    if (key == "mac") {
+      ok = haveMac = ParseMac(value, r.mac);
+    } else if (key == "model") {
+      ok = value.size() <= wire::record::kModelNameWidth;
+      r.modelName = value;
+    } else if (key == "ip") {
+      ok = ParseIpv4(value, r.address);
+    } else if (key == "mask") {
+      ok = ParseIpv4(value, r.mask);
+    } else if (key == "gw") {
+      ok = ParseIpv4(value, r.gateway);
+    } else if (key == "web") {
+      ok = ParsePort(value, r.webPort);
+    } else if (key == "sport") {
+      ok = ParsePort(value, r.softwarePort);
+    } else if (key == "tid") {
+      ok = ParsePort(value, r.terminalId);
+    } else if (key == "sip") {
+      ok = value.size() <= wire::record::kSoftwareIpWidth;
+      r.softwareIp = value;
+    } else if (key == "refuse") {
+      dev.refuse = true;
+    } else {
+      error = "unknown key '" + key + "'";
+      return std::nullopt;
+    }
+    if (!ok) {
+      error = "bad value for '" + key + "': '" + value + "'";
+      return std::nullopt;
+    }
+  }
+  if (!haveMac) {
+    error = "a device needs mac=";
+    return std::nullopt;
+  }
+  return dev;
+}
+
+std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first) {
+  std::vector<EmulatedDevice> devices;
+  std::uint32_t ip = (std::uint32_t{first[0]} << 24) | (first[1] << 16) | (first[2] << 8) | first[3];
+  for (int i = 1; i <= count; ++i, ++ip) {
+    EmulatedDevice d;
+    DeviceRecord& r = d.record;
+    r.modelName = "DORIX-SIM";
+    r.address = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
+                 static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
+    r.mask = {255, 255, 255, 0};
+    r.gateway = {r.address[0], r.address[1], r.address[2], 1};
+    r.mac = {0x02, 0x00, 0x00, static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8),
+             static_cast<std::uint8_t>(i)};
+    r.webPort = 80;
+    r.softwarePort = 5051;
+    r.softwareIp = "0.0.0.0";
+    r.terminalId = static_cast<std::uint16_t>(i);
+    devices.push_back(d);
+  }
+  return devices;
+}
+
+std::vector<std::vector<std::uint8_t>> Emulator::Handle(const std::vector<std::uint8_t>& request) {
+  if (!HasSignature(request)) return {};
+  const std::uint8_t command = request[wire::kCommandOffset];
+  if (command == wire::kCmdSearch && request.size() == wire::kSearchRequestSize) return AnswerSearch();
+  if (command == wire::kCmdAlter &&
+      (request.size() == wire::alter::kShortSize || request.size() == wire::alter::kFullSize)) {
+    return AnswerAlter(request);
+  }
+  return {};
+}
+
+std::vector<std::vector<std::uint8_t>> Emulator::AnswerSearch() const {
+  std::vector<std::vector<std::uint8_t>> out;
+  for (const EmulatedDevice& d : devices_) {
+    const auto rec = EncodeRecord(d.record);
+    if (paired_ && !out.empty() && out.back().size() == wire::record::kSize) {
+      out.back().insert(out.back().end(), rec.begin(), rec.end());
+    } else {
+      out.emplace_back(rec.begin(), rec.end());
+    }
+  }
+  return out;
+}
+
+std::vector<std::vector<std::uint8_t>> Emulator::AnswerAlter(const std::vector<std::uint8_t>& m) {
+  namespace a = wire::alter;
+  wire::Mac target;
+  std::copy_n(m.begin() + a::kMac, 6, target.begin());
+  const auto dev = std::find_if(devices_.begin(), devices_.end(),
+                                [&](const EmulatedDevice& d) { return d.record.mac == target; });
+  if (dev == devices_.end()) return {};  // addressed to another device
+  if (dev->refuse) return {Reply(wire::kCmdRefused)};
+  DeviceRecord& r = dev->record;
+  r.address = Octets(m, a::kAddress);
+  r.mask = Octets(m, a::kMask);
+  if (m.size() == a::kFullSize) {
+    r.gateway = Octets(m, a::kGateway);
+    r.softwarePort = Read16(m, a::kSoftwarePort);
+    const auto field = m.begin() + a::kSoftwareIp;
+    r.softwareIp.assign(field, std::find(field, field + a::kSoftwareIpWidth, std::uint8_t{0}));
+    r.terminalId = Read16(m, a::kTerminalId);
+  }
+  return {Reply(wire::kCmdAccepted)};
+}
+
+std::string Hex(const std::uint8_t* data, std::size_t size) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string s;
+  s.reserve(size * 2);
+  for (std::size_t i = 0; i < size; ++i) {
+    s += kHex[data[i] >> 4];
+    s += kHex[data[i] & 0xF];
+  }
+  return s;
+}
+
+}  // namespace dorix::devsim

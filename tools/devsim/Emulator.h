@@ -1,0 +1,48 @@
+// Emulated DORIX devices: what they answer to the program's requests.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "protocol/Datagram.h"
+
+namespace dorix::devsim {
+
+struct EmulatedDevice {
+  DeviceRecord record;
+  bool refuse = false;  // answers every address change with a refusal
+};
+
+// "mac=00:0E:0C:0A:FF:01,model=DORIX-100,ip=10.0.0.5,mask=255.255.255.0,gw=10.0.0.1,
+//  web=80,sport=5051,sip=10.0.0.200,tid=7,refuse". Missing keys keep their defaults;
+// the MAC is required. On a fault, error says which.
+std::optional<EmulatedDevice> ParseDevice(const std::string& spec, std::string& error);
+
+// count devices with MACs 02:00:00:00:00:01 upwards and addresses from first upwards.
+std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first);
+
+class Emulator {
+ public:
+  explicit Emulator(std::vector<EmulatedDevice> devices) : devices_(std::move(devices)) {}
+
+  // Records go one per datagram, or two per 1024-byte datagram when paired.
+  void SetPaired(bool paired) { paired_ = paired; }
+
+  // The datagrams to send back to the request's source; none for what is not understood.
+  std::vector<std::vector<std::uint8_t>> Handle(const std::vector<std::uint8_t>& request);
+
+  const std::vector<EmulatedDevice>& Devices() const { return devices_; }
+
+ private:
+  std::vector<std::vector<std::uint8_t>> AnswerSearch() const;
+  std::vector<std::vector<std::uint8_t>> AnswerAlter(const std::vector<std::uint8_t>& request);
+
+  std::vector<EmulatedDevice> devices_;
+  bool paired_ = false;
+};
+
+std::string Hex(const std::uint8_t* data, std::size_t size);
+
+}  // namespace dorix::devsim

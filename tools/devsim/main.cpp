@@ -1,0 +1,181 @@
+// dorix-devsim: emulates DORIX devices on UDP port 5051 for tests and integrators.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/devsim/Emulator.h"
+
+namespace {
+
+using namespace dorix;
+
+const char kUsage[] =
+    "usage: dorix-devsim [options]\n"
+    "  --device SPEC     one emulated device, e.g.\n"
+    "                    mac=00:0E:0C:0A:FF:01,model=DORIX-100,ip=10.0.0.5,mask=255.255.255.0,\n"
+    "                    gw=10.0.0.1,web=80,sport=5051,sip=10.0.0.200,tid=7[,refuse]\n"
+    "  --devices FILE    one SPEC per line ('#' starts a comment)\n"
+    "  --count N         N generated devices (MAC 02:00:00:00:00:01 upwards)\n"
+    "  --first A.B.C.D   address of the first generated device (default 192.168.1.10)\n"
+    "  --pair            two records per 1024-byte datagram\n"
+    "  --delay-ms N      wait before answering\n"
+    "  --bind A.B.C.D    address to listen on (default 0.0.0.0)\n"
+    "  --port N          port to listen on (default 5051)\n"
+    "  --log FILE        log every datagram received and sent (default: standard error)\n"
+    "  --ready-file FILE written once the port is bound\n"
+    "  --max-seconds N   end after N seconds (default: run until SIGINT or SIGTERM)\n";
+
+volatile std::sig_atomic_t gStop = 0;
+void OnSignal(int) { gStop = 1; }
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::cerr << "dorix-devsim: " << message << "\n";
+  std::exit(2);
+}
+
+std::string Endpoint(const sockaddr_in& sa) {
+  char ip[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &sa.sin_addr, ip, sizeof ip);
+  return std::string(ip) + ":" + std::to_string(ntohs(sa.sin_port));
+}
+
+const char* Kind(const std::vector<std::uint8_t>& d) {
+  if (d.size() == 512) return "record";
+  if (d.size() == 1024) return "records";
+  if (d.size() > 16 && d[16] == 0x03) return "accepted";
+  if (d.size() > 16 && d[16] == 0xFE) return "refused";
+  return "other";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<devsim::EmulatedDevice> devices;
+  int count = 0;
+  wire::Ipv4 first = {192, 168, 1, 10};
+  bool paired = false;
+  int delayMs = 0;
+  std::string bindIp = "0.0.0.0";
+  int port = 5051;
+  std::string logPath, readyPath;
+  int maxSeconds = 0;
+
+  auto addDevice = [&](const std::string& spec) {
+    std::string error;
+    auto dev = devsim::ParseDevice(spec, error);
+    if (!dev) Fail(error + " in '" + spec + "'");
+    devices.push_back(*dev);
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) Fail(a + " needs a value");
+      return argv[++i];
+    };
+    if (a == "--device") {
+      addDevice(next());
+    } else if (a == "--devices") {
+      std::ifstream in(next());
+      if (!in) Fail("cannot read " + std::string(argv[i]));
+      for (std::string line; std::getline(in, line);) {
+        line = line.substr(0, line.find('#'));
+        line.erase(0, line.find_first_not_of(" \t\r"));
+        line.erase(line.find_last_not_of(" \t\r") + 1);
+        if (!line.empty()) addDevice(line);
+      }
+    } else if (a == "--count") {
+      count = std::stoi(next());
+    } else if (a == "--first") {
+      std::string error;
+      auto probe = devsim::ParseDevice("mac=00:00:00:00:00:00,ip=" + next(), error);
+      if (!probe) Fail("bad --first: " + error);
+      first = probe->record.address;
+    } else if (a == "--pair") {
+      paired = true;
+    } else if (a == "--delay-ms") {
+      delayMs = std::stoi(next());
+    } else if (a == "--bind") {
+      bindIp = next();
+    } else if (a == "--port") {
+      port = std::stoi(next());
+    } else if (a == "--log") {
+      logPath = next();
+    } else if (a == "--ready-file") {
+      readyPath = next();
+    } else if (a == "--max-seconds") {
+      maxSeconds = std::stoi(next());
+    } else if (a == "--help" || a == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      Fail("unknown option " + a + "\n" + kUsage);
+    }
+  }
+  if (count > 0) {
+    const auto generated = devsim::GenerateDevices(count, first);
+    devices.insert(devices.end(), generated.begin(), generated.end());
+  }
+
+  std::FILE* log = stderr;
+  if (!logPath.empty() && !(log = std::fopen(logPath.c_str(), "a"))) Fail("cannot write " + logPath);
+
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) Fail(std::strerror(errno));
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (inet_pton(AF_INET, bindIp.c_str(), &local.sin_addr) != 1) Fail("bad --bind " + bindIp);
+  if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    Fail("cannot bind " + bindIp + ":" + std::to_string(port) + ": " + std::strerror(errno));
+  }
+  const int big = 4 * 1024 * 1024;
+  setsockopt(s, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::fprintf(log, "ready %s:%d devices=%zu\n", bindIp.c_str(), port, devices.size());
+  std::fflush(log);
+  if (!readyPath.empty()) std::ofstream(readyPath) << "ready\n";
+
+  devsim::Emulator emulator(std::move(devices));
+  emulator.SetPaired(paired);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
+  std::vector<std::uint8_t> buf(65536);
+  while (!gStop && (maxSeconds == 0 || std::chrono::steady_clock::now() < deadline)) {
+    pollfd p{s, POLLIN, 0};
+    if (poll(&p, 1, 200) <= 0) continue;
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    const ssize_t n = recvfrom(s, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n < 0) continue;
+    const std::vector<std::uint8_t> request(buf.begin(), buf.begin() + n);
+    std::fprintf(log, "rx %s %zd %s\n", Endpoint(from).c_str(), n,
+                 devsim::Hex(request.data(), request.size()).c_str());
+    std::fflush(log);
+    const auto answers = emulator.Handle(request);
+    if (answers.empty()) continue;
+    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    // The program listens on the port its request came from.
+    for (const auto& d : answers) {
+      if (sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from) < 0) {
+        std::fprintf(log, "error %s %s\n", Endpoint(from).c_str(), std::strerror(errno));
+      }
+    }
+    std::fprintf(log, "tx %s %zu %s\n", Endpoint(from).c_str(), answers.size(), Kind(answers.front()));
+    std::fflush(log);
+  }
+  close(s);
+  return 0;
+}

@@ -1,0 +1,251 @@
+#include "tools/lab/NetLab.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace dorix::lab {
+namespace {
+
+std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream f(path);
+  f << text;
+  f.close();
+  return static_cast<bool>(f);
+}
+
+std::vector<char*> Argv(const std::vector<std::string>& args) {
+  std::vector<char*> v;
+  for (const auto& a : args) v.push_back(const_cast<char*>(a.c_str()));
+  v.push_back(nullptr);
+  return v;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool Run(const std::vector<std::string>& argv, std::string* output) {
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) return false;
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    ::dup2(pipeFds[1], 1);
+    ::dup2(pipeFds[1], 2);
+    auto args = Argv(argv);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(pipeFds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (output) *output = out;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool Isolate(std::string& whyNot) {
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  int flags = CLONE_NEWNS | CLONE_NEWNET;
+  if (uid != 0) flags |= CLONE_NEWUSER;
+  if (::unshare(flags) != 0) {
+    whyNot = Errno(uid != 0 ? "unprivileged user and network namespaces are not allowed here (unshare)"
+                            : "cannot make private namespaces (unshare)");
+    return false;
+  }
+  if (uid != 0) {
+    WriteFile("/proc/self/setgroups", "deny");
+    if (!WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+      whyNot = "cannot map the user into its namespace";
+      return false;
+    }
+  }
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    whyNot = Errno("cannot make the mounts private");
+    return false;
+  }
+  // Named namespaces live in /run/netns; a private one keeps them off the machine's list and
+  // lets them go when this process ends.
+  if (!Exists("/run/netns")) ::mkdir("/run/netns", 0755);
+  const char* where = Exists("/run/netns") ? "/run/netns" : "/run";
+  if (::mount("dorix-lab", where, "tmpfs", 0, "mode=0755") != 0) {
+    whyNot = Errno(std::string("cannot mount a private ") + where);
+    return false;
+  }
+  if (!Exists("/run/netns") && ::mkdir("/run/netns", 0755) != 0) {
+    whyNot = Errno("cannot make /run/netns");
+    return false;
+  }
+  std::string out;
+  if (!Run({"ip", "link", "set", "lo", "up"}, &out)) {
+    whyNot = "ip link set lo up: " + out;
+    return false;
+  }
+  return true;
+}
+
+std::string NetLab::ComputerIp(int subnet) { return "10.77." + std::to_string(subnet + 1) + ".1"; }
+std::string NetLab::DeviceIp(int subnet) { return "10.77." + std::to_string(subnet + 1) + ".2"; }
+
+std::string NetLab::DevsimPath() {
+  const char* p = std::getenv("DORIX_DEVSIM");
+  return p ? p : "dorix-devsim";
+}
+
+std::unique_ptr<NetLab> NetLab::Create(int subnets, std::string& whyNot) {
+  std::unique_ptr<NetLab> lab(new NetLab);
+  lab->prefix_ = "dxlab" + std::to_string(::getpid());
+  lab->computer_ = lab->prefix_ + "-pc";
+  char dirTemplate[] = "/tmp/dorix-lab-XXXXXX";
+  if (!::mkdtemp(dirTemplate)) {
+    whyNot = Errno("mkdtemp");
+    return nullptr;
+  }
+  lab->dir_ = dirTemplate;
+  lab->homeNs_ = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+
+  std::string out;
+  auto ip = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "ip");
+    if (!Run(args, &out)) {
+      std::string cmd;
+      for (const auto& a : args) cmd += a + " ";
+      whyNot = cmd + ": " + out;
+      return false;
+    }
+    return true;
+  };
+  if (!ip({"netns", "add", lab->computer_})) return nullptr;
+  if (!ip({"-n", lab->computer_, "link", "set", "lo", "up"})) return nullptr;
+  for (int s = 0; s < subnets; ++s) {
+    const std::string dev = lab->prefix_ + "-d" + std::to_string(s);
+    const std::string pcIf = "pc" + std::to_string(s);
+    const std::string devIf = "dev" + std::to_string(s);
+    if (!ip({"netns", "add", dev})) return nullptr;
+    lab->devices_.push_back(dev);
+    // Both ends are made directly inside their namespaces: nothing appears on the machine.
+    if (!ip({"link", "add", pcIf, "netns", lab->computer_, "type", "veth", "peer", "name", devIf, "netns", dev}) ||
+        !ip({"-n", lab->computer_, "addr", "add", ComputerIp(s) + "/24", "dev", pcIf}) ||
+        !ip({"-n", lab->computer_, "link", "set", pcIf, "up"}) ||
+        !ip({"-n", dev, "addr", "add", DeviceIp(s) + "/24", "dev", devIf}) ||
+        !ip({"-n", dev, "link", "set", devIf, "up"}) || !ip({"-n", dev, "link", "set", "lo", "up"})) {
+      return nullptr;
+    }
+  }
+  return lab;
+}
+
+NetLab::~NetLab() {
+  for (const pid_t pid : children_) {
+    ::kill(pid, SIGTERM);
+  }
+  for (const pid_t pid : children_) {
+    for (int i = 0; i < 100; ++i) {
+      if (::waitpid(pid, nullptr, WNOHANG) != 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (i == 99) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  }
+  Leave();
+  for (const auto& d : devices_) Run({"ip", "netns", "del", d});
+  if (!computer_.empty()) Run({"ip", "netns", "del", computer_});
+  if (homeNs_ >= 0) ::close(homeNs_);
+  if (!dir_.empty()) Run({"rm", "-rf", dir_});
+}
+
+std::string NetLab::NsPath(int subnet) const {
+  return "/run/netns/" + (subnet < 0 ? computer_ : devices_.at(static_cast<std::size_t>(subnet)));
+}
+
+void NetLab::EnterComputer() {
+  const int fd = ::open(NsPath(-1).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || ::setns(fd, CLONE_NEWNET) != 0) throw std::runtime_error(Errno("enter the computer namespace"));
+  ::close(fd);
+}
+
+void NetLab::Leave() {
+  if (homeNs_ >= 0) ::setns(homeNs_, CLONE_NEWNET);
+}
+
+pid_t NetLab::Spawn(int subnet, const std::vector<std::string>& argv, const std::string& outputFile) {
+  const int nsFd = ::open(NsPath(subnet).c_str(), O_RDONLY | O_CLOEXEC);
+  if (nsFd < 0) throw std::runtime_error(Errno("open " + NsPath(subnet)));
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error(Errno("fork"));
+  if (pid == 0) {
+    // Ends with the lab's owner, whatever happens to it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(1);
+    if (::setns(nsFd, CLONE_NEWNET) != 0) ::_exit(126);
+    if (!outputFile.empty()) {
+      const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (out >= 0) {
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+      }
+    }
+    auto args = Argv(argv);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(nsFd);
+  children_.push_back(pid);
+  return pid;
+}
+
+NetLab::Emulator NetLab::StartEmulator(int subnet, const std::vector<std::string>& options) {
+  static int serial = 0;
+  const std::string base = dir_ + "/devsim" + std::to_string(subnet) + "-" + std::to_string(++serial);
+  Emulator e;
+  e.log = base + ".log";
+  const std::string ready = base + ".ready";
+  std::vector<std::string> argv = {DevsimPath(), "--log", e.log, "--ready-file", ready, "--max-seconds", "900"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  e.pid = Spawn(subnet, argv, base + ".out");
+  for (int i = 0; i < 500 && !Exists(ready); ++i) {
+    if (::waitpid(e.pid, nullptr, WNOHANG) == e.pid) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!Exists(ready)) {
+    std::ifstream out(base + ".out");
+    std::stringstream text;
+    text << out.rdbuf();
+    throw std::runtime_error("dorix-devsim did not start: " + text.str());
+  }
+  return e;
+}
+
+void NetLab::Stop(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  std::erase(children_, pid);
+}
+
+}  // namespace dorix::lab
