@@ -1,13 +1,229 @@
 #include "app/SearchFrm.h"
 
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTextCursor>
+
+#include "app/InterfaceReport.h"
+#include "app/KeyFilter.h"
+#include "config/Selection.h"
+#include "discovery/DeviceTable.h"
+#include "platform/ErrorGuard.h"
+#include "platform/widgets/QtPlatform.h"
 #include "ui_SearchFrm.h"
 
 namespace dorix {
 
-TSearchFrm::TSearchFrm(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TSearchFrm>()) {
+FormServices FormServices::System() {
+  FormServices s;
+  s.adapters = SystemAdapterQuery();
+  s.waits = std::make_unique<SystemWaits>();
+  s.dialogs = std::make_unique<QtDialogs>();
+  s.shell = std::make_unique<DesktopShell>();
+  return s;
+}
+
+TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
+    : QWidget(parent),
+      ui_(std::make_unique<Ui::TSearchFrm>()),
+      services_(std::move(services)),
+      search_(*this, state_, store_, IdUDPServer_, *services_.waits, *services_.dialogs),
+      alter_(*this, state_, store_, IdUDPServer_, *services_.waits, *services_.dialogs) {
   ui_->setupUi(this);
+  ApplyDesignedFonts();
+  ui_->StringGrid->SetColWidths({20, 110, 110, 110, 100, 105, 110, 110, 110, 110});
+  ui_->StringGrid->SetDefaultRowHeight(20);
+
+  connect(ui_->ExitFrm, &QPushButton::clicked, this, &TSearchFrm::ExitFrmClick);
+  connect(ui_->IPRefresh, &QPushButton::clicked, this, &TSearchFrm::IPRefreshClick);
+  connect(ui_->BitBtn1, &QPushButton::clicked, this, &TSearchFrm::BitBtn1Click);
+  connect(ui_->Alter, &QPushButton::clicked, this, &TSearchFrm::AlterClick);
+  // The pair is updated before either reports, as the handlers expect.
+  connect(ui_->RadioButton1, &QRadioButton::toggled, this, &TSearchFrm::RadioButton1Click);
+  connect(ui_->RadioButton2, &QRadioButton::toggled, this, &TSearchFrm::RadioButton2Click);
+  connect(ui_->StringGrid, &QAbstractItemView::clicked, this, &TSearchFrm::StringGridClick);
+  connect(ui_->StringGrid, &StringGridView::CurrentCellMovedByKey, this, &TSearchFrm::StringGridClick);
+  connect(ui_->StringGrid, &QAbstractItemView::doubleClicked, this, &TSearchFrm::StringGridDblClick);
+  ui_->Edit1->installEventFilter(this);
+
+  IdUDPServer_.BroadcastEnabled = true;
+  IdUDPServer_.SetThreadedEvent(true);
+  IdUDPServer_.OnUDPRead = [this](std::span<const std::uint8_t> datagram, const Peer&) { IdUDPServerUDPRead(datagram); };
+  IdUDPServer_.PostToUi = [this](std::function<void()> task) {
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+  };
+  // Open from the start, on every local address and a port the system chooses; that port is
+  // kept for the whole run. A failure here ends the program at its top-level guard.
+  IdUDPServer_.SetActive(true);
+
+  FormCreate();
 }
 
 TSearchFrm::~TSearchFrm() = default;
+
+void TSearchFrm::ShowCentred() {
+  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  show();
+}
+
+// The layout is designed at 96 pixels per inch and is not rescaled: its point sizes become
+// the pixel heights they had there (8 pt is 11 pixels), in the system's sans font.
+void TSearchFrm::ApplyDesignedFonts() {
+  QList<QWidget*> widgets = {this};
+  widgets += findChildren<QWidget*>();
+  for (QWidget* w : widgets) {
+    QFont f = w->font();
+    if (f.pointSizeF() <= 0) continue;  // inherited from a parent already converted
+    f.setPixelSize(qRound(f.pointSizeF() * 96.0 / 72.0));
+    w->setFont(f);
+  }
+}
+
+void TSearchFrm::Guarded(const std::function<void()>& handler) {
+  ++handlersRunning_;
+  RunGuarded(*services_.dialogs, handler);
+  --handlersRunning_;
+  if (handlersRunning_ == 0 && closeRequested_) {
+    closeRequested_ = false;
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  }
+}
+
+void TSearchFrm::closeEvent(QCloseEvent* event) {
+  // A close asked for during a sweep waits until the sweep, the table and Refresh are done.
+  if (handlersRunning_ > 0) {
+    closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+void TSearchFrm::FormCreate() {
+  Guarded([this] {
+    store_.SetAlterResult(ReplyStore::kNoAnswer);
+    state_.LocalIPs.clear();
+    std::vector<AdapterInfo> adapters;
+    try {
+      adapters = services_.adapters->GetAdaptersInfo();
+    } catch (const std::exception& e) {
+      // No addresses then: the report says why, and no search sends anything.
+      AppendMemoLine(QString::fromUtf8(e.what()));
+    }
+    const InterfaceReport report = BuildInterfaceReport(adapters);
+    for (const QString& line : report.lines) AppendMemoLine(line);
+    ui_->Memo->moveCursor(QTextCursor::Start);  // the report is read from its first adapter
+    state_.LocalIPs = report.localIPs;
+    const QString base = SweepBase(state_.LocalIPs);
+    if (!base.isEmpty()) ui_->Edit1->setText(base);
+    WriteHeadings(Grid());
+    search_.SearchDORIX();
+  });
+}
+
+void TSearchFrm::ExitFrmClick() {
+  Guarded([this] {
+    IdUDPServer_.SetThreadedEvent(false);
+    IdUDPServer_.SetActive(false);
+    close();
+  });
+}
+
+void TSearchFrm::RadioButton1Click() { ui_->Edit1->setEnabled(!ui_->RadioButton1->isChecked()); }
+
+void TSearchFrm::RadioButton2Click() { ui_->Edit1->setEnabled(!ui_->RadioButton1->isChecked()); }
+
+void TSearchFrm::SearchDORIX() { search_.SearchDORIX(); }
+
+void TSearchFrm::IPRefreshClick() {
+  Guarded([this] { search_.IPRefreshClick(); });
+}
+
+void TSearchFrm::BitBtn1Click() {
+  Guarded([this] { search_.BitBtn1Click(); });
+}
+
+void TSearchFrm::IdUDPServerUDPRead(std::span<const std::uint8_t> datagram) { store_.IdUDPServerUDPRead(datagram); }
+
+void TSearchFrm::WriteIP() {
+  store_.ReadRecords([this](std::span<const std::uint8_t> records) { dorix::WriteIP(Grid(), records); });
+}
+
+void TSearchFrm::StringGridClick() {
+  Guarded([this] { dorix::StringGridClick(*this, state_); });
+}
+
+void TSearchFrm::StringGridDblClick() {
+  Guarded([this] { dorix::StringGridDblClick(Grid(), *services_.shell); });
+}
+
+void TSearchFrm::AlterClick() {
+  Guarded([this] { alter_.AlterClick(); });
+}
+
+bool TSearchFrm::eventFilter(QObject* watched, QEvent* event) {
+  // Edit1KeyPress: a typed character that is not a digit, "." or backspace is discarded.
+  if (watched == ui_->Edit1 && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    const bool typesCharacter = !text.isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
+                                key->key() != Qt::Key_Delete;
+    if (typesCharacter && (text.size() != 1 || !Edit1KeyPasses(text.front()))) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// The memo starts with one empty line; every report line goes after the last one.
+void TSearchFrm::AppendMemoLine(const QString& line) {
+  QTextCursor end(ui_->Memo->document());
+  end.movePosition(QTextCursor::End);
+  end.insertBlock();
+  end.insertText(line);
+}
+
+StringGrid& TSearchFrm::Grid() { return ui_->StringGrid->Grid(); }
+
+QLineEdit* TSearchFrm::Edit(Field field) const {
+  switch (field) {
+    case Field::IP1: return ui_->IP1;
+    case Field::IP2: return ui_->IP2;
+    case Field::IP3: return ui_->IP3;
+    case Field::IP4: return ui_->IP4;
+    case Field::Mask1: return ui_->Mask1;
+    case Field::Mask2: return ui_->Mask2;
+    case Field::Mask3: return ui_->Mask3;
+    case Field::Mask4: return ui_->Mask4;
+    case Field::GW1: return ui_->GW1;
+    case Field::GW2: return ui_->GW2;
+    case Field::GW3: return ui_->GW3;
+    case Field::GW4: return ui_->GW4;
+    case Field::MacS: return ui_->MacS;
+    case Field::SIP1: return ui_->SIP1;
+    case Field::Edit6: return ui_->Edit6;
+    case Field::Edit7: return ui_->Edit7;
+    case Field::Edit1: return ui_->Edit1;
+  }
+  return nullptr;
+}
+
+QString TSearchFrm::Text(Field field) const { return Edit(field)->text(); }
+
+void TSearchFrm::SetText(Field field, const QString& text) { Edit(field)->setText(text); }
+
+bool TSearchFrm::SpecificAddressChecked() const { return ui_->RadioButton2->isChecked(); }
+
+int TSearchFrm::Position() const { return ui_->ProgressBar1->value(); }
+
+void TSearchFrm::SetPosition(int position) { ui_->ProgressBar1->setValue(position); }
+
+void TSearchFrm::SetSearching(bool searching) {
+  ui_->ExitFrm->setEnabled(!searching);
+  ui_->Alter->setEnabled(!searching);
+  ui_->StringGrid->setEnabled(!searching);
+  ui_->GroupBox1->setEnabled(!searching);
+  ui_->IPRefresh->setVisible(!searching);
+  ui_->BitBtn1->setVisible(searching);
+}
 
 }  // namespace dorix

@@ -1,25 +1,95 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <span>
+
+#include "config/AddressChange.h"
+#include "discovery/FormState.h"
+#include "discovery/FormView.h"
+#include "discovery/ReplyStore.h"
+#include "discovery/SearchRun.h"
+#include "platform/AdapterQuery.h"
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+#include "platform/TIdUDPServer.h"
+#include "platform/Waits.h"
 
 namespace Ui {
 class TSearchFrm;
 }
+class QLineEdit;
 
 namespace dorix {
 
-class StringGridModel;
+// What the window needs of the system; tests hand in their own.
+struct FormServices {
+  std::unique_ptr<AdapterQuery> adapters;
+  std::unique_ptr<Waits> waits;
+  std::unique_ptr<Dialogs> dialogs;
+  std::unique_ptr<Shell> shell;
 
-// The main window.
-class TSearchFrm : public QWidget {
+  static FormServices System();
+};
+
+// The main window. Its handlers carry the names of the controls that raise them; each runs
+// inside the error guard and hands its work to the discovery and config classes.
+class TSearchFrm : public QWidget, private FormView {
   Q_OBJECT
  public:
-  explicit TSearchFrm(QWidget* parent = nullptr);
+  // Opens the endpoint, runs FormCreate, and leaves the window ready to be shown.
+  explicit TSearchFrm(FormServices services, QWidget* parent = nullptr);
   ~TSearchFrm() override;
 
+  // Centred on the screen.
+  void ShowCentred();
+
+  void FormCreate();
+  void ExitFrmClick();
+  void RadioButton1Click();
+  void RadioButton2Click();
+  void SearchDORIX();
+  void IPRefreshClick();
+  void BitBtn1Click();
+  void IdUDPServerUDPRead(std::span<const std::uint8_t> datagram);
+  void WriteIP();
+  void StringGridClick();
+  void StringGridDblClick();
+  void AlterClick();
+
+  const FormState& State() const { return state_; }
+  ReplyStore& Store() { return store_; }
+  TIdUDPServer& IdUDPServer() { return IdUDPServer_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  // FormView
+  StringGrid& Grid() override;
+  QString Text(Field field) const override;
+  void SetText(Field field, const QString& text) override;
+  bool SpecificAddressChecked() const override;
+  int Position() const override;
+  void SetPosition(int position) override;
+  void SetSearching(bool searching) override;
+
+  QLineEdit* Edit(Field field) const;
+  void AppendMemoLine(const QString& line);
+  void ApplyDesignedFonts();
+  void Guarded(const std::function<void()>& handler);
+
   std::unique_ptr<Ui::TSearchFrm> ui_;
+  FormServices services_;
+  FormState state_;
+  ReplyStore store_;
+  TIdUDPServer IdUDPServer_;
+  SearchRun search_;
+  AddressChange alter_;
+  int handlersRunning_ = 0;
+  bool closeRequested_ = false;
 };
 
 }  // namespace dorix

@@ -1,11 +1,24 @@
 #include <QApplication>
+#include <exception>
+#include <memory>
 
 #include "app/SearchFrm.h"
+#include "platform/Errors.h"
+#include "platform/widgets/QtPlatform.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QStringLiteral("DORIX Search"));
-  dorix::TSearchFrm form;
-  form.show();
-  return QApplication::exec();
+  QApplication::setApplicationName(QString::fromLatin1(dorix::kApplicationTitle));
+  QApplication::setDesktopFileName(QStringLiteral("dorix-search"));
+  dorix::QtDialogs dialogs;
+  try {
+    dorix::TSearchFrm form(dorix::FormServices::System());
+    form.ShowCentred();
+    QApplication::exec();
+  } catch (const std::exception& e) {
+    dialogs.ShowError(dorix::ErrorBoxText(QString::fromUtf8(e.what())));
+  } catch (...) {
+    dialogs.ShowError(QString());
+  }
+  return 0;
 }

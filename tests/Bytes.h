@@ -34,3 +34,9 @@ struct CaseName {
 };
 
 }  // namespace dorix::test
+
+// Qt texts in failure messages as text, not as arrays of code units.
+#if __has_include(<QString>)
+#include <QString>
+[[maybe_unused]] inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#endif

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/Errors.h"
-#include "platform/IdUDPServer.h"
+#include "platform/TIdUDPServer.h"
 #include "tests/LabFixture.h"
 #include "tests/TestSocket.h"
 
@@ -35,7 +35,7 @@ struct Recorder {
   std::vector<std::vector<std::uint8_t>> datagrams;
   std::vector<Peer> peers;
   std::atomic<int> calls{0};
-  IdUDPServer::ReadHandler Handler() {
+  TIdUDPServer::ReadHandler Handler() {
     return [this](std::span<const std::uint8_t> d, const Peer& from) {
       std::lock_guard lock(m);
       datagrams.emplace_back(d.begin(), d.end());
@@ -51,7 +51,7 @@ class EndpointTest : public testing::Test {
   std::uint16_t Port() const { return server.Bindings().front().Port; }
 
   Recorder recorder;
-  IdUDPServer server;
+  TIdUDPServer server;
 };
 
 TEST_F(EndpointTest, KeepsItsPortAcrossCloseAndOpen) {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "discovery/ReplyStore.h"
-#include "platform/IdUDPServer.h"
+#include "platform/TIdUDPServer.h"
 #include "tests/LabFixture.h"
 #include "tests/TestSocket.h"
 
@@ -46,7 +46,7 @@ std::vector<std::uint8_t> Junk(std::size_t length) {
 TEST(FloodTest, JunkOfEveryLengthChangesOnlyWhatTheRulesSay) {
   if (!test::gLabUnavailable.empty()) DORIX_LAB_UNAVAILABLE(test::gLabUnavailable);
   ReplyStore store;
-  IdUDPServer server;
+  TIdUDPServer server;
   server.OnUDPRead = [&](std::span<const std::uint8_t> d, const Peer&) { store.IdUDPServerUDPRead(d); };
   server.SetActive(true);
   const std::uint16_t port = server.Bindings().front().Port;

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "discovery/ReplyStore.h"
-#include "platform/IdUDPServer.h"
+#include "platform/TIdUDPServer.h"
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
 #include "protocol/TextForms.h"
@@ -48,7 +48,7 @@ class LabEndpointTest : public test::LabTest {
   }
 
   ReplyStore store;
-  IdUDPServer server;
+  TIdUDPServer server;
 };
 
 TEST_F(LabEndpointTest, BroadcastFromEachSubnetReachesItsDevices) {
@@ -64,10 +64,10 @@ TEST_F(LabEndpointTest, BroadcastFromEachSubnetReachesItsDevices) {
   const auto request = SearchRequest();
   const std::string search = devsim::Hex(request.data(), request.size());
   EXPECT_EQ(ReadText(a.log).find("rx " + NetLab::ComputerIp(1)), std::string::npos);
-  EXPECT_NE(ReadText(a.log).find("rx " + NetLab::ComputerIp(0) + ":" + std::to_string(port) + " 20 " + search),
+  EXPECT_NE(ReadText(a.log).find("rx " + NetLab::ComputerIp(0) + ":" + std::to_string(port) + " 255.255.255.255 20 " + search),
             std::string::npos)
       << ReadText(a.log);
-  EXPECT_NE(ReadText(b.log).find("rx " + NetLab::ComputerIp(1) + ":" + std::to_string(port) + " 20 " + search),
+  EXPECT_NE(ReadText(b.log).find("rx " + NetLab::ComputerIp(1) + ":" + std::to_string(port) + " 255.255.255.255 20 " + search),
             std::string::npos)
       << ReadText(b.log);
 }

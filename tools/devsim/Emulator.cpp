@@ -120,7 +120,7 @@ std::optional<EmulatedDevice> ParseDevice(const std::string& spec, std::string& 
   return dev;
 }
 
-std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first) {
+std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first, std::array<std::uint8_t, 3> macPrefix) {
   std::vector<EmulatedDevice> devices;
   std::uint32_t ip = (std::uint32_t{first[0]} << 24) | (first[1] << 16) | (first[2] << 8) | first[3];
   for (int i = 1; i <= count; ++i, ++ip) {
@@ -131,7 +131,7 @@ std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first) {
                  static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
     r.mask = {255, 255, 255, 0};
     r.gateway = {r.address[0], r.address[1], r.address[2], 1};
-    r.mac = {0x02, 0x00, 0x00, static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8),
+    r.mac = {macPrefix[0], macPrefix[1], macPrefix[2], static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8),
              static_cast<std::uint8_t>(i)};
     r.webPort = 80;
     r.softwarePort = 5051;

@@ -20,8 +20,9 @@ struct EmulatedDevice {
 // the MAC is required. On a fault, error says which.
 std::optional<EmulatedDevice> ParseDevice(const std::string& spec, std::string& error);
 
-// count devices with MACs 02:00:00:00:00:01 upwards and addresses from first upwards.
-std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first);
+// count devices with MACs <prefix>:00:00:01 upwards and addresses from first upwards.
+std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first,
+                                            std::array<std::uint8_t, 3> macPrefix = {0x02, 0x00, 0x00});
 
 class Emulator {
  public:

@@ -2,9 +2,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/uio.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -29,6 +32,7 @@ const char kUsage[] =
     "  --devices FILE    one SPEC per line ('#' starts a comment)\n"
     "  --count N         N generated devices (MAC 02:00:00:00:00:01 upwards)\n"
     "  --first A.B.C.D   address of the first generated device (default 192.168.1.10)\n"
+    "  --mac-prefix X:Y:Z first three bytes of the generated MACs (default 02:00:00)\n"
     "  --pair            two records per 1024-byte datagram\n"
     "  --delay-ms N      wait before answering\n"
     "  --bind A.B.C.D    address to listen on (default 0.0.0.0)\n"
@@ -65,6 +69,7 @@ int main(int argc, char** argv) {
   std::vector<devsim::EmulatedDevice> devices;
   int count = 0;
   wire::Ipv4 first = {192, 168, 1, 10};
+  std::array<std::uint8_t, 3> macPrefix = {0x02, 0x00, 0x00};
   bool paired = false;
   int delayMs = 0;
   std::string bindIp = "0.0.0.0";
@@ -102,6 +107,11 @@ int main(int argc, char** argv) {
       auto probe = devsim::ParseDevice("mac=00:00:00:00:00:00,ip=" + next(), error);
       if (!probe) Fail("bad --first: " + error);
       first = probe->record.address;
+    } else if (a == "--mac-prefix") {
+      std::string error;
+      auto probe = devsim::ParseDevice("mac=" + next() + ":00:00:00", error);
+      if (!probe) Fail("bad --mac-prefix: " + error);
+      std::copy_n(probe->record.mac.begin(), 3, macPrefix.begin());
     } else if (a == "--pair") {
       paired = true;
     } else if (a == "--delay-ms") {
@@ -124,7 +134,7 @@ int main(int argc, char** argv) {
     }
   }
   if (count > 0) {
-    const auto generated = devsim::GenerateDevices(count, first);
+    const auto generated = devsim::GenerateDevices(count, first, macPrefix);
     devices.insert(devices.end(), generated.begin(), generated.end());
   }
 
@@ -142,6 +152,8 @@ int main(int argc, char** argv) {
   }
   const int big = 4 * 1024 * 1024;
   setsockopt(s, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+  const int on = 1;
+  setsockopt(s, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);  // to log where each request was sent
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -157,11 +169,30 @@ int main(int argc, char** argv) {
     pollfd p{s, POLLIN, 0};
     if (poll(&p, 1, 200) <= 0) continue;
     sockaddr_in from{};
-    socklen_t fromLen = sizeof from;
-    const ssize_t n = recvfrom(s, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    iovec iov{buf.data(), buf.size()};
+    alignas(cmsghdr) char control[256];
+    msghdr m{};
+    m.msg_name = &from;
+    m.msg_namelen = sizeof from;
+    m.msg_iov = &iov;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(s, &m, 0);
     if (n < 0) continue;
+    std::string to = "?";
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+      if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+        in_pktinfo info;
+        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+        char ip[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &info.ipi_addr, ip, sizeof ip);
+        to = ip;
+      }
+    }
     const std::vector<std::uint8_t> request(buf.begin(), buf.begin() + n);
-    std::fprintf(log, "rx %s %zd %s\n", Endpoint(from).c_str(), n,
+    // rx <source address:port> <destination address> <length> <bytes in hex>
+    std::fprintf(log, "rx %s %s %zd %s\n", Endpoint(from).c_str(), to.c_str(), n,
                  devsim::Hex(request.data(), request.size()).c_str());
     std::fflush(log);
     const auto answers = emulator.Handle(request);

@@ -179,6 +179,19 @@ NetLab::~NetLab() {
   if (!dir_.empty()) Run({"rm", "-rf", dir_});
 }
 
+void NetLab::AcceptWholeSubnet(int subnet) {
+  const std::string net = "10.77." + std::to_string(subnet + 1) + ".";
+  // .2/31, .4/30 ... .128/25: everything but the computer's .1.
+  for (int prefix = 31, start = 2; prefix >= 25; --prefix, start *= 2) {
+    std::string out;
+    if (!Run({"ip", "-n", devices_.at(static_cast<std::size_t>(subnet)), "route", "add", "local",
+              net + std::to_string(start) + "/" + std::to_string(prefix), "dev", "lo"},
+             &out)) {
+      throw std::runtime_error("ip route add local: " + out);
+    }
+  }
+}
+
 std::string NetLab::NsPath(int subnet) const {
   return "/run/netns/" + (subnet < 0 ? computer_ : devices_.at(static_cast<std::size_t>(subnet)));
 }

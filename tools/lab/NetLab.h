@@ -29,6 +29,10 @@ class NetLab {
   static std::string ComputerIp(int subnet);
   static std::string DeviceIp(int subnet);
 
+  // Lets the subnet's device namespace take every host address from .2 to .255, so that an
+  // emulator there sees each request of a sweep.
+  void AcceptWholeSubnet(int subnet);
+
   // Moves the calling thread into the computer namespace, or back home. Threads the caller
   // starts afterwards, and sockets it makes, belong to the namespace it is in.
   void EnterComputer();

@@ -30,16 +30,16 @@ struct Peer {
 // and stores back what was actually bound, so the port chosen at the first open is kept for the
 // whole run: devices answer to the port a request came from. One receiving thread serves all
 // bindings and hands each datagram to OnUDPRead.
-class IdUDPServer final : public UdpEndpoint {
+class TIdUDPServer final : public UdpEndpoint {
  public:
   using ReadHandler = std::function<void(std::span<const std::uint8_t> data, const Peer& from)>;
   // Runs a task on the user-interface thread without waiting for it.
   using UiPoster = std::function<void(std::function<void()>)>;
 
-  IdUDPServer();
-  ~IdUDPServer() override;
-  IdUDPServer(const IdUDPServer&) = delete;
-  IdUDPServer& operator=(const IdUDPServer&) = delete;
+  TIdUDPServer();
+  ~TIdUDPServer() override;
+  TIdUDPServer(const TIdUDPServer&) = delete;
+  TIdUDPServer& operator=(const TIdUDPServer&) = delete;
 
   bool Active() const override { return active_; }
   void SetActive(bool active) override;

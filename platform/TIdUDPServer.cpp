@@ -1,4 +1,4 @@
-#include "platform/IdUDPServer.h"
+#include "platform/TIdUDPServer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,11 +7,11 @@
 
 namespace dorix {
 
-IdUDPServer::IdUDPServer() = default;
+TIdUDPServer::TIdUDPServer() = default;
 
-IdUDPServer::~IdUDPServer() { Close(); }
+TIdUDPServer::~TIdUDPServer() { Close(); }
 
-void IdUDPServer::SetActive(bool active) {
+void TIdUDPServer::SetActive(bool active) {
   if (active) {
     Open();
   } else {
@@ -19,7 +19,7 @@ void IdUDPServer::SetActive(bool active) {
   }
 }
 
-void IdUDPServer::Open() {
+void TIdUDPServer::Open() {
   if (active_) return;
   std::vector<net::Handle> opened;
   try {
@@ -40,7 +40,7 @@ void IdUDPServer::Open() {
     stop_ = false;
     receiverDone_ = false;
     waker_.Reset();
-    receiver_ = std::thread(&IdUDPServer::ReceiveLoop, this);
+    receiver_ = std::thread(&TIdUDPServer::ReceiveLoop, this);
   } catch (const std::system_error&) {
     for (const net::Handle s : opened) net::Close(s);
     sockets_.clear();
@@ -53,7 +53,7 @@ void IdUDPServer::Open() {
   active_ = true;
 }
 
-void IdUDPServer::Close() {
+void TIdUDPServer::Close() {
   if (!active_) return;
   stop_ = true;
   waker_.Wake();
@@ -75,17 +75,17 @@ void IdUDPServer::Close() {
   active_ = false;
 }
 
-net::Handle IdUDPServer::FirstSocket() const {
+net::Handle TIdUDPServer::FirstSocket() const {
   if (!active_ || sockets_.empty()) throw EIdException("Socket is not open.");
   return sockets_.front();
 }
 
-void IdUDPServer::Send(const std::string& host, std::uint16_t port, std::span<const std::uint8_t> bytes) {
+void TIdUDPServer::Send(const std::string& host, std::uint16_t port, std::span<const std::uint8_t> bytes) {
   const net::Handle s = FirstSocket();
   net::SendTo(s, {net::ResolveHost(host), port}, bytes);
 }
 
-void IdUDPServer::Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) {
+void TIdUDPServer::Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) {
   const net::Handle s = FirstSocket();
   net::SetBroadcast(s, true);
   try {
@@ -97,7 +97,7 @@ void IdUDPServer::Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t p
   net::SetBroadcast(s, BroadcastEnabled);
 }
 
-void IdUDPServer::ReceiveLoop() {
+void TIdUDPServer::ReceiveLoop() {
   std::vector<std::uint8_t> buffer(std::max<std::size_t>(BufferSize, 1));
   while (!stop_) {
     for (const std::size_t i : net::WaitReadable(sockets_, waker_, 1000)) {
@@ -120,7 +120,7 @@ void IdUDPServer::ReceiveLoop() {
   handoverCv_.notify_all();
 }
 
-void IdUDPServer::Deliver(std::span<const std::uint8_t> data, const Peer& from) {
+void TIdUDPServer::Deliver(std::span<const std::uint8_t> data, const Peer& from) {
   if (!OnUDPRead) return;
   if (threadedEvent_) {
     try {
@@ -141,7 +141,7 @@ void IdUDPServer::Deliver(std::span<const std::uint8_t> data, const Peer& from) 
   handoverCv_.wait(lock, [&] { return h.done; });
 }
 
-void IdUDPServer::RunPendingHandovers() {
+void TIdUDPServer::RunPendingHandovers() {
   for (;;) {
     Handover* h = nullptr;
     {

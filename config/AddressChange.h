@@ -1,0 +1,54 @@
+// Alter: sends the edited settings to the selected device and reports its answer.
+#pragma once
+
+#include <QString>
+#include <array>
+
+#include "discovery/FormState.h"
+#include "discovery/FormView.h"
+#include "discovery/ReplyStore.h"
+#include "platform/Dialogs.h"
+#include "platform/UdpEndpoint.h"
+#include "platform/Waits.h"
+
+namespace dorix {
+
+inline constexpr int kAlterWaitMs = 300;
+
+// One row of octet fields: address, mask or gateway.
+using FieldGroup = std::array<Field, 4>;
+
+namespace msg {
+inline constexpr const char* kAddressIllegal = "The format of IP Address field is illegal ";
+inline constexpr const char* kMaskIllegal = "The format of Sub Mask field is illegal ";
+inline constexpr const char* kGatewayIllegal = "The format of Gateway field is illegal ";
+inline constexpr const char* kSoftwarePortRange = "The Software Port must be a number from 0 to 65535.";
+inline constexpr const char* kTerminalIdRange = "The Terminal ID must be a number from 0 to 65535.";
+inline constexpr const char* kSoftwareIpTooLong = "The Software IP can hold at most 64 characters.";
+inline constexpr const char* kSoftwareIpCharacters =
+    "The Software IP holds a character the device cannot store (only Latin-1 characters can be sent).";
+inline constexpr const char* kFailure = "Failure !";
+inline constexpr const char* kSuccess = "Success ! Please Refresh Again After 5 Seconds !";
+}  // namespace msg
+
+class AddressChange {
+ public:
+  AddressChange(FormView& view, FormState& state, ReplyStore& store, UdpEndpoint& endpoint, Waits& waits,
+                Dialogs& dialogs)
+      : view_(view), state_(state), store_(store), endpoint_(endpoint), waits_(waits), dialogs_(dialogs) {}
+
+  void AlterClick();
+
+ private:
+  // False after telling the user and resetting the group's fields.
+  bool Refuse(const char* message, const FieldGroup& group);
+
+  FormView& view_;
+  FormState& state_;
+  ReplyStore& store_;
+  UdpEndpoint& endpoint_;
+  Waits& waits_;
+  Dialogs& dialogs_;
+};
+
+}  // namespace dorix

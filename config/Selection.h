@@ -1,0 +1,27 @@
+// Selecting a device row: the edit panel filled from it, and the device's web page.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "discovery/FormState.h"
+#include "discovery/FormView.h"
+#include "platform/Shell.h"
+
+namespace dorix {
+
+// "192.168.1.20" into its four parts; other texts by the same rule ("1..2.3" gives 1, "", 2, 3).
+std::array<QString, 4> SplitDotted(const QString& text);
+
+// Copies the current device row into the edit panel and selects the device. The heading row,
+// the trailing empty row and an empty table change nothing.
+void StringGridClick(FormView& view, FormState& state);
+
+// "http://<address>:<web port>" of the current device row; nothing where no device is current.
+std::optional<QString> DeviceUrl(const StringGrid& grid);
+
+// Opens the current device's web page.
+void StringGridDblClick(const StringGrid& grid, Shell& shell);
+
+}  // namespace dorix

@@ -1,0 +1,92 @@
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <net/route.h>
+#include <netinet/in.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/AdapterQuery.h"
+#include "platform/Errors.h"
+
+namespace dorix {
+namespace {
+
+std::string Dotted(const sockaddr* sa) {
+  char text[INET_ADDRSTRLEN] = "0.0.0.0";
+  if (sa && sa->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, text, sizeof text);
+  }
+  return text;
+}
+
+// Each interface's first default gateway, from the kernel's routing table.
+std::map<std::string, std::string> DefaultGateways() {
+  std::map<std::string, std::string> gateways;
+  std::ifstream routes("/proc/net/route");
+  std::string line;
+  std::getline(routes, line);  // headings
+  while (std::getline(routes, line)) {
+    std::istringstream f(line);
+    std::string iface;
+    unsigned long destination = 0, gateway = 0, flags = 0, refcnt = 0, use = 0, metric = 0, mask = 0;
+    if (!(f >> iface >> std::hex >> destination >> gateway >> flags >> std::dec >> refcnt >> use >> metric >>
+          std::hex >> mask)) {
+      continue;
+    }
+    if (destination != 0 || mask != 0 || !(flags & RTF_UP) || !(flags & RTF_GATEWAY)) continue;
+    in_addr addr{};
+    addr.s_addr = static_cast<in_addr_t>(gateway);  // the table holds it in network order
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &addr, text, sizeof text);
+    gateways.emplace(iface, text);  // the first one stays
+  }
+  return gateways;
+}
+
+class LinuxAdapterQuery final : public AdapterQuery {
+ public:
+  std::vector<AdapterInfo> GetAdaptersInfo() override {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+      throw Exception(std::string("The network adapters cannot be read: ") + std::strerror(errno));
+    }
+    const auto gateways = DefaultGateways();
+    std::vector<AdapterInfo> adapters;
+    std::map<std::string, std::size_t> index;
+    auto adapterFor = [&](const ifaddrs* ifa) -> AdapterInfo& {
+      const auto [it, added] = index.emplace(ifa->ifa_name, adapters.size());
+      if (added) {
+        AdapterInfo a;
+        a.Description = ifa->ifa_name;
+        const auto gw = gateways.find(ifa->ifa_name);
+        a.GatewayList.push_back(gw == gateways.end() ? "0.0.0.0" : gw->second);
+        adapters.push_back(std::move(a));
+      }
+      return adapters[it->second];
+    };
+    // Interfaces come first in index order (their link entries), then their addresses.
+    for (const ifaddrs* ifa = list; ifa; ifa = ifa->ifa_next) {
+      if ((ifa->ifa_flags & IFF_LOOPBACK) || !(ifa->ifa_flags & IFF_UP)) continue;
+      AdapterInfo& a = adapterFor(ifa);
+      if (ifa->ifa_addr && ifa->ifa_addr->sa_family == AF_INET) {
+        a.IpAddressList.push_back({Dotted(ifa->ifa_addr), Dotted(ifa->ifa_netmask)});
+      }
+    }
+    freeifaddrs(list);
+    for (AdapterInfo& a : adapters) {
+      if (a.IpAddressList.empty()) a.IpAddressList.push_back({"0.0.0.0", "0.0.0.0"});
+    }
+    return adapters;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<AdapterQuery> SystemAdapterQuery() { return std::make_unique<LinuxAdapterQuery>(); }
+
+}  // namespace dorix

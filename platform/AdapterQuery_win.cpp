@@ -1,0 +1,43 @@
+// Windows: the IP Helper's adapter list as it stands.
+#include <winsock2.h>
+#include <iphlpapi.h>
+
+#include <vector>
+
+#include "platform/AdapterQuery.h"
+#include "platform/Errors.h"
+
+namespace dorix {
+namespace {
+
+class WindowsAdapterQuery final : public AdapterQuery {
+ public:
+  std::vector<AdapterInfo> GetAdaptersInfo() override {
+    ULONG size = 16 * sizeof(IP_ADAPTER_INFO);
+    std::vector<unsigned char> area;
+    DWORD rc;
+    do {  // the list may grow between the two calls
+      area.resize(size);
+      rc = ::GetAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(area.data()), &size);
+    } while (rc == ERROR_BUFFER_OVERFLOW);
+    std::vector<AdapterInfo> adapters;
+    if (rc == ERROR_NO_DATA) return adapters;
+    if (rc != NO_ERROR) throw Exception("The network adapters cannot be read (error " + std::to_string(rc) + ")");
+    for (auto* a = reinterpret_cast<IP_ADAPTER_INFO*>(area.data()); a; a = a->Next) {
+      AdapterInfo info;
+      info.Description = a->Description;
+      for (const IP_ADDR_STRING* ip = &a->IpAddressList; ip; ip = ip->Next) {
+        info.IpAddressList.push_back({ip->IpAddress.String, ip->IpMask.String});
+      }
+      info.GatewayList.push_back(a->GatewayList.IpAddress.String);
+      adapters.push_back(std::move(info));
+    }
+    return adapters;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<AdapterQuery> SystemAdapterQuery() { return std::make_unique<WindowsAdapterQuery>(); }
+
+}  // namespace dorix

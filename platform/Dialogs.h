@@ -1,0 +1,23 @@
+// Modal boxes captioned "DORIX Search"; their texts are always plain text.
+#pragma once
+
+#include <QString>
+
+namespace dorix {
+
+inline constexpr const char* kApplicationTitle = "DORIX Search";
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // The simple message box: the text and one OK button, no icon.
+  virtual void ShowMessage(const QString& text) = 0;
+  // The error box: error icon and one OK button, showing ErrorBoxText(message).
+  virtual void ShowError(const QString& message) = 0;
+};
+
+// The error box adds a full stop to a message whose last character comes after "." in the
+// character table, so "... value" ends with "value." and "... address." stays as it is.
+QString ErrorBoxText(const QString& message);
+
+}  // namespace dorix

@@ -1,0 +1,30 @@
+#include "platform/widgets/QtPlatform.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace dorix {
+namespace {
+
+// Modal, captioned with the application's title, one OK button, centred on the screen. The
+// text is shown as it is: a device or a user may have typed anything into it.
+void Show(QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, QString::fromLatin1(kApplicationTitle), text, QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.setObjectName(icon == QMessageBox::NoIcon ? QStringLiteral("MessageBox") : QStringLiteral("ErrorBox"));
+  box.exec();
+}
+
+}  // namespace
+
+void QtDialogs::ShowMessage(const QString& text) { Show(QMessageBox::NoIcon, text); }
+
+void QtDialogs::ShowError(const QString& message) { Show(QMessageBox::Critical, message); }
+
+void DesktopShell::OpenUrl(const QString& url) {
+  // Taken as the user sees it; what the browser makes of it is the browser's business.
+  QDesktopServices::openUrl(QUrl(url, QUrl::TolerantMode));
+}
+
+}  // namespace dorix

@@ -1,0 +1,20 @@
+// The real message boxes and shell, on Qt Widgets.
+#pragma once
+
+#include "platform/Dialogs.h"
+#include "platform/Shell.h"
+
+namespace dorix {
+
+class QtDialogs final : public Dialogs {
+ public:
+  void ShowMessage(const QString& text) override;
+  void ShowError(const QString& message) override;
+};
+
+class DesktopShell final : public Shell {
+ public:
+  void OpenUrl(const QString& url) override;
+};
+
+}  // namespace dorix

@@ -1,0 +1,140 @@
+// Stand-ins for the window and the platform, for the logic's unit tests.
+#pragma once
+
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "discovery/FormView.h"
+#include "platform/Dialogs.h"
+#include "platform/StringGridModel.h"
+#include "platform/UdpEndpoint.h"
+#include "platform/Waits.h"
+
+namespace dorix::test {
+
+class FakeView : public FormView {
+ public:
+  FakeView() : grid(10, 2) {
+    for (Field f : {Field::IP1, Field::IP2, Field::IP3, Field::IP4, Field::Mask1, Field::Mask2, Field::Mask3,
+                    Field::Mask4, Field::GW1, Field::GW2, Field::GW3, Field::GW4, Field::Edit6, Field::Edit7}) {
+      texts[f] = "0";
+    }
+  }
+  StringGrid& Grid() override { return grid; }
+  QString Text(Field f) const override {
+    const auto it = texts.find(f);
+    return it == texts.end() ? QString() : it->second;
+  }
+  void SetText(Field f, const QString& t) override { texts[f] = t; }
+  bool SpecificAddressChecked() const override { return specific; }
+  int Position() const override { return position; }
+  void SetPosition(int p) override {
+    position = p;
+    positions.push_back(p);
+  }
+  void SetSearching(bool s) override {
+    searching = s;
+    states.push_back(s);
+  }
+
+  StringGridModel grid;
+  std::map<Field, QString> texts;
+  bool specific = false;
+  int position = 0;
+  std::vector<int> positions;
+  bool searching = false;
+  std::vector<bool> states;  // every SetSearching call
+};
+
+// Records what the logic asked of the endpoint as readable lines.
+class FakeEndpoint : public UdpEndpoint {
+ public:
+  bool Active() const override { return active; }
+  void SetActive(bool a) override {
+    if (a == active) return;
+    if (a && failOpen) throw std::runtime_error("open failed");
+    if (a) bound = stored;  // the address stored at this moment is the one bound
+    active = a;
+    log.push_back(a ? "open " + bound : "close");
+  }
+  void SetBindingIP(const std::string& ip) override { stored = ip; }
+  void Send(const std::string& host, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
+    Sent("send " + host + ":" + std::to_string(port), bytes);
+  }
+  void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override {
+    Sent("broadcast :" + std::to_string(port), bytes);
+  }
+  bool active = false;
+  bool failOpen = false;
+  int failOnSend = -1;  // throws on that send, counted from 0
+  std::string bound = "0.0.0.0", stored = "0.0.0.0";
+  std::vector<std::string> log;
+  std::vector<std::vector<std::uint8_t>> payloads;
+  // Called for each send while open: a device's answer goes here.
+  std::function<void(const std::string& line)> onSend;
+
+ private:
+  void Sent(const std::string& line, std::span<const std::uint8_t> bytes) {
+    if (!active) throw std::runtime_error("send while closed");
+    if (failOnSend == static_cast<int>(payloads.size())) throw std::runtime_error("send failed");
+    log.push_back(line + " from " + bound);
+    payloads.emplace_back(bytes.begin(), bytes.end());
+    if (onSend) onSend(line);
+  }
+};
+
+class FakeWaits : public Waits {
+ public:
+  void Sleep(int ms) override {
+    sleeps.push_back(ms);
+    if (onSleep) onSleep(ms);
+  }
+  void ProcessMessages() override {
+    ++pumps;
+    if (onPump) onPump(pumps);
+  }
+  std::vector<int> sleeps;
+  int pumps = 0;
+  std::function<void(int)> onPump;
+  std::function<void(int)> onSleep;
+};
+
+class FakeDialogs : public Dialogs {
+ public:
+  void ShowMessage(const QString& t) override {
+    messages << t;
+    if (onShow) onShow();
+  }
+  void ShowError(const QString& t) override { errors << t; }
+  QStringList messages, errors;
+  std::function<void()> onShow;
+};
+
+}  // namespace dorix::test
+
+#include "platform/AdapterQuery.h"
+#include "platform/Shell.h"
+
+namespace dorix::test {
+
+class FakeShell : public Shell {
+ public:
+  void OpenUrl(const QString& url) override { urls << url; }
+  QStringList urls;
+};
+
+class FakeAdapterQuery : public AdapterQuery {
+ public:
+  std::vector<AdapterInfo> GetAdaptersInfo() override {
+    if (!failure.empty()) throw std::runtime_error(failure);
+    return adapters;
+  }
+  std::vector<AdapterInfo> adapters;
+  std::string failure;
+};
+
+}  // namespace dorix::test

@@ -1,0 +1,252 @@
+// Alter: the checks, the message it builds, the passes and the report, without a network.
+#include <gtest/gtest.h>
+
+#include "config/AddressChange.h"
+#include "platform/Errors.h"
+#include "tests/Bytes.h"
+#include "tests/Fakes.h"
+
+namespace dorix {
+namespace {
+
+using test::Bytes;
+using Log = std::vector<std::string>;
+
+enum class Sent { Nothing, Short, Full };
+
+struct AlterCase {
+  const char* name;
+  std::vector<std::pair<Field, QString>> typed;  // changes to the selected device's panel
+  const char* message;                           // shown in the message box, "" for none
+  std::vector<Field> reset;                      // fields set back to "0"
+  Sent sent;
+  const char* conversionError = "";
+};
+DORIX_PRINTS_NAME(AlterCase)
+
+class AlterTest : public testing::Test {
+ protected:
+  AlterTest() {
+    // As a click on the device row leaves the panel.
+    const std::pair<Field, const char*> panel[] = {
+        {Field::IP1, "192"},   {Field::IP2, "168"},   {Field::IP3, "1"},     {Field::IP4, "50"},
+        {Field::Mask1, "255"}, {Field::Mask2, "255"}, {Field::Mask3, "255"}, {Field::Mask4, "0"},
+        {Field::GW1, "192"},   {Field::GW2, "168"},   {Field::GW3, "1"},     {Field::GW4, "1"},
+        {Field::MacS, "00 0E 0C 0A FF 01"}, {Field::SIP1, "192.168.1.5"}, {Field::Edit6, "5051"},
+        {Field::Edit7, "1"}};
+    for (const auto& [f, t] : panel) view.SetText(f, t);
+    state.SelectedMac = "00 0E 0C 0A FF 01";
+    state.LocalIPs = {"10.0.0.1"};
+  }
+  // A device answers the change with this command byte.
+  void DeviceAnswers(std::uint8_t command) {
+    endpoint.onSend = [this, command](const std::string&) {
+      Bytes reply(20, 0);
+      reply[16] = command;
+      store.IdUDPServerUDPRead(reply);
+    };
+  }
+
+  test::FakeView view;
+  FormState state;
+  ReplyStore store;
+  test::FakeEndpoint endpoint;
+  test::FakeWaits waits;
+  test::FakeDialogs dialogs;
+  AddressChange change{view, state, store, endpoint, waits, dialogs};
+};
+
+class AlterCheckTest : public AlterTest, public testing::WithParamInterface<AlterCase> {};
+
+TEST_P(AlterCheckTest, RefusesOrSendsAsTheFieldsSay) {
+  const AlterCase& c = GetParam();
+  for (const auto& [f, t] : c.typed) view.SetText(f, t);
+  const auto before = view.texts;
+
+  std::string error;
+  try {
+    change.AlterClick();
+  } catch (const EConvertError& e) {
+    error = e.what();
+  }
+  EXPECT_EQ(error, c.conversionError);
+  EXPECT_EQ(dialogs.messages, c.message[0] ? QStringList{c.message} : QStringList{});
+
+  auto expected = before;
+  for (const Field f : c.reset) expected[f] = "0";
+  EXPECT_EQ(view.texts, expected) << "fields changed other than the refused group";
+
+  switch (c.sent) {
+    case Sent::Nothing:
+      EXPECT_TRUE(endpoint.payloads.empty());
+      EXPECT_EQ(state.SelectedMac, "00 0E 0C 0A FF 01");  // still selected
+      break;
+    case Sent::Short:
+      ASSERT_EQ(endpoint.payloads.size(), 1u);
+      EXPECT_EQ(endpoint.payloads[0].size(), 34u);
+      EXPECT_EQ(state.SelectedMac, "");
+      break;
+    case Sent::Full:
+      ASSERT_EQ(endpoint.payloads.size(), 1u);
+      EXPECT_EQ(endpoint.payloads[0].size(), 108u);
+      EXPECT_EQ(state.SelectedMac, "");
+      break;
+  }
+}
+
+const std::vector<Field> kIP = {Field::IP1, Field::IP2, Field::IP3, Field::IP4};
+const std::vector<Field> kMask = {Field::Mask1, Field::Mask2, Field::Mask3, Field::Mask4};
+const std::vector<Field> kGW = {Field::GW1, Field::GW2, Field::GW3, Field::GW4};
+const char* const kIPMsg = "The format of IP Address field is illegal ";
+const char* const kMaskMsg = "The format of Sub Mask field is illegal ";
+const char* const kGWMsg = "The format of Gateway field is illegal ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, AlterCheckTest,
+    testing::Values(
+        AlterCase{"Unchanged", {}, "", {}, Sent::Full},
+        AlterCase{"AddressPartEmpty", {{Field::IP2, ""}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressAllZero", {{Field::IP1, "0"}, {Field::IP2, "0"}, {Field::IP3, "0"}, {Field::IP4, "0"}},
+                  kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressFirstZero", {{Field::IP1, "0"}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressLastZero", {{Field::IP4, "0"}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressFirstDoubleZero", {{Field::IP1, "00"}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressOctet300", {{Field::IP2, "300"}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressOctetMinusOne", {{Field::IP3, "-1"}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressInnerZeros", {{Field::IP1, "10"}, {Field::IP2, "0"}, {Field::IP3, "0"}, {Field::IP4, "1"}},
+                  "", {}, Sent::Full},
+        AlterCase{"AddressLettersMeetTheConversionError", {{Field::IP2, "abc"}}, "", {}, Sent::Nothing,
+                  "'abc' is not a valid integer value"},
+        AlterCase{"MaskFirstZero", {{Field::Mask1, "0"}}, kMaskMsg, kMask, Sent::Nothing},
+        AlterCase{"MaskAllZero",
+                  {{Field::Mask1, "0"}, {Field::Mask2, "0"}, {Field::Mask3, "0"}, {Field::Mask4, "0"}}, kMaskMsg,
+                  kMask, Sent::Nothing},
+        AlterCase{"MaskPartEmpty", {{Field::Mask3, ""}}, kMaskMsg, kMask, Sent::Nothing},
+        AlterCase{"MaskOctet256", {{Field::Mask4, "256"}}, kMaskMsg, kMask, Sent::Nothing},
+        AlterCase{"MaskLaterZeros", {{Field::Mask2, "0"}, {Field::Mask3, "0"}}, "", {}, Sent::Full},
+        AlterCase{"AddressRefusedBeforeMask", {{Field::IP1, "0"}, {Field::Mask1, "0"}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"GatewayZeroIsTheShortForm",
+                  {{Field::GW1, "0"}, {Field::GW2, "0"}, {Field::GW3, "0"}, {Field::GW4, "0"}}, "", {}, Sent::Short},
+        AlterCase{"GatewayDoubleZeroIsTheShortForm",
+                  {{Field::GW1, "00"}, {Field::GW2, "0"}, {Field::GW3, "000"}, {Field::GW4, "0"}}, "", {},
+                  Sent::Short},
+        AlterCase{"GatewayZeroZeroZeroOne",
+                  {{Field::GW1, "0"}, {Field::GW2, "0"}, {Field::GW3, "0"}, {Field::GW4, "1"}}, kGWMsg, kGW,
+                  Sent::Nothing},
+        AlterCase{"GatewayZeroOneZeroZero",
+                  {{Field::GW1, "0"}, {Field::GW2, "1"}, {Field::GW3, "0"}, {Field::GW4, "0"}}, kGWMsg, kGW,
+                  Sent::Nothing},
+        AlterCase{"GatewayPartEmpty", {{Field::GW2, ""}}, kGWMsg, kGW, Sent::Nothing},
+        AlterCase{"GatewayOctet300", {{Field::GW1, "300"}}, kGWMsg, kGW, Sent::Nothing},
+        AlterCase{"GatewayLastZeroIsFull", {{Field::GW1, "10"}, {Field::GW2, "0"}, {Field::GW3, "0"}, {Field::GW4, "0"}},
+                  "", {}, Sent::Full},
+        AlterCase{"SoftwarePort70000", {{Field::Edit6, "70000"}},
+                  "The Software Port must be a number from 0 to 65535.", {}, Sent::Nothing},
+        AlterCase{"TerminalIdMinusOne", {{Field::Edit7, "-1"}}, "The Terminal ID must be a number from 0 to 65535.",
+                  {}, Sent::Nothing},
+        AlterCase{"SoftwarePortEmptyStopsTheShortFormToo",
+                  {{Field::GW1, "0"}, {Field::GW2, "0"}, {Field::GW3, "0"}, {Field::GW4, "0"}, {Field::Edit6, ""}},
+                  "", {}, Sent::Nothing, "'' is not a valid integer value"},
+        AlterCase{"TerminalIdEmpty", {{Field::Edit7, ""}}, "", {}, Sent::Nothing, "'' is not a valid integer value"},
+        AlterCase{"SoftwareIpOf65Characters", {{Field::SIP1, QString(65, 'a')}},
+                  "The Software IP can hold at most 64 characters.", {}, Sent::Nothing},
+        AlterCase{"SoftwareIpBeyondLatin1", {{Field::SIP1, QString::fromUtf8("сервер")}},
+                  "The Software IP holds a character the device cannot store (only Latin-1 characters can be sent).",
+                  {}, Sent::Nothing},
+        AlterCase{"SoftwareIpOf64Characters", {{Field::SIP1, QString(64, 'a')}}, "", {}, Sent::Full}),
+    test::CaseName());
+
+TEST_F(AlterTest, SendsTheEditedSettingsInTheirFields) {
+  view.SetText(Field::IP4, "077");
+  view.SetText(Field::Edit6, "6000");
+  view.SetText(Field::SIP1, QString::fromLatin1("h\xF4te"));
+  view.SetText(Field::Edit7, "65535");
+  change.AlterClick();
+  ASSERT_EQ(endpoint.payloads.size(), 1u);
+  const Bytes& m = endpoint.payloads[0];
+  EXPECT_EQ(Bytes(m.begin() + 20, m.begin() + 26), (Bytes{0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01}));
+  EXPECT_EQ(Bytes(m.begin() + 26, m.begin() + 38), (Bytes{192, 168, 1, 77, 255, 255, 255, 0, 192, 168, 1, 1}));
+  EXPECT_EQ(Bytes(m.begin() + 38, m.begin() + 40), (Bytes{0x17, 0x70}));
+  EXPECT_EQ(Bytes(m.begin() + 40, m.begin() + 45), (Bytes{'h', 0xF4, 't', 'e', 0x00}));
+  EXPECT_EQ(Bytes(m.begin() + 104, m.begin() + 106), (Bytes{0xFF, 0xFF}));
+}
+
+TEST_F(AlterTest, BroadcastsOncePerUsableAddressFromEachInListOrder) {
+  state.LocalIPs = {"10.0.0.1", "0.0.0.0", "10.0.1.1", "10.0.2.1"};
+  change.AlterClick();
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
+                               "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close",
+                               "open 10.0.2.1", "broadcast :5051 from 10.0.2.1", "close"}));
+  EXPECT_EQ(waits.sleeps, (std::vector<int>{300, 300, 300}));
+}
+
+struct ResultCase {
+  const char* name;
+  std::vector<int> answers;  // command bytes the device sends, in order
+  const char* shown;
+};
+DORIX_PRINTS_NAME(ResultCase)
+
+class AlterResultTest : public AlterTest, public testing::WithParamInterface<ResultCase> {};
+
+TEST_P(AlterResultTest, ReportsTheLastAnswer) {
+  endpoint.onSend = [this](const std::string&) {
+    for (const int command : GetParam().answers) {
+      Bytes reply(20, 0);
+      reply[16] = static_cast<std::uint8_t>(command);
+      store.IdUDPServerUDPRead(reply);
+    }
+  };
+  change.AlterClick();
+  EXPECT_EQ(dialogs.messages, GetParam().shown[0] ? QStringList{GetParam().shown} : QStringList{});
+  EXPECT_EQ(store.AlterResult(), 0);
+  EXPECT_EQ(state.SelectedMac, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AlterResultTest,
+                         testing::Values(ResultCase{"Accepted", {0x03}, "Success ! Please Refresh Again After 5 Seconds !"},
+                                         ResultCase{"Refused", {0xFE}, "Failure !"},
+                                         ResultCase{"NoAnswer", {}, ""},
+                                         ResultCase{"TwoAcceptsThenARefusal", {0x03, 0x03, 0xFE}, "Failure !"}),
+                         test::CaseName());
+
+TEST_F(AlterTest, AnswerFromBeforeTheChangeIsNotReportedAsItsResult) {
+  store.SetAlterResult(ReplyStore::kAccepted);  // arrived during an earlier search
+  change.AlterClick();                          // this time the device stays silent
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(AlterTest, NothingSelectedDoesNothing) {
+  state.SelectedMac.clear();
+  view.SetText(Field::IP1, "0");
+  change.AlterClick();
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(view.Text(Field::IP1), "0");
+  EXPECT_TRUE(endpoint.log.empty());
+}
+
+TEST_F(AlterTest, SecondClickAfterOneSelectionDoesNothing) {
+  DeviceAnswers(0x03);
+  change.AlterClick();
+  change.AlterClick();
+  EXPECT_EQ(endpoint.payloads.size(), 1u);
+  EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST_F(AlterTest, WithoutUsableAddressNothingIsSentYetTheSelectionEnds) {
+  state.LocalIPs = {"0.0.0.0"};
+  change.AlterClick();
+  EXPECT_TRUE(endpoint.payloads.empty());
+  EXPECT_EQ(state.SelectedMac, "");
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(AlterTest, EndpointErrorKeepsTheSelection) {
+  endpoint.failOpen = true;
+  EXPECT_THROW(change.AlterClick(), std::runtime_error);
+  EXPECT_EQ(state.SelectedMac, "00 0E 0C 0A FF 01");
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+}  // namespace
+}  // namespace dorix

@@ -1,0 +1,253 @@
+// The real window, with the real endpoint and adapter query, against emulated devices in the
+// private network lab: what a technician sees and what the devices receive.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <regex>
+
+#include "discovery/DeviceTable.h"
+#include "platform/widgets/StringGridView.h"
+#include "protocol/Messages.h"
+#include "tests/Bytes.h"
+#include "tests/LabFixture.h"
+#include "tests/WindowHarness.h"
+#include "tools/devsim/Emulator.h"
+
+namespace dorix {
+namespace {
+
+using lab::NetLab;
+using test::ReadText;
+
+struct Rx {
+  std::string from;  // address:port
+  std::string to;
+  std::size_t length;
+  std::string hex;
+};
+
+std::vector<Rx> Received(const std::string& log) {
+  std::vector<Rx> rx;
+  const std::regex line(R"(rx (\S+) (\S+) (\d+) ([0-9A-F]*))");
+  const std::string text = ReadText(log);
+  for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
+    rx.push_back({(*it)[1], (*it)[2], std::stoul((*it)[3]), (*it)[4]});
+  }
+  return rx;
+}
+
+const char* const kDeviceA = "mac=00:0E:0C:01:00:01,model=DORIX-100,ip=10.77.1.21,mask=255.255.255.0,gw=10.77.1.1,"
+                             "web=80,sport=5051,sip=10.77.1.5,tid=101";
+const char* const kDeviceC = "mac=00:0E:0C:01:00:03,model=DORIX-100,ip=10.77.1.23,mask=255.255.255.0,gw=10.77.1.1,"
+                             "web=80,sport=5051,sip=10.77.1.5,tid=103,refuse";
+const char* const kDeviceB = "mac=00:0E:0C:02:00:01,model=DORIX-200,ip=10.77.2.21,mask=255.255.255.0,gw=10.77.2.1,"
+                             "web=8080,sport=5051,sip=10.77.2.5,tid=201";
+
+class LabWindowTest : public test::LabTest {
+ protected:
+  void SetUp() override {
+    test::LabTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    a = lab->StartEmulator(0, {"--device", kDeviceA, "--device", kDeviceC});
+    b = lab->StartEmulator(1, {"--device", kDeviceB});
+  }
+  void TearDown() override {
+    h.reset();
+    test::LabTest::TearDown();
+  }
+  // The window as the program makes it, with the lab's real adapters and the real endpoint.
+  void Start(std::unique_ptr<Waits> waits = std::make_unique<SystemWaits>()) {
+    std::vector<AdapterInfo> adapters = SystemAdapterQuery()->GetAdaptersInfo();
+    h = std::make_unique<test::WindowHarness>(adapters, std::move(waits));
+    h->form->resize(772, 539);
+    h->form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h->form.get()));
+  }
+  StringGridModel& Grid() { return h->Get<StringGridView>("StringGrid")->Grid(); }
+  QStringList Column(int c) {
+    QStringList cells;
+    for (int r = 1; r < Grid().RowCount() - 1; ++r) cells << Grid().Cells(c, r);
+    return cells;
+  }
+  std::string Port() { return std::to_string(h->form->IdUDPServer().Bindings().front().Port); }
+  void ClickRowOf(const QString& mac) {
+    auto* grid = h->Get<StringGridView>("StringGrid");
+    for (int r = 1; r < Grid().RowCount() - 1; ++r) {
+      if (Grid().Cells(col::kMac, r) == mac) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(Grid().index(r - 1, 0)).center());
+        return;
+      }
+    }
+    ADD_FAILURE() << "no row for " << mac.toStdString();
+  }
+  void Type(const char* field, const QString& text) {
+    QLineEdit* e = h->Edit(field);
+    e->selectAll();
+    QTest::keyClicks(e, text);
+  }
+
+  NetLab::Emulator a, b;
+  std::unique_ptr<test::WindowHarness> h;
+};
+
+TEST_F(LabWindowTest, StartUpReportsTheLabsInterfacesAndListsTheDevicesOfBothSubnets) {
+  Start();
+  const QString memo = h->Get<QPlainTextEdit>("Memo")->toPlainText();
+  for (const char* line : {"pc0", "\tIP Address : 10.77.1.1", "\tSubnet Mask : 255.255.255.0", "pc1",
+                           "\tIP Address : 10.77.2.1", "\tGateway : 0.0.0.0"}) {
+    EXPECT_TRUE(memo.split('\n').contains(line)) << line;
+  }
+  EXPECT_EQ(h->Edit("Edit1")->text(), "10.77.1.0");
+  EXPECT_EQ(Column(col::kMac), (QStringList{"00 0E 0C 01 00 01", "00 0E 0C 01 00 03", "00 0E 0C 02 00 01"}));
+  EXPECT_EQ(Column(col::kAddress), (QStringList{"10.77.1.21", "10.77.1.23", "10.77.2.21"}));
+  EXPECT_EQ(Column(col::kWebPort), (QStringList{"80", "80", "8080"}));
+  EXPECT_TRUE(h->dialogs->errors.isEmpty()) << h->dialogs->errors.join(' ').toStdString();
+
+  // One broadcast from each local address, each from its own address and the kept port.
+  const auto search = SearchRequest();
+  const std::string hex = devsim::Hex(search.data(), search.size());
+  const auto rxA = Received(a.log), rxB = Received(b.log);
+  ASSERT_EQ(rxA.size(), 1u);
+  ASSERT_EQ(rxB.size(), 1u);
+  EXPECT_EQ(rxA[0].from, "10.77.1.1:" + Port());
+  EXPECT_EQ(rxB[0].from, "10.77.2.1:" + Port());
+  EXPECT_EQ(rxA[0].to, "255.255.255.255");
+  EXPECT_EQ(rxA[0].hex, hex);
+}
+
+TEST_F(LabWindowTest, SingleHostRunReachesOnlyThatHost) {
+  Start();
+  h->Get<QRadioButton>("RadioButton2")->click();
+  h->Edit("Edit1")->setText("10.77.2.2");
+  h->Get<QPushButton>("IPRefresh")->click();
+  EXPECT_EQ(Received(a.log).size(), 1u);  // only the start-up broadcast
+  const auto rxB = Received(b.log);
+  ASSERT_GE(rxB.size(), 2u);
+  for (std::size_t i = 1; i < rxB.size(); ++i) EXPECT_EQ(rxB[i].to, "10.77.2.2");
+  EXPECT_EQ(rxB.back().from, "10.77.2.1:" + Port());
+  EXPECT_EQ(Column(col::kMac), QStringList{"00 0E 0C 02 00 01"});
+}
+
+TEST_F(LabWindowTest, SweepReachesHosts1To255AndRunsTheProgressBar) {
+  lab->AcceptWholeSubnet(0);
+  Start(std::make_unique<test::PumpingWaits>(0.02));  // the designed waits, fifty times shorter
+  QSignalSpy progress(h->Get<QProgressBar>("ProgressBar1"), &QProgressBar::valueChanged);
+  h->Get<QRadioButton>("RadioButton2")->click();
+  ASSERT_EQ(h->Edit("Edit1")->text(), "10.77.1.0");
+  h->Get<QPushButton>("IPRefresh")->click();
+
+  std::vector<std::string> hosts;
+  for (const Rx& r : Received(a.log)) {
+    if (r.from == "10.77.1.1:" + Port() && r.to != "255.255.255.255") hosts.push_back(r.to);
+  }
+  // Host 1 is the computer itself; 2 to 255 reach the device namespace, in order.
+  ASSERT_EQ(hosts.size(), 254u);
+  EXPECT_EQ(hosts.front(), "10.77.1.2");
+  EXPECT_EQ(hosts.back(), "10.77.1.255");
+  int highest = 0;
+  for (const auto& args : progress) highest = std::max(highest, args.at(0).toInt());
+  EXPECT_EQ(highest, 255);
+  EXPECT_EQ(h->Get<QProgressBar>("ProgressBar1")->value(), 0);
+  EXPECT_EQ(Column(col::kMac), (QStringList{"00 0E 0C 01 00 01", "00 0E 0C 01 00 03"}));
+}
+
+TEST_F(LabWindowTest, StopEndsTheSweepAtTheCurrentHost) {
+  lab->AcceptWholeSubnet(0);
+  auto waits = std::make_unique<test::PumpingWaits>(0.02);
+  auto* w = waits.get();
+  Start(std::move(waits));
+  h->Get<QRadioButton>("RadioButton2")->click();
+  w->onPump = [&](int pump) {
+    if (pump == 20) QTest::mouseClick(h->Get<QPushButton>("BitBtn1"), Qt::LeftButton);
+  };
+  h->Get<QPushButton>("IPRefresh")->click();
+
+  std::vector<std::string> fromFirst, fromSecond;
+  for (const Rx& r : Received(a.log)) {
+    if (r.to == "255.255.255.255") continue;
+    (r.from == "10.77.1.1:" + Port() ? fromFirst : fromSecond).push_back(r.to);
+  }
+  ASSERT_EQ(fromFirst.size(), 19u);  // hosts 2 to 20: STOP was clicked during host 20
+  EXPECT_EQ(fromFirst.back(), "10.77.1.20");
+  EXPECT_TRUE(fromSecond.empty());    // the second address sent to host 1 only: the computer itself
+  EXPECT_EQ(w->pumps, 21);            // 20 hosts, then host 1 of the second address
+  EXPECT_TRUE(h->Get("BitBtn1")->isHidden());
+  EXPECT_EQ(Column(col::kMac), (QStringList{"00 0E 0C 01 00 01", "00 0E 0C 01 00 03"}));
+}
+
+TEST_F(LabWindowTest, AlterChangesTheDeviceAndRefreshShowsItsNewSettings) {
+  Start();
+  ClickRowOf("00 0E 0C 01 00 01");
+  ASSERT_EQ(h->Edit("IP4")->text(), "21");
+  Type("IP4", "99");
+  Type("SIP1", "10.77.1.7");
+  Type("Edit6", "6000");
+  Type("Edit7", "7");
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  EXPECT_EQ(h->dialogs->messages, QStringList{"Success ! Please Refresh Again After 5 Seconds !"});
+
+  // The exact bytes reached the device, from the first subnet's address.
+  AlterSettings s;
+  s.mac = {0x00, 0x0E, 0x0C, 0x01, 0x00, 0x01};
+  s.address = {10, 77, 1, 99};
+  s.mask = {255, 255, 255, 0};
+  s.gateway = {10, 77, 1, 1};
+  s.softwarePort = 6000;
+  s.softwareIp = "10.77.1.7";
+  s.terminalId = 7;
+  const auto expected = AlterRequest(s, AlterForm::Full);
+  const auto rxA = Received(a.log);
+  ASSERT_EQ(rxA.size(), 2u);
+  EXPECT_EQ(rxA[1].length, 108u);
+  EXPECT_EQ(rxA[1].hex, devsim::Hex(expected.data(), expected.size()));
+  EXPECT_EQ(rxA[1].from, "10.77.1.1:" + Port());
+
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  ASSERT_EQ(Column(col::kMac).first(), "00 0E 0C 01 00 01");
+  EXPECT_EQ(Grid().Cells(col::kAddress, 1), "10.77.1.99");
+  EXPECT_EQ(Grid().Cells(col::kSoftwareIp, 1), "10.77.1.7");
+  EXPECT_EQ(Grid().Cells(col::kSoftwarePort, 1), "6000");
+  EXPECT_EQ(Grid().Cells(col::kTerminalId, 1), "7");
+}
+
+TEST_F(LabWindowTest, GatewayZeroSendsTheShortFormAndKeepsTheServerSettings) {
+  Start();
+  ClickRowOf("00 0E 0C 02 00 01");
+  for (const char* f : {"GW1", "GW2", "GW3", "GW4"}) Type(f, "0");
+  Type("IP4", "50");
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  EXPECT_EQ(h->dialogs->messages, QStringList{"Success ! Please Refresh Again After 5 Seconds !"});
+  const auto rxB = Received(b.log);
+  ASSERT_EQ(rxB.size(), 2u);
+  EXPECT_EQ(rxB[1].length, 34u);
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  EXPECT_EQ(Grid().Cells(col::kAddress, 3), "10.77.2.50");
+  EXPECT_EQ(Grid().Cells(col::kGateway, 3), "10.77.2.1");
+  EXPECT_EQ(Grid().Cells(col::kTerminalId, 3), "201");
+}
+
+TEST_F(LabWindowTest, RefusingDeviceGivesFailure) {
+  Start();
+  ClickRowOf("00 0E 0C 01 00 03");
+  Type("IP4", "77");
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  EXPECT_EQ(h->dialogs->messages, QStringList{"Failure !"});
+}
+
+TEST_F(LabWindowTest, SilentDeviceGivesNoMessage) {
+  Start();
+  ClickRowOf("00 0E 0C 02 00 01");
+  lab->Stop(b.pid);
+  Type("IP4", "77");
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  EXPECT_TRUE(h->dialogs->messages.isEmpty());
+  EXPECT_TRUE(h->dialogs->errors.isEmpty());
+  EXPECT_EQ(h->form->State().SelectedMac, "");
+}
+
+}  // namespace
+}  // namespace dorix

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "config/Selection.h"
+#include "discovery/DeviceTable.h"
+#include "tests/Bytes.h"
+#include "tests/Fakes.h"
+#include "tests/Records.h"
+
+namespace dorix {
+namespace {
+
+struct SplitCase {
+  const char* name;
+  const char* text;
+  std::array<const char*, 4> parts;
+};
+DORIX_PRINTS_NAME(SplitCase)
+
+class SplitDottedTest : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitDottedTest, GivesTheFourParts) {
+  const auto parts = SplitDotted(GetParam().text);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(parts[i], GetParam().parts[i]) << "part " << i + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SplitDottedTest,
+                         testing::Values(SplitCase{"Quad", "192.168.1.20", {"192", "168", "1", "20"}},
+                                         SplitCase{"TwoDots", "10.0.0", {"10", "0", "", "0"}},
+                                         SplitCase{"NoDot", "abc", {"", "", "", "abc"}},
+                                         SplitCase{"FourDots", "1.2.3.4.5", {"1", "2", "3", "4.5"}},
+                                         SplitCase{"EmptyPart", "1..2.3", {"1", "", "2", "3"}},
+                                         SplitCase{"TrailingDot", "1.2.3.", {"1", "2", "3", ""}}),
+                         test::CaseName());
+
+class SelectionTest : public testing::Test {
+ protected:
+  SelectionTest() {
+    WriteHeadings(view.grid);
+    DeviceRecord a = test::Device(1, {192, 168, 1, 20});
+    a.mask = {255, 255, 0, 0};
+    a.gateway = {192, 168, 1, 1};
+    a.softwareIp = "192.168.1.5";
+    a.softwarePort = 6000;
+    a.terminalId = 17;
+    a.webPort = 8080;
+    WriteIP(view.grid, test::Store({a, test::Device(2, {10, 0, 0, 2})}));
+  }
+  std::array<QString, 4> Group(Field first) const {
+    const int f = static_cast<int>(first);
+    return {view.Text(Field(f)), view.Text(Field(f + 1)), view.Text(Field(f + 2)), view.Text(Field(f + 3))};
+  }
+
+  test::FakeView view;
+  FormState state;
+  test::FakeShell shell;
+};
+
+TEST_F(SelectionTest, ClickCopiesTheRowIntoThePanel) {
+  view.grid.SetRow(1);
+  StringGridClick(view, state);
+  EXPECT_EQ(state.SelectedMac, "00 0E 0C 0A FF 01");
+  EXPECT_EQ(view.Text(Field::MacS), "00 0E 0C 0A FF 01");
+  EXPECT_EQ(Group(Field::IP1), (std::array<QString, 4>{"192", "168", "1", "20"}));
+  EXPECT_EQ(Group(Field::Mask1), (std::array<QString, 4>{"255", "255", "0", "0"}));
+  EXPECT_EQ(Group(Field::GW1), (std::array<QString, 4>{"192", "168", "1", "1"}));
+  EXPECT_EQ(view.Text(Field::SIP1), "192.168.1.5");
+  EXPECT_EQ(view.Text(Field::Edit6), "6000");
+  EXPECT_EQ(view.Text(Field::Edit7), "17");
+}
+
+TEST_F(SelectionTest, SecondRowReplacesEveryField) {
+  view.grid.SetRow(1);
+  StringGridClick(view, state);
+  view.grid.SetRow(2);
+  StringGridClick(view, state);
+  EXPECT_EQ(state.SelectedMac, "00 0E 0C 0A FF 02");
+  EXPECT_EQ(Group(Field::IP1), (std::array<QString, 4>{"10", "0", "0", "2"}));
+  EXPECT_EQ(view.Text(Field::SIP1), "10.0.0.200");
+  EXPECT_EQ(view.Text(Field::Edit7), "2");
+}
+
+TEST_F(SelectionTest, EmptyAddressCellGivesZeros) {
+  view.grid.SetCells(col::kAddress, 1, "");
+  view.grid.SetCells(col::kGateway, 1, "");
+  view.grid.SetRow(1);
+  StringGridClick(view, state);
+  EXPECT_EQ(Group(Field::IP1), (std::array<QString, 4>{"0", "0", "0", "0"}));
+  EXPECT_EQ(Group(Field::GW1), (std::array<QString, 4>{"0", "0", "0", "0"}));
+}
+
+TEST_F(SelectionTest, TrailingEmptyRowChangesNothing) {
+  view.grid.SetRow(1);
+  StringGridClick(view, state);
+  view.grid.SetRow(3);
+  StringGridClick(view, state);
+  StringGridDblClick(view.grid, shell);
+  EXPECT_EQ(state.SelectedMac, "00 0E 0C 0A FF 01");
+  EXPECT_EQ(view.Text(Field::IP1), "192");
+  EXPECT_TRUE(shell.urls.isEmpty());
+}
+
+TEST_F(SelectionTest, EmptyTableChangesAndOpensNothing) {
+  view.grid.SetRowCount(2);
+  view.grid.SetCells(col::kMac, 1, "00 0E 0C 0A FF 09");  // even a stray text in the last row
+  view.grid.SetRow(1);
+  StringGridClick(view, state);
+  StringGridDblClick(view.grid, shell);
+  EXPECT_EQ(state.SelectedMac, "");
+  EXPECT_TRUE(shell.urls.isEmpty());
+}
+
+TEST_F(SelectionTest, DoubleClickOpensTheDevicesWebPage) {
+  view.grid.SetRow(1);
+  StringGridDblClick(view.grid, shell);
+  view.grid.SetCells(col::kWebPort, 2, "");
+  view.grid.SetRow(2);
+  StringGridDblClick(view.grid, shell);
+  EXPECT_EQ(shell.urls, (QStringList{"http://192.168.1.20:8080", "http://10.0.0.2:"}));
+  EXPECT_EQ(state.SelectedMac, "");  // a double click selects nothing by itself
+}
+
+}  // namespace
+}  // namespace dorix

@@ -1,0 +1,274 @@
+// The main window on the offscreen platform, in a private network namespace with loopback only.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include "app/InterfaceReport.h"
+#include "discovery/DeviceTable.h"
+#include "platform/widgets/StringGridView.h"
+#include "tests/Bytes.h"
+#include "tests/LabFixture.h"
+#include "tests/Records.h"
+#include "tests/WindowHarness.h"
+
+namespace dorix {
+namespace {
+
+using test::Adapter;
+using test::WindowHarness;
+
+const QString kStars(45, '*');
+
+QStringList MemoLines(const WindowHarness& h) {
+  return h.Get<QPlainTextEdit>("Memo")->toPlainText().split('\n');
+}
+
+TEST(WindowTest, StartUpReportsTheAdapterAndProposesTheSweepBase) {
+  WindowHarness h({Adapter("Ethernet adapter D", {{"192.168.0.10", "255.255.255.0"}}, "192.168.0.1")});
+  EXPECT_EQ(MemoLines(h), (QStringList{"", "Ethernet adapter D", kStars, "", "  Active Route : ",
+                                       "\tIP Address : 192.168.0.10", "\tSubnet Mask : 255.255.255.0",
+                                       "\tGateway : 192.168.0.1", "", kStars, ""}));
+  EXPECT_EQ(h.form->State().LocalIPs, std::vector<QString>{"192.168.0.10"});
+  EXPECT_EQ(h.Edit("Edit1")->text(), "192.168.0.0");
+  EXPECT_FALSE(h.Edit("Edit1")->isEnabled());
+  auto* grid = h.Get<StringGridView>("StringGrid");
+  EXPECT_EQ(grid->Grid().Cells(col::kMac, 0), "MAC Address");
+  // 192.168.0.10 is not on this machine: the first search fails to bind, the box says so, and
+  // the report, the proposal and the headings stay.
+  EXPECT_EQ(h.dialogs->errors,
+            QStringList{"Socket Error # " + QString::number(EADDRNOTAVAIL) + "\r\nCannot assign requested address."});
+  EXPECT_EQ(grid->Grid().RowCount(), 2);
+}
+
+TEST(WindowTest, EmptyInventoryWritesNoLinesAndProposesNothing) {
+  WindowHarness h({});
+  EXPECT_EQ(MemoLines(h), QStringList{""});
+  EXPECT_EQ(h.Edit("Edit1")->text(), "");
+  EXPECT_TRUE(h.dialogs->errors.isEmpty());
+  EXPECT_EQ(h.form->State().LocalIPCount(), 0);
+}
+
+TEST(WindowTest, FailedInventoryIsReportedAndLeavesNoAddresses) {
+  WindowHarness h({Adapter("eth0", {{"10.0.0.1", "255.0.0.0"}})}, nullptr, "The network adapters cannot be read");
+  EXPECT_EQ(MemoLines(h), (QStringList{"", "The network adapters cannot be read"}));
+  EXPECT_EQ(h.form->State().LocalIPCount(), 0);
+  EXPECT_EQ(h.Edit("Edit1")->text(), "");
+}
+
+TEST(WindowTest, SearchModeSwitchesTheAddressFieldAndKeepsItsText) {
+  WindowHarness h({Adapter("lo-test", {{"0.0.0.0", "0.0.0.0"}, {"127.0.0.1", "255.0.0.0"}})});
+  auto* edit1 = h.Edit("Edit1");
+  EXPECT_EQ(edit1->text(), "127.0.0.0");
+  h.Get<QRadioButton>("RadioButton2")->click();
+  EXPECT_TRUE(edit1->isEnabled());
+  h.Get<QRadioButton>("RadioButton1")->click();
+  EXPECT_FALSE(edit1->isEnabled());
+  EXPECT_FALSE(h.Get<QRadioButton>("RadioButton2")->isChecked());
+  EXPECT_EQ(edit1->text(), "127.0.0.0");
+}
+
+TEST(WindowTest, AddressFieldTakesOnlyDigitsDotsAndBackspace) {
+  WindowHarness h({});
+  h.Get<QRadioButton>("RadioButton2")->click();
+  auto* edit1 = h.Edit("Edit1");
+  edit1->setFocus();
+  QTest::keyClicks(edit1, "1a9 .-/x");
+  EXPECT_EQ(edit1->text(), "19.");
+  QTest::keyClick(edit1, Qt::Key_Backspace);
+  EXPECT_EQ(edit1->text(), "19");
+  QTest::keyClick(edit1, Qt::Key_Return);
+  QTest::keyClick(edit1, Qt::Key_V, Qt::ControlModifier);  // a control character is discarded too
+  for (const QString& typed : {QString::fromUtf8("é"), QString::fromUtf8("£")}) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+    QApplication::sendEvent(edit1, &press);
+  }
+  EXPECT_EQ(edit1->text(), "19");
+  QTest::keyClick(edit1, Qt::Key_Left);  // keys that type nothing still work
+  QTest::keyClick(edit1, Qt::Key_Delete);
+  EXPECT_EQ(edit1->text(), "1");
+  QTest::keyClicks(edit1, "2.168.100.200.1");
+  EXPECT_EQ(edit1->text(), "12.168.100.200.");  // at most 15 characters
+}
+
+TEST(WindowTest, PastedTextIsJudgedByTheAddressCheck) {
+  WindowHarness h({Adapter("lo-test", {{"127.0.0.1", "255.0.0.0"}})});
+  h.Get<QRadioButton>("RadioButton2")->click();
+  auto* edit1 = h.Edit("Edit1");
+  edit1->clear();
+  QGuiApplication::clipboard()->setText("10.0.x.1");
+  edit1->paste();
+  ASSERT_EQ(edit1->text(), "10.0.x.1");
+  h.Get<QPushButton>("IPRefresh")->click();
+  EXPECT_EQ(h.dialogs->errors, QStringList{"'x' is not a valid integer value."});
+  EXPECT_EQ(edit1->text(), "10.0.x.1");
+  EXPECT_FALSE(h.Get("IPRefresh")->isHidden());
+  EXPECT_TRUE(h.Get("BitBtn1")->isHidden());
+}
+
+TEST(WindowTest, RejectedAddressShowsTheMessageWhileSearchingAndRestoresTheWindow) {
+  WindowHarness h({Adapter("lo-test", {{"127.0.0.1", "255.0.0.0"}})});
+  h.form->show();
+  h.Get<QRadioButton>("RadioButton2")->click();
+  h.Edit("Edit1")->setText("1.2.3.256");
+  QStringList stateWhileShown;
+  h.dialogs->onShow = [&] {
+    for (const char* name : {"ExitFrm", "Alter", "StringGrid", "GroupBox1"}) {
+      stateWhileShown << QString("%1 %2").arg(name).arg(h.Get(name)->isEnabled() ? "enabled" : "disabled");
+    }
+    stateWhileShown << QString("STOP %1").arg(h.Get("BitBtn1")->isVisible() ? "shown" : "hidden");
+    stateWhileShown << QString("Refresh %1").arg(h.Get("IPRefresh")->isVisible() ? "shown" : "hidden");
+  };
+  h.Get<QPushButton>("IPRefresh")->click();
+  EXPECT_EQ(h.dialogs->messages, QStringList{"IP Address input Fail!"});
+  EXPECT_EQ(stateWhileShown, (QStringList{"ExitFrm disabled", "Alter disabled", "StringGrid disabled",
+                                          "GroupBox1 disabled", "STOP shown", "Refresh hidden"}));
+  EXPECT_EQ(h.Edit("Edit1")->text(), "");
+  for (const char* name : {"ExitFrm", "Alter", "StringGrid", "GroupBox1", "IPRefresh"}) {
+    EXPECT_TRUE(h.Get(name)->isEnabled() && h.Get(name)->isVisible()) << name;
+  }
+  EXPECT_FALSE(h.Get("BitBtn1")->isVisible());
+}
+
+TEST(WindowTest, ClickOnADeviceRowFillsThePanelAndADoubleClickOpensItsPage) {
+  WindowHarness h({});
+  h.form->resize(772, 539);
+  h.form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(h.form.get()));
+  DeviceRecord r = test::Device(7, {10, 1, 2, 3});
+  r.webPort = 8080;
+  h.form->IdUDPServerUDPRead(test::Store({test::Device(6), r}));
+  h.form->WriteIP();
+  auto* grid = h.Get<StringGridView>("StringGrid");
+  const QPoint cell = grid->visualRect(grid->model()->index(1, 2)).center();  // row 2, IP Address
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  EXPECT_EQ(h.form->State().SelectedMac, "00 0E 0C 0A FF 07");
+  EXPECT_EQ(h.Edit("MacS")->text(), "00 0E 0C 0A FF 07");
+  EXPECT_EQ(h.Edit("IP4")->text(), "3");
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+  EXPECT_EQ(h.shell->urls, QStringList{"http://10.1.2.3:8080"});
+  // Moving up with the keyboard selects as a click does.
+  QTest::keyClick(grid, Qt::Key_Up);
+  EXPECT_EQ(h.form->State().SelectedMac, "00 0E 0C 0A FF 06");
+}
+
+TEST(WindowTest, CloseDuringASweepWaitsForTheSweepToEnd) {
+  auto waits = std::make_unique<test::PumpingWaits>();
+  auto* w = waits.get();
+  WindowHarness h({Adapter("lo-test", {{"127.0.0.1", "255.0.0.0"}})}, std::move(waits));
+  h.form->show();
+  h.Get<QRadioButton>("RadioButton2")->click();
+  h.Edit("Edit1")->setText("127.0.0.0");  // loopback hosts only
+  bool visibleAfterClose = false;
+  w->onPump = [&](int pump) {
+    if (pump == 5) QMetaObject::invokeMethod(h.form.get(), &QWidget::close, Qt::QueuedConnection);
+    if (pump == 6) visibleAfterClose = h.form->isVisible();
+  };
+  h.Get<QPushButton>("IPRefresh")->click();
+  EXPECT_EQ(w->pumps, 255);
+  EXPECT_TRUE(visibleAfterClose);
+  EXPECT_TRUE(test::WaitFor([&] {
+    QCoreApplication::processEvents();
+    return !h.form->isVisible();
+  }));
+}
+
+TEST(WindowTest, ExitClosesTheEndpointAndTheWindow) {
+  WindowHarness h({});
+  h.form->show();
+  EXPECT_FALSE(h.form->IdUDPServer().Active());  // the first search closed it
+  h.form->IdUDPServer().SetActive(true);           // as during a pass
+  h.Get<QPushButton>("ExitFrm")->click();
+  EXPECT_FALSE(h.form->IdUDPServer().Active());
+  EXPECT_TRUE(test::WaitFor([&] {
+    QCoreApplication::processEvents();
+    return !h.form->isVisible();
+  }));
+}
+
+// --- the report and the sweep base, from the inventory alone ------------------------------
+
+TEST(InterfaceReportTest, TwoAddressesOnOneAdapterShareItsGateway) {
+  const auto r = BuildInterfaceReport({Adapter("A", {{"10.0.0.5", "255.0.0.0"}, {"10.1.0.5", "255.255.0.0"}},
+                                               "10.0.0.1")});
+  EXPECT_EQ(r.lines, (QStringList{"A", kStars,
+                                  "", "  Active Route : ", "\tIP Address : 10.0.0.5", "\tSubnet Mask : 255.0.0.0",
+                                  "\tGateway : 10.0.0.1", "", kStars,
+                                  "", "  Active Route : ", "\tIP Address : 10.1.0.5", "\tSubnet Mask : 255.255.0.0",
+                                  "\tGateway : 10.0.0.1", "", kStars,
+                                  ""}));
+  EXPECT_EQ(r.localIPs, (std::vector<QString>{"10.0.0.5", "10.1.0.5"}));
+}
+
+TEST(InterfaceReportTest, EachAdapterShowsItsOwnGateway) {
+  const auto r = BuildInterfaceReport({Adapter("A", {{"10.0.0.5", "255.0.0.0"}}, "10.0.0.1"),
+                                       Adapter("B", {{"172.16.0.5", "255.255.0.0"}}, "172.16.0.1")});
+  EXPECT_EQ(r.lines[6], "\tGateway : 10.0.0.1");
+  EXPECT_EQ(r.lines[10], "B");
+  EXPECT_EQ(r.lines[16], "\tGateway : 172.16.0.1");
+}
+
+TEST(InterfaceReportTest, AdapterWithoutAddressIsListedAndSkippedForTheBase) {
+  const auto r = BuildInterfaceReport({Adapter("Wi-Fi", {{"0.0.0.0", "0.0.0.0"}}), Adapter("LAN", {{"10.1.2.3", "255.0.0.0"}})});
+  EXPECT_EQ(r.localIPs, (std::vector<QString>{"0.0.0.0", "10.1.2.3"}));
+  EXPECT_TRUE(r.lines.contains("\tIP Address : 0.0.0.0"));
+  EXPECT_EQ(SweepBase(r.localIPs), "10.1.2.0");
+}
+
+TEST(InterfaceReportTest, SeventeenthAddressOfAnAdapterIsLeftOut) {
+  std::vector<IpAddrString> many;
+  for (int i = 1; i <= 17; ++i) many.push_back({"10.0.0." + std::to_string(i), "255.0.0.0"});
+  const auto r = BuildInterfaceReport({Adapter("A", many)});
+  EXPECT_EQ(r.localIPs.size(), 16u);
+  EXPECT_EQ(r.localIPs.back(), "10.0.0.16");
+  EXPECT_EQ(r.lines.size(), 2 + 16 * 7 + 1);
+}
+
+TEST(InterfaceReportTest, AddressesBeyondSixteenInAllAreAllKept) {
+  std::vector<AdapterInfo> adapters;
+  for (int a = 1; a <= 3; ++a) {
+    std::vector<IpAddrString> ips;
+    for (int i = 1; i <= 8; ++i) ips.push_back({"10." + std::to_string(a) + ".0." + std::to_string(i), "255.255.0.0"});
+    adapters.push_back(Adapter("A" + std::to_string(a), ips));
+  }
+  const auto r = BuildInterfaceReport(adapters);
+  ASSERT_EQ(r.localIPs.size(), 24u);  // every one of them gets its search pass
+  EXPECT_EQ(r.localIPs.back(), "10.3.0.8");
+}
+
+TEST(InterfaceReportTest, SeventeenthAdapterIsLeftOut) {
+  std::vector<AdapterInfo> adapters;
+  for (int a = 1; a <= 17; ++a) adapters.push_back(Adapter("A" + std::to_string(a), {{"10.0.0." + std::to_string(a), "255.0.0.0"}}));
+  const auto r = BuildInterfaceReport(adapters);
+  EXPECT_EQ(r.localIPs.size(), 16u);
+  EXPECT_FALSE(r.lines.contains("A17"));
+}
+
+struct BaseCase {
+  const char* name;
+  std::vector<QString> ips;
+  const char* base;
+};
+DORIX_PRINTS_NAME(BaseCase)
+
+class SweepBaseTest : public testing::TestWithParam<BaseCase> {};
+
+TEST_P(SweepBaseTest, ReplacesTheLastPartOfTheFirstUsableAddress) {
+  EXPECT_EQ(SweepBase(GetParam().ips), GetParam().base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, SweepBaseTest,
+                         testing::Values(BaseCase{"Quad", {"192.168.0.66"}, "192.168.0.0"},
+                                         BaseCase{"FirstUsable", {"0.0.0.0", "10.1.2.3", "172.16.0.1"}, "10.1.2.0"},
+                                         BaseCase{"TwoDots", {"10.1.2"}, "10.1.0"},
+                                         BaseCase{"OneDot", {"10.1"}, "10.0"},
+                                         BaseCase{"NoDot", {"localhost"}, "0"},
+                                         BaseCase{"AllUnusable", {"0.0.0.0", "0.0.0.0"}, ""},
+                                         BaseCase{"Empty", {}, ""}),
+                         test::CaseName());
+
+}  // namespace
+}  // namespace dorix
