@@ -1,6 +1,10 @@
 #include "app/SearchFrm.h"
 
 #include <QCloseEvent>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QStyle>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTextCursor>
@@ -11,7 +15,11 @@
 #include "discovery/DeviceTable.h"
 #include "platform/ErrorGuard.h"
 #include "platform/widgets/QtPlatform.h"
+#include "platform/widgets/TextFit.h"
 #include "ui_SearchFrm.h"
+
+// The window's icon is compiled into the library; a static library must ask for it.
+static void InitResources() { Q_INIT_RESOURCE(dorix_search); }
 
 namespace dorix {
 
@@ -30,10 +38,14 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
       services_(std::move(services)),
       search_(*this, state_, store_, IdUDPServer_, *services_.waits, *services_.dialogs),
       alter_(*this, state_, store_, IdUDPServer_, *services_.waits, *services_.dialogs) {
+  InitResources();
   ui_->setupUi(this);
   ApplyDesignedFonts();
   ui_->StringGrid->SetColWidths({20, 110, 110, 110, 100, 105, 110, 110, 110, 110});
   ui_->StringGrid->SetDefaultRowHeight(20);
+  FitCaptions();
+  // Tab stops every eight average characters, as in a standard edit control.
+  ui_->Memo->setTabStopDistance(8 * QFontMetricsF(ui_->Memo->font()).averageCharWidth());
 
   connect(ui_->ExitFrm, &QPushButton::clicked, this, &TSearchFrm::ExitFrmClick);
   connect(ui_->IPRefresh, &QPushButton::clicked, this, &TSearchFrm::IPRefreshClick);
@@ -77,6 +89,48 @@ void TSearchFrm::ApplyDesignedFonts() {
     if (f.pointSizeF() <= 0) continue;  // inherited from a parent already converted
     f.setPixelSize(qRound(f.pointSizeF() * 96.0 / 72.0));
     w->setFont(f);
+  }
+}
+
+// Every caption, and every value the table can hold in its fixed-format columns, fits its
+// place in the system's font.
+void TSearchFrm::FitCaptions() {
+  for (QLabel* label : ui_->Panel2->findChildren<QLabel*>()) FitTextWidth(label, label->text(), label->width());
+  for (QRadioButton* radio : {ui_->RadioButton1, ui_->RadioButton2}) {
+    const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio) +
+                          style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, radio);
+    FitTextWidth(radio, radio->text(), radio->width() - indicator);
+  }
+  for (QPushButton* button : {ui_->IPRefresh, ui_->ExitFrm, ui_->BitBtn1, ui_->Alter}) {
+    FitTextWidth(button, button->text(), button->width() - 8);
+  }
+  // The note wraps at blanks; its longest word must fit a line.
+  const QStringList words = ui_->Label17->text().split(u' ', Qt::SkipEmptyParts);
+  const QString longest = *std::max_element(words.begin(), words.end(), [this](const QString& a, const QString& b) {
+    return TextWidth(ui_->Label17, a) < TextWidth(ui_->Label17, b);
+  });
+  FitTextWidth(ui_->Label17, longest, ui_->Label17->width() - 2);
+
+  // The widest text each column of the table can hold, against its designed width.
+  const QString widest[col::kCount] = {"2000", "65535", "", "255.255.255.255", "255.255.255.255",
+                                       "255.255.255.255", "FF FF FF FF FF FF", "", "65535", "65535"};
+  StringGridView* grid = ui_->StringGrid;
+  const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 2;
+  int worstNeed = 0, worstRoom = 1;
+  for (int c = 1; c < col::kCount; ++c) {
+    for (const QString& text : {widest[c], QString::fromLatin1(kHeadings[c])}) {
+      const int room = grid->columnWidth(c - 1) - padding;
+      const int need = TextWidth(grid, text);
+      if (need * worstRoom > worstNeed * room) {
+        worstNeed = need;
+        worstRoom = room;
+      }
+    }
+  }
+  if (worstNeed > worstRoom) {
+    QFont f = grid->font();
+    f.setStretch(std::max(60, 100 * worstRoom / worstNeed));
+    grid->setFont(f);
   }
 }
 

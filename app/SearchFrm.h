@@ -79,6 +79,7 @@ class TSearchFrm : public QWidget, private FormView {
   QLineEdit* Edit(Field field) const;
   void AppendMemoLine(const QString& line);
   void ApplyDesignedFonts();
+  void FitCaptions();
   void Guarded(const std::function<void()>& handler);
 
   std::unique_ptr<Ui::TSearchFrm> ui_;

@@ -110,10 +110,25 @@ bool Isolate(std::string& whyNot) {
 std::string NetLab::ComputerIp(int subnet) { return "10.77." + std::to_string(subnet + 1) + ".1"; }
 std::string NetLab::DeviceIp(int subnet) { return "10.77." + std::to_string(subnet + 1) + ".2"; }
 
-std::string NetLab::DevsimPath() {
-  const char* p = std::getenv("DORIX_DEVSIM");
-  return p ? p : "dorix-devsim";
+namespace {
+
+std::string BuiltProgram(const char* variable, const std::string& inBuild, const std::string& name) {
+  if (const char* p = std::getenv(variable)) return p;
+  char self[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n > 0) {
+    std::string dir(self, static_cast<std::size_t>(n));
+    dir = dir.substr(0, dir.rfind('/'));
+    const std::string candidate = dir.substr(0, dir.rfind('/')) + "/" + inBuild;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return name;
 }
+
+}  // namespace
+
+std::string NetLab::DevsimPath() { return BuiltProgram("DORIX_DEVSIM", "tools/devsim/dorix-devsim", "dorix-devsim"); }
+std::string NetLab::SearchPath() { return BuiltProgram("DORIX_SEARCH", "app/dorix-search", "dorix-search"); }
 
 std::unique_ptr<NetLab> NetLab::Create(int subnets, std::string& whyNot) {
   std::unique_ptr<NetLab> lab(new NetLab);

@@ -52,7 +52,10 @@ class NetLab {
 
   // The folder for logs and files of this lab.
   const std::string& Dir() const { return dir_; }
+  // The emulator and the program: $DORIX_DEVSIM / $DORIX_SEARCH when set, else where the build
+  // puts them beside the running binary's folder, else on the PATH.
   static std::string DevsimPath();
+  static std::string SearchPath();
 
  private:
   NetLab() = default;

@@ -1,0 +1,216 @@
+// The window as laid out: every control's place, caption, limits and first state, and what a
+// screen reader is told about it.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleTableInterface>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+
+#include "discovery/DeviceTable.h"
+#include "platform/widgets/StringGridView.h"
+#include "tests/Bytes.h"
+#include "tests/Records.h"
+#include "tests/WindowHarness.h"
+
+namespace dorix {
+namespace {
+
+using test::WindowHarness;
+
+struct Control {
+  const char* name;
+  const char* parent;
+  int x, y, w, h;
+  const char* caption;  // nullptr: not checked
+  int maxLength = -1;   // -1: not an edit
+  bool readOnly = false;
+  bool enabled = true;
+  bool hidden = false;
+  int fontPixels = 11;
+  bool bold = false;
+};
+
+const Control kControls[] = {
+    {"GroupBox", "TSearchFrm", 0, 248, 777, 273, ""},
+    {"StringGrid", "TSearchFrm", 0, 0, 777, 249, nullptr, -1, false, true, false, 11, true},
+    {"GroupBox1", "TSearchFrm", 640, 296, 129, 97, "Search"},
+    {"ProgressBar1", "TSearchFrm", 0, 520, 777, 17, nullptr},
+    {"Label17", "GroupBox", 635, 152, 137, 73,
+     "PS:                                     IP 192.168.0.0 scan 192.168.0.1~192.168.0.255 IP 192.168.0.66 only scan "
+     "192.168.0.66"},
+    {"Panel1", "GroupBox", 8, 16, 321, 249, nullptr},
+    {"Panel2", "GroupBox", 336, 16, 297, 249, nullptr},
+    {"IPRefresh", "GroupBox", 646, 16, 105, 25, "Refresh", -1, false, true, false, 11, true},
+    {"ExitFrm", "GroupBox", 646, 232, 105, 25, "Exit", -1, false, true, false, 11, true},
+    {"BitBtn1", "GroupBox", 646, 16, 105, 25, "STOP", -1, false, true, true, 11, true},
+    {"Memo", "Panel1", 8, 8, 297, 225, nullptr, -1, true, true, false, 11, true},
+    {"Label1", "Panel2", 8, 16, 74, 13, "IP Address : ", -1, false, true, false, 11, true},
+    {"Label2", "Panel2", 8, 48, 87, 13, "Subnet Mask : ", -1, false, true, false, 11, true},
+    {"Label3", "Panel2", 8, 80, 62, 13, "Gateway : ", -1, false, true, false, 11, true},
+    {"Label4", "Panel2", 137, 19, 6, 20, ".", -1, false, true, false, 16, true},
+    {"Label5", "Panel2", 185, 19, 6, 20, ".", -1, false, true, false, 16, true},
+    {"Label6", "Panel2", 233, 19, 5, 16, ".", -1, false, true, false, 13, true},
+    {"Label7", "Panel2", 137, 51, 6, 20, ".", -1, false, true, false, 16, true},
+    {"Label8", "Panel2", 233, 83, 6, 20, ".", -1, false, true, false, 16, true},
+    {"Label9", "Panel2", 185, 83, 6, 20, ".", -1, false, true, false, 16, true},
+    {"Label10", "Panel2", 137, 83, 6, 20, ".", -1, false, true, false, 16, true},
+    {"Label11", "Panel2", 233, 51, 6, 20, ".", -1, false, true, false, 16, true},
+    {"Label12", "Panel2", 185, 51, 6, 20, ".", -1, false, true, false, 16, true},
+    {"Label13", "Panel2", 8, 104, 86, 13, "Mac Address : ", -1, false, true, false, 11, true},
+    {"Label14", "Panel2", 8, 136, 79, 13, "Software IP : ", -1, false, true, false, 11, true},
+    {"Label15", "Panel2", 8, 168, 90, 13, "Software Port : ", -1, false, true, false, 11, true},
+    {"Label16", "Panel2", 8, 192, 78, 13, "Terminal ID : ", -1, false, true, false, 11, true},
+    {"IP1", "Panel2", 96, 16, 41, 21, "0", 32767},
+    {"IP2", "Panel2", 144, 16, 41, 21, "0", 3},
+    {"IP3", "Panel2", 192, 16, 41, 21, "0", 3},
+    {"IP4", "Panel2", 240, 16, 41, 21, "0", 3},
+    {"Mask1", "Panel2", 96, 48, 41, 21, "0", 3},
+    {"Mask2", "Panel2", 144, 48, 41, 21, "0", 3},
+    {"Mask3", "Panel2", 192, 48, 41, 21, "0", 3},
+    {"Mask4", "Panel2", 240, 48, 41, 21, "0", 3},
+    {"GW1", "Panel2", 96, 80, 41, 21, "0", 3},
+    {"GW2", "Panel2", 144, 80, 41, 21, "0", 3},
+    {"GW3", "Panel2", 192, 80, 41, 21, "0", 3},
+    {"GW4", "Panel2", 240, 80, 41, 21, "0", 3},
+    {"Alter", "Panel2", 192, 216, 89, 25, "Alter", -1, false, true, false, 13, true},
+    {"MacS", "Panel2", 96, 104, 185, 21, "", 32767, true},
+    {"SIP1", "Panel2", 96, 136, 185, 21, "", 64},
+    {"Edit6", "Panel2", 96, 168, 89, 21, "0", 32767},
+    {"Edit7", "Panel2", 96, 192, 89, 21, "0", 32767},
+    {"RadioButton1", "GroupBox1", 8, 24, 73, 17, "Broadcast"},
+    {"RadioButton2", "GroupBox1", 8, 40, 113, 17, "Specific IP Address"},
+    {"Edit1", "GroupBox1", 8, 64, 113, 21, "", 15, false, false},
+};
+
+QString Caption(QWidget* w) {
+  if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) return b->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+  if (auto* g = qobject_cast<QGroupBox*>(w)) return g->title();
+  return {};
+}
+
+class LayoutTest : public testing::Test {
+ protected:
+  WindowHarness h{{}};  // no adapters: nothing searched, the window as laid out
+};
+
+TEST_F(LayoutTest, EveryControlIsWhereItsDesignSaysAndStartsAsItSays) {
+  for (const Control& c : kControls) {
+    SCOPED_TRACE(c.name);
+    QWidget* w = h.Get(c.name);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->parentWidget()->objectName(), c.parent);
+    EXPECT_EQ(w->geometry(), QRect(c.x, c.y, c.w, c.h));
+    if (c.caption) {
+      EXPECT_EQ(Caption(w), c.caption);
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      EXPECT_EQ(e->maxLength(), c.maxLength);
+      EXPECT_EQ(e->isReadOnly(), c.readOnly);
+    }
+    EXPECT_EQ(w->isEnabled(), c.enabled);
+    EXPECT_EQ(w->isHidden(), c.hidden);
+    EXPECT_EQ(w->font().pixelSize(), c.fontPixels);
+    EXPECT_EQ(w->font().bold(), c.bold);
+    // Nothing clipped: a caption fits its control in the font it is drawn with.
+    if (qobject_cast<QLabel*>(w) && !qobject_cast<QLabel*>(w)->wordWrap()) {
+      EXPECT_LE(QFontMetrics(w->font()).horizontalAdvance(Caption(w)), c.w);
+    }
+  }
+}
+
+TEST_F(LayoutTest, WindowIsFixedAtItsDesignedSizeWithItsCaptionAndIcon) {
+  EXPECT_EQ(h.form->windowTitle(), "DORIX Search 1.5 (2011/01/07)");
+  EXPECT_EQ(h.form->size(), QSize(772, 539));
+  EXPECT_EQ(h.form->minimumSize(), QSize(772, 539));
+  EXPECT_EQ(h.form->maximumSize(), QSize(772, 539));
+  EXPECT_FALSE(h.form->windowIcon().isNull());
+  h.form->ShowCentred();
+  const QRect screen = h.form->screen()->availableGeometry();
+  EXPECT_LE(std::abs(h.form->geometry().center().x() - screen.center().x()), 2);
+  EXPECT_LE(std::abs(h.form->geometry().center().y() - screen.center().y()), 2);
+}
+
+TEST_F(LayoutTest, SearchBoxStartsInBroadcastModeAndTheBarAtZero) {
+  EXPECT_TRUE(h.Get<QRadioButton>("RadioButton1")->isChecked());
+  EXPECT_FALSE(h.Get<QRadioButton>("RadioButton2")->isChecked());
+  auto* bar = h.Get<QProgressBar>("ProgressBar1");
+  EXPECT_EQ(bar->minimum(), 0);
+  EXPECT_EQ(bar->maximum(), 255);
+  EXPECT_EQ(bar->value(), 0);
+}
+
+TEST_F(LayoutTest, MemoIsReadOnlyWrapsAndScrollsVerticallyOnly) {
+  auto* memo = h.Get<QPlainTextEdit>("Memo");
+  EXPECT_TRUE(memo->isReadOnly());
+  EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(memo->toPlainText(), "");  // one empty line
+}
+
+TEST_F(LayoutTest, TableHasItsColumnsRowsAndOptions) {
+  auto* grid = h.Get<StringGridView>("StringGrid");
+  EXPECT_EQ(grid->Grid().ColCount(), 10);
+  EXPECT_EQ(grid->Grid().RowCount(), 2);
+  EXPECT_EQ(grid->verticalHeader()->width(), 20);
+  const int widths[] = {110, 110, 110, 100, 105, 110, 110, 110, 110};
+  for (int c = 0; c < 9; ++c) EXPECT_EQ(grid->columnWidth(c), widths[c]) << "column " << c + 1;
+  EXPECT_EQ(grid->verticalHeader()->defaultSectionSize(), 20);
+  EXPECT_EQ(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+  EXPECT_EQ(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+  EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_EQ(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
+  EXPECT_FALSE(grid->horizontalHeader()->sectionsMovable());
+  EXPECT_TRUE(grid->showGrid());
+  for (int c = 1; c < 10; ++c) EXPECT_EQ(grid->Grid().Cells(c, 0), kHeadings[c]);
+  EXPECT_EQ(grid->Grid().Cells(0, 0), "");
+}
+
+TEST_F(LayoutTest, TabGoesThroughThePanelInItsDesignedOrder) {
+  const QStringList expected = {"Memo",  "IP1",   "IP2",    "IP3",     "IP4",    "Mask1", "Mask2",
+                                "Mask3", "Mask4", "GW1",    "GW2",     "GW3",    "GW4",   "Alter",
+                                "MacS",  "SIP1",  "Edit6",  "Edit7",   "IPRefresh", "ExitFrm"};
+  h.form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(h.form.get()));
+  QStringList order;
+  QWidget* w = h.Get("Memo");
+  for (int i = 0; i < expected.size(); ++i) {
+    order << w->objectName();
+    w = w->nextInFocusChain();
+    while (w && (!(w->focusPolicy() & Qt::TabFocus) || w->isHidden() || !w->isEnabled())) w = w->nextInFocusChain();
+    if (!w) break;
+  }
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(LayoutTest, ScreenReadersGetEveryControlByNameAndTheTablesCells) {
+  for (const Control& c : kControls) {
+    QWidget* w = h.Get(c.name);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    ASSERT_NE(a, nullptr) << c.name;
+    const QString name = a->text(QAccessible::Name);
+    const QString caption = Caption(w).trimmed().remove(u':').trimmed();
+    EXPECT_TRUE(name == c.name || (!caption.isEmpty() && name == caption && !qobject_cast<QLineEdit*>(w)))
+        << c.name << " is read as '" << name.toStdString() << "'";
+  }
+  h.form->IdUDPServerUDPRead(test::Store({test::Device(1, {10, 1, 2, 3})}));
+  h.form->WriteIP();
+  auto* table = QAccessible::queryAccessibleInterface(h.Get("StringGrid"))->tableInterface();
+  ASSERT_NE(table, nullptr);
+  QAccessibleInterface* cell = table->cellAt(0, col::kAddress - 1);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->text(QAccessible::Name), "10.1.2.3");
+  EXPECT_EQ(table->columnDescription(col::kAddress - 1), "IP Address");
+}
+
+}  // namespace
+}  // namespace dorix
