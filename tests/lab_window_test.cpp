@@ -7,14 +7,13 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <regex>
+#include <sstream>
 
 #include "discovery/DeviceTable.h"
 #include "platform/widgets/StringGridView.h"
 #include "protocol/Messages.h"
 #include "tests/Bytes.h"
-#include "tests/LabFixture.h"
-#include "tests/WindowHarness.h"
+#include "tests/LabWindow.h"
 #include "tools/devsim/Emulator.h"
 
 namespace dorix {
@@ -22,23 +21,8 @@ namespace {
 
 using lab::NetLab;
 using test::ReadText;
-
-struct Rx {
-  std::string from;  // address:port
-  std::string to;
-  std::size_t length;
-  std::string hex;
-};
-
-std::vector<Rx> Received(const std::string& log) {
-  std::vector<Rx> rx;
-  const std::regex line(R"(rx (\S+) (\S+) (\d+) ([0-9A-F]*))");
-  const std::string text = ReadText(log);
-  for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) {
-    rx.push_back({(*it)[1], (*it)[2], std::stoul((*it)[3]), (*it)[4]});
-  }
-  return rx;
-}
+using test::Received;
+using test::Rx;
 
 const char* const kDeviceA = "mac=00:0E:0C:01:00:01,model=DORIX-100,ip=10.77.1.21,mask=255.255.255.0,gw=10.77.1.1,"
                              "web=80,sport=5051,sip=10.77.1.5,tid=101";
@@ -47,51 +31,16 @@ const char* const kDeviceC = "mac=00:0E:0C:01:00:03,model=DORIX-100,ip=10.77.1.2
 const char* const kDeviceB = "mac=00:0E:0C:02:00:01,model=DORIX-200,ip=10.77.2.21,mask=255.255.255.0,gw=10.77.2.1,"
                              "web=8080,sport=5051,sip=10.77.2.5,tid=201";
 
-class LabWindowTest : public test::LabTest {
+class LabWindowTest : public test::LabWindowTest {
  protected:
   void SetUp() override {
-    test::LabTest::SetUp();
+    test::LabWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     a = lab->StartEmulator(0, {"--device", kDeviceA, "--device", kDeviceC});
     b = lab->StartEmulator(1, {"--device", kDeviceB});
   }
-  void TearDown() override {
-    h.reset();
-    test::LabTest::TearDown();
-  }
-  // The window as the program makes it, with the lab's real adapters and the real endpoint.
-  void Start(std::unique_ptr<Waits> waits = std::make_unique<SystemWaits>()) {
-    std::vector<AdapterInfo> adapters = SystemAdapterQuery()->GetAdaptersInfo();
-    h = std::make_unique<test::WindowHarness>(adapters, std::move(waits));
-    h->form->resize(772, 539);
-    h->form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(h->form.get()));
-  }
-  StringGridModel& Grid() { return h->Get<StringGridView>("StringGrid")->Grid(); }
-  QStringList Column(int c) {
-    QStringList cells;
-    for (int r = 1; r < Grid().RowCount() - 1; ++r) cells << Grid().Cells(c, r);
-    return cells;
-  }
-  std::string Port() { return std::to_string(h->form->IdUDPServer().Bindings().front().Port); }
-  void ClickRowOf(const QString& mac) {
-    auto* grid = h->Get<StringGridView>("StringGrid");
-    for (int r = 1; r < Grid().RowCount() - 1; ++r) {
-      if (Grid().Cells(col::kMac, r) == mac) {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(Grid().index(r - 1, 0)).center());
-        return;
-      }
-    }
-    ADD_FAILURE() << "no row for " << mac.toStdString();
-  }
-  void Type(const char* field, const QString& text) {
-    QLineEdit* e = h->Edit(field);
-    e->selectAll();
-    QTest::keyClicks(e, text);
-  }
 
   NetLab::Emulator a, b;
-  std::unique_ptr<test::WindowHarness> h;
 };
 
 TEST_F(LabWindowTest, StartUpReportsTheLabsInterfacesAndListsTheDevicesOfBothSubnets) {

@@ -187,6 +187,21 @@ std::vector<std::vector<std::uint8_t>> Emulator::AnswerAlter(const std::vector<s
   return {Reply(wire::kCmdAccepted)};
 }
 
+std::vector<std::uint8_t> Junk(std::size_t length, std::uint32_t seed) {
+  std::vector<std::uint8_t> d(length);
+  std::uint32_t x = seed * 2654435761u + static_cast<std::uint32_t>(length) + 1;
+  for (auto& b : d) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<std::uint8_t>(x);
+  }
+  if (length == wire::record::kSize || length >= wire::kLookedAt) {
+    d[wire::kCommandOffset] = length % 2 ? wire::kCmdAccepted : wire::kCmdRefused;
+  }
+  return d;
+}
+
 std::string Hex(const std::uint8_t* data, std::size_t size) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string s;

@@ -46,4 +46,9 @@ class Emulator {
 
 std::string Hex(const std::uint8_t* data, std::size_t size);
 
+// Junk of the given length for flood tests: pseudo-random bytes that no rule of the program
+// takes for a record. Record-sized junk (512 bytes, or 1024 and more) carries an answer's
+// command byte instead, so the program sorts it out as an answer and stores nothing of it.
+std::vector<std::uint8_t> Junk(std::size_t length, std::uint32_t seed);
+
 }  // namespace dorix::devsim

@@ -35,6 +35,8 @@ const char kUsage[] =
     "  --mac-prefix X:Y:Z first three bytes of the generated MACs (default 02:00:00)\n"
     "  --pair            two records per 1024-byte datagram\n"
     "  --delay-ms N      wait before answering\n"
+    "  --junk            after answering a search, flood the requester with junk of every\n"
+    "                    length from 0 to 65507 bytes (none of it a record)\n"
     "  --bind A.B.C.D    address to listen on (default 0.0.0.0)\n"
     "  --port N          port to listen on (default 5051)\n"
     "  --log FILE        log every datagram received and sent (default: standard error)\n"
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
   std::array<std::uint8_t, 3> macPrefix = {0x02, 0x00, 0x00};
   bool paired = false;
   int delayMs = 0;
+  bool junk = false;
   std::string bindIp = "0.0.0.0";
   int port = 5051;
   std::string logPath, readyPath;
@@ -114,6 +117,8 @@ int main(int argc, char** argv) {
       std::copy_n(probe->record.mac.begin(), 3, macPrefix.begin());
     } else if (a == "--pair") {
       paired = true;
+    } else if (a == "--junk") {
+      junk = true;
     } else if (a == "--delay-ms") {
       delayMs = std::stoi(next());
     } else if (a == "--bind") {
@@ -206,6 +211,15 @@ int main(int argc, char** argv) {
     }
     std::fprintf(log, "tx %s %zu %s\n", Endpoint(from).c_str(), answers.size(), Kind(answers.front()));
     std::fflush(log);
+    if (junk && request.size() == 20) {
+      std::size_t sent = 0;
+      for (std::size_t length = 0; length <= 65507 && !gStop; ++length) {
+        const auto d = devsim::Junk(length, 7);
+        sent += sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from) >= 0;
+      }
+      std::fprintf(log, "junk %s %zu\n", Endpoint(from).c_str(), sent);
+      std::fflush(log);
+    }
   }
   close(s);
   return 0;

@@ -1,0 +1,52 @@
+// Any sequence of datagrams into the datagram handler: the store keeps whole records within its
+// 2000, and the table built from it has one row per distinct MAC plus the empty row.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <span>
+#include <string>
+
+#include "discovery/DeviceTable.h"
+#include "discovery/ReplyStore.h"
+#include "platform/StringGridModel.h"
+
+namespace {
+
+// Input: repeated [length high][length low][bytes...]; the length is cut to what is left.
+template <class F>
+void ForEachDatagram(std::span<const std::uint8_t> in, F&& f) {
+  while (in.size() >= 2) {
+    const std::size_t want = (std::size_t{in[0]} << 8 | in[1]) * 4;  // up to 256 KiB asked for
+    in = in.subspan(2);
+    const std::size_t n = want < in.size() ? want : in.size();
+    f(in.first(n));
+    in = in.subspan(n);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static dorix::ReplyStore store;  // 1 MB: made once, reset for every input
+  store.ResetReplies();
+  store.SetAlterResult(0);
+  ForEachDatagram(std::span(data, size), [](std::span<const std::uint8_t> d) { store.IdUDPServerUDPRead(d); });
+
+  const std::uint32_t bytes = store.ReplyBytes();
+  if (bytes % 512 != 0 || bytes > dorix::ReplyStore::kCapacity || store.AlterResult() > 2) std::abort();
+
+  dorix::StringGridModel grid(dorix::col::kCount, 2);
+  std::set<std::string> macs;
+  store.ReadRecords([&](std::span<const std::uint8_t> records) {
+    if (records.size() != bytes) std::abort();
+    for (std::size_t i = 0; i < records.size(); i += 512) {
+      macs.insert(std::string(records.begin() + static_cast<std::ptrdiff_t>(i) + 96,
+                              records.begin() + static_cast<std::ptrdiff_t>(i) + 102));
+    }
+    dorix::WriteIP(grid, records);
+  });
+  if (grid.RowCount() != static_cast<int>(macs.size()) + 2) std::abort();
+  if (!grid.Cells(dorix::col::kMac, grid.RowCount() - 1).isEmpty()) std::abort();
+  return 0;
+}

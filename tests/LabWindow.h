@@ -1,0 +1,79 @@
+// The real window in the private network lab, and what the emulators logged.
+#pragma once
+
+#include <QLineEdit>
+#include <QTest>
+#include <sstream>
+
+#include "discovery/DeviceTable.h"
+#include "platform/widgets/StringGridView.h"
+#include "tests/LabFixture.h"
+#include "tests/WindowHarness.h"
+
+namespace dorix::test {
+
+struct Rx {
+  std::string from;  // address:port
+  std::string to;
+  std::size_t length;
+  std::string hex;
+};
+
+// The emulator's "rx <from> <to> <length> <hex>" lines.
+std::vector<Rx> Received(const std::string& log) {
+  std::vector<Rx> rx;
+  std::istringstream lines(ReadText(log));
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream f(line);
+    std::string kind;
+    Rx r;
+    if (f >> kind >> r.from >> r.to >> r.length && kind == "rx") {
+      f >> r.hex;
+      rx.push_back(r);
+    }
+  }
+  return rx;
+}
+
+
+// The window as the program makes it, with the lab's real adapters and the real endpoint.
+class LabWindowTest : public LabTest {
+ protected:
+  void TearDown() override {
+    h.reset();
+    LabTest::TearDown();
+  }
+  void Start(std::unique_ptr<Waits> waits = std::make_unique<SystemWaits>()) {
+    std::vector<AdapterInfo> adapters = SystemAdapterQuery()->GetAdaptersInfo();
+    h = std::make_unique<WindowHarness>(adapters, std::move(waits));
+    h->form->resize(772, 539);
+    h->form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h->form.get()));
+  }
+  StringGridModel& Grid() { return h->Get<StringGridView>("StringGrid")->Grid(); }
+  QStringList Column(int c) {
+    QStringList cells;
+    for (int r = 1; r < Grid().RowCount() - 1; ++r) cells << Grid().Cells(c, r);
+    return cells;
+  }
+  std::string Port() { return std::to_string(h->form->IdUDPServer().Bindings().front().Port); }
+  void ClickRowOf(const QString& mac) {
+    auto* grid = h->Get<StringGridView>("StringGrid");
+    for (int r = 1; r < Grid().RowCount() - 1; ++r) {
+      if (Grid().Cells(col::kMac, r) == mac) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(Grid().index(r - 1, 0)).center());
+        return;
+      }
+    }
+    ADD_FAILURE() << "no row for " << mac.toStdString();
+  }
+  void Type(const char* field, const QString& text) {
+    QLineEdit* e = h->Edit(field);
+    e->selectAll();
+    QTest::keyClicks(e, text);
+  }
+
+  std::unique_ptr<WindowHarness> h;
+};
+
+}  // namespace dorix::test

@@ -1,0 +1,103 @@
+// Many devices at once, and whatever else the network sends, against the real window in the lab.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QRadioButton>
+#include <QTimer>
+#include <fstream>
+
+#include "tests/LabWindow.h"
+#include "tests/TestSocket.h"
+
+namespace dorix {
+namespace {
+
+using lab::NetLab;
+using test::ReadText;
+
+long ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+QStringList GeneratedMacs(int subnet, int count) {
+  QStringList macs;
+  for (int i = 1; i <= count; ++i) {
+    macs << QString("02 00 0%1 00 %2 %3").arg(subnet).arg(i >> 8, 2, 16, QChar('0')).arg(i & 0xFF, 2, 16, QChar('0')).toUpper();
+  }
+  return macs;
+}
+
+using LabFloodTest = test::LabWindowTest;
+
+TEST_F(LabFloodTest, TwoThousandDevicesAnsweringOneBroadcastAreAllListed) {
+  lab->StartEmulator(0, {"--count", "2000", "--first", "10.77.1.10", "--mac-prefix", "02:00:01"});
+  Start();
+  ASSERT_EQ(Grid().RowCount(), 2002) << "devices lost: " << 2002 - Grid().RowCount();
+  EXPECT_EQ(Column(col::kMac), GeneratedMacs(1, 2000));
+  EXPECT_EQ(Grid().Cells(0, 2000), "2000");
+  EXPECT_EQ(Grid().Cells(col::kMac, 2001), "");
+}
+
+TEST_F(LabFloodTest, JunkOfEverySizeDuringASearchLeavesOnlyTheDevices) {
+  lab->StartEmulator(0, {"--count", "50", "--first", "10.77.1.10", "--mac-prefix", "02:00:01"});
+  Start();
+  ASSERT_EQ(Column(col::kMac), GeneratedMacs(1, 50));
+  const long before = ResidentKiB();
+
+  const auto flood = lab->StartEmulator(1, {"--count", "50", "--first", "10.77.2.10", "--mac-prefix", "02:00:02",
+                                            "--junk"});
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+
+  // The devices of both subnets, each once, and nothing made of junk.
+  EXPECT_EQ(Column(col::kMac), GeneratedMacs(1, 50) + GeneratedMacs(2, 50));
+  EXPECT_LE(h->form->Store().ReplyBytes(), 2000u * 512);
+  EXPECT_EQ(h->form->Store().ReplyBytes() % 512, 0u);
+  EXPECT_TRUE(h->dialogs->errors.isEmpty());
+  // Junk did reach the handler while the endpoint was open: record-sized junk carries an
+  // answer's command byte, which is all it may change.
+  EXPECT_NE(h->form->Store().AlterResult(), ReplyStore::kNoAnswer);
+  // Nothing grows with the flood: the store and the buffers are made once.
+  EXPECT_LT(ResidentKiB() - before, 16 * 1024) << "resident memory grew by " << ResidentKiB() - before << " KiB";
+
+  // The window answers at once after the run, while the flood may still be arriving.
+  QElapsedTimer clock;
+  clock.start();
+  bool answered = false;
+  QTimer::singleShot(0, [&] { answered = true; });
+  ASSERT_TRUE(test::WaitFor([&] {
+    QCoreApplication::processEvents();
+    return answered;
+  }));
+  EXPECT_LT(clock.elapsed(), 1000);
+  h->Get<QRadioButton>("RadioButton2")->click();
+  EXPECT_TRUE(h->Edit("Edit1")->isEnabled());
+  // The emulator sent every size, 0 to 65507 bytes.
+  EXPECT_TRUE(test::WaitFor([&] { return ReadText(flood.log).find("junk ") != std::string::npos; },
+                            std::chrono::seconds(60)));
+}
+
+TEST_F(LabFloodTest, PortTakenBetweenTwoRunsIsReportedOnceAndTheNextRefreshWorks) {
+  lab->StartEmulator(0, {"--count", "3", "--first", "10.77.1.10", "--mac-prefix", "02:00:01"});
+  Start();
+  ASSERT_EQ(Grid().RowCount(), 5);
+  const std::uint16_t port = h->form->IdUDPServer().Bindings().front().Port;
+  {
+    test::TestSocket taker("0.0.0.0", port);  // another program takes the kept port
+    ASSERT_TRUE(taker.Bound());
+    QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+    EXPECT_EQ(h->dialogs->errors, QStringList{"Could not bind socket. Address and port are already in use."});
+    EXPECT_EQ(Grid().RowCount(), 2);  // the run ended before its table
+    EXPECT_FALSE(h->form->IdUDPServer().Active());
+  }
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  EXPECT_EQ(h->dialogs->errors.size(), 1);
+  EXPECT_EQ(Column(col::kMac), GeneratedMacs(1, 3));
+  EXPECT_EQ(h->form->IdUDPServer().Bindings().front().Port, port);
+}
+
+}  // namespace
+}  // namespace dorix
