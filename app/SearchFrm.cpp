@@ -36,8 +36,8 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::TSearchFrm>()),
       services_(std::move(services)),
-      search_(*this, state_, store_, IdUDPServer_, *services_.waits, *services_.dialogs),
-      alter_(*this, state_, store_, IdUDPServer_, *services_.waits, *services_.dialogs) {
+      search_(Context()),
+      alter_(Context()) {
   InitResources();
   ui_->setupUi(this);
   ApplyDesignedFonts();
@@ -73,6 +73,10 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
 }
 
 TSearchFrm::~TSearchFrm() = default;
+
+FormContext TSearchFrm::Context() {
+  return {*this, state_, store_, IdUDPServer_, *services_.waits, *services_.dialogs};
+}
 
 void TSearchFrm::ShowCentred() {
   if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());

@@ -76,6 +76,7 @@ class TSearchFrm : public QWidget, private FormView {
   void SetPosition(int position) override;
   void SetSearching(bool searching) override;
 
+  FormContext Context();
   QLineEdit* Edit(Field field) const;
   void AppendMemoLine(const QString& line);
   void ApplyDesignedFonts();

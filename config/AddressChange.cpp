@@ -47,28 +47,28 @@ std::array<int, 4> Octets(const FormView& view, const FieldGroup& group) {
 }  // namespace
 
 bool AddressChange::Refuse(const char* message, const FieldGroup& group) {
-  dialogs_.ShowMessage(QString::fromLatin1(message));
-  for (const Field f : group) view_.SetText(f, QStringLiteral("0"));
+  c_.dialogs.ShowMessage(QString::fromLatin1(message));
+  for (const Field f : group) c_.view.SetText(f, QStringLiteral("0"));
   return false;
 }
 
 void AddressChange::AlterClick() {
-  const QString mac = state_.SelectedMac;
+  const QString mac = c_.state.SelectedMac;
   if (mac.isEmpty()) return;
 
-  const auto text = [&](Field f) { return view_.Text(f); };
-  if (AnyEmptyOrOutOfRange(view_, kAddress) ||
+  const auto text = [&](Field f) { return c_.view.Text(f); };
+  if (AnyEmptyOrOutOfRange(c_.view, kAddress) ||
       (IsZero(text(Field::IP1)) && IsZero(text(Field::IP2)) && IsZero(text(Field::IP3)) && IsZero(text(Field::IP4))) ||
       IsZero(text(Field::IP1)) || IsZero(text(Field::IP4))) {
     Refuse(msg::kAddressIllegal, kAddress);
     return;
   }
-  if (AnyEmptyOrOutOfRange(view_, kMask) || IsZero(text(Field::Mask1))) {
+  if (AnyEmptyOrOutOfRange(c_.view, kMask) || IsZero(text(Field::Mask1))) {
     Refuse(msg::kMaskIllegal, kMask);
     return;
   }
   AlterForm form = AlterForm::Full;
-  if (AnyEmptyOrOutOfRange(view_, kGateway)) {
+  if (AnyEmptyOrOutOfRange(c_.view, kGateway)) {
     Refuse(msg::kGatewayIllegal, kGateway);
     return;
   }
@@ -85,47 +85,47 @@ void AddressChange::AlterClick() {
   for (std::size_t i = 0; i < s.mac.size(); ++i) {
     s.mac[i] = StrToInt(QStringLiteral("0x") + mac.mid(static_cast<qsizetype>(3 * i), 2));
   }
-  s.address = Octets(view_, kAddress);
-  s.mask = Octets(view_, kMask);
-  s.gateway = Octets(view_, kGateway);
+  s.address = Octets(c_.view, kAddress);
+  s.mask = Octets(c_.view, kMask);
+  s.gateway = Octets(c_.view, kGateway);
   // Every field is converted whatever the form, so a bad port stops a short change too.
   s.softwarePort = StrToInt(text(Field::Edit6));
   if (s.softwarePort < 0 || s.softwarePort > 65535) {
-    dialogs_.ShowMessage(QString::fromLatin1(msg::kSoftwarePortRange));
+    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kSoftwarePortRange));
     return;
   }
   const auto softwareIp = DeviceBytes(text(Field::SIP1));
   if (!softwareIp) {
-    dialogs_.ShowMessage(QString::fromLatin1(msg::kSoftwareIpCharacters));
+    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kSoftwareIpCharacters));
     return;
   }
   if (softwareIp->size() > wire::alter::kSoftwareIpWidth) {
-    dialogs_.ShowMessage(QString::fromLatin1(msg::kSoftwareIpTooLong));
+    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kSoftwareIpTooLong));
     return;
   }
   s.softwareIp = *softwareIp;
   s.terminalId = StrToInt(text(Field::Edit7));
   if (s.terminalId < 0 || s.terminalId > 65535) {
-    dialogs_.ShowMessage(QString::fromLatin1(msg::kTerminalIdRange));
+    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kTerminalIdRange));
     return;
   }
   const std::vector<std::uint8_t> message = AlterRequest(s, form);
 
   // Only answers to this change count: the endpoint is closed, so nothing older can arrive
   // once the result is cleared.
-  endpoint_.SetActive(false);
-  store_.SetAlterResult(ReplyStore::kNoAnswer);
-  RunPasses(state_.LocalIPs, endpoint_, waits_, kAlterWaitMs,
-            [&] { endpoint_.Broadcast(message, wire::DiscoveryPort); });
-  state_.SelectedMac.clear();
+  c_.endpoint.SetActive(false);
+  c_.store.SetAlterResult(ReplyStore::kNoAnswer);
+  RunPasses(c_.state.LocalIPs, c_.endpoint, c_.waits, kAlterWaitMs,
+            [&] { c_.endpoint.Broadcast(message, wire::DiscoveryPort); });
+  c_.state.SelectedMac.clear();
 
-  const std::uint8_t result = store_.AlterResult();
+  const std::uint8_t result = c_.store.AlterResult();
   if (result == ReplyStore::kRefused) {
-    dialogs_.ShowMessage(QString::fromLatin1(msg::kFailure));
+    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kFailure));
   } else if (result == ReplyStore::kAccepted) {
-    dialogs_.ShowMessage(QString::fromLatin1(msg::kSuccess));
+    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kSuccess));
   }
-  store_.SetAlterResult(ReplyStore::kNoAnswer);
+  c_.store.SetAlterResult(ReplyStore::kNoAnswer);
 }
 
 }  // namespace dorix

@@ -4,12 +4,7 @@
 #include <QString>
 #include <array>
 
-#include "discovery/FormState.h"
-#include "discovery/FormView.h"
-#include "discovery/ReplyStore.h"
-#include "platform/Dialogs.h"
-#include "platform/UdpEndpoint.h"
-#include "platform/Waits.h"
+#include "discovery/FormContext.h"
 
 namespace dorix {
 
@@ -33,9 +28,7 @@ inline constexpr const char* kSuccess = "Success ! Please Refresh Again After 5 
 
 class AddressChange {
  public:
-  AddressChange(FormView& view, FormState& state, ReplyStore& store, UdpEndpoint& endpoint, Waits& waits,
-                Dialogs& dialogs)
-      : view_(view), state_(state), store_(store), endpoint_(endpoint), waits_(waits), dialogs_(dialogs) {}
+  explicit AddressChange(const FormContext& context) : c_(context) {}
 
   void AlterClick();
 
@@ -43,12 +36,7 @@ class AddressChange {
   // False after telling the user and resetting the group's fields.
   bool Refuse(const char* message, const FieldGroup& group);
 
-  FormView& view_;
-  FormState& state_;
-  ReplyStore& store_;
-  UdpEndpoint& endpoint_;
-  Waits& waits_;
-  Dialogs& dialogs_;
+  FormContext c_;
 };
 
 }  // namespace dorix

@@ -22,7 +22,7 @@ bool SearchAddressValid(const QString& text) {
 }
 
 void SearchRun::SearchDORIX() {
-  StringGrid& grid = view_.Grid();
+  StringGrid& grid = c_.view.Grid();
   for (int row = 1; row <= grid.RowCount() - 2; ++row) {
     for (int col = 0; col < grid.ColCount(); ++col) grid.SetCells(col, row, QString());
   }
@@ -30,62 +30,62 @@ void SearchRun::SearchDORIX() {
 
   for (const Field f : {Field::IP1, Field::IP2, Field::IP3, Field::IP4, Field::Mask1, Field::Mask2, Field::Mask3,
                         Field::Mask4, Field::GW1, Field::GW2, Field::GW3, Field::GW4}) {
-    view_.SetText(f, QStringLiteral("0"));
+    c_.view.SetText(f, QStringLiteral("0"));
   }
-  view_.SetText(Field::MacS, QString());
-  state_.SelectedMac.clear();
+  c_.view.SetText(Field::MacS, QString());
+  c_.state.SelectedMac.clear();
 
   const auto request = SearchRequest();
   // The endpoint may still be open from window creation, bound to every local address: it is
   // closed first, so that the reset below meets no append and each pass binds its own address.
-  endpoint_.SetActive(false);
-  store_.ResetReplies();
+  c_.endpoint.SetActive(false);
+  c_.store.ResetReplies();
 
-  RunPasses(state_.LocalIPs, endpoint_, waits_, kSearchWaitMs, [&] { Send(request); });
-  view_.SetPosition(0);
-  store_.ReadRecords([&](std::span<const std::uint8_t> records) { WriteIP(grid, records); });
+  RunPasses(c_.state.LocalIPs, c_.endpoint, c_.waits, kSearchWaitMs, [&] { Send(request); });
+  c_.view.SetPosition(0);
+  c_.store.ReadRecords([&](std::span<const std::uint8_t> records) { WriteIP(grid, records); });
 }
 
 void SearchRun::Send(std::span<const std::uint8_t> request) {
   // The mode is read at each pass; the Search box cannot change during a run.
-  if (!view_.SpecificAddressChecked()) {
-    endpoint_.Broadcast(request, wire::DiscoveryPort);
+  if (!c_.view.SpecificAddressChecked()) {
+    c_.endpoint.Broadcast(request, wire::DiscoveryPort);
     return;
   }
-  const QString address = view_.Text(Field::Edit1);
+  const QString address = c_.view.Text(Field::Edit1);
   if (address.endsWith(QLatin1String(".0"))) {
     Sweep(address.chopped(1), request);
   } else {
-    endpoint_.Send(address.toStdString(), wire::DiscoveryPort, request);
+    c_.endpoint.Send(address.toStdString(), wire::DiscoveryPort, request);
   }
 }
 
 void SearchRun::Sweep(const QString& base, std::span<const std::uint8_t> request) {
-  view_.SetPosition(0);
+  c_.view.SetPosition(0);
   for (int host = 1; host <= 255; ++host) {
-    view_.SetPosition(view_.Position() + 1);
-    endpoint_.Send((base + QString::number(host)).toStdString(), wire::DiscoveryPort, request);
+    c_.view.SetPosition(c_.view.Position() + 1);
+    c_.endpoint.Send((base + QString::number(host)).toStdString(), wire::DiscoveryPort, request);
     // STOP can be clicked only here.
-    waits_.ProcessMessages();
-    waits_.Sleep(kSweepHostWaitMs);
-    if (!state_.Scanning) break;
+    c_.waits.ProcessMessages();
+    c_.waits.Sleep(kSweepHostWaitMs);
+    if (!c_.state.Scanning) break;
   }
 }
 
 void SearchRun::IPRefreshClick() {
-  if (view_.SpecificAddressChecked()) {
-    view_.SetSearching(true);
-    state_.Scanning = true;
+  if (c_.view.SpecificAddressChecked()) {
+    c_.view.SetSearching(true);
+    c_.state.Scanning = true;
     bool valid = false;
     try {
-      valid = SearchAddressValid(view_.Text(Field::Edit1));
+      valid = SearchAddressValid(c_.view.Text(Field::Edit1));
     } catch (...) {
       RestoreNormalState();
       throw;
     }
     if (!valid) {
-      dialogs_.ShowMessage(QStringLiteral("IP Address input Fail!"));
-      view_.SetText(Field::Edit1, QString());
+      c_.dialogs.ShowMessage(QStringLiteral("IP Address input Fail!"));
+      c_.view.SetText(Field::Edit1, QString());
       RestoreNormalState();
       return;
     }
@@ -100,8 +100,8 @@ void SearchRun::IPRefreshClick() {
 }
 
 void SearchRun::RestoreNormalState() {
-  view_.SetSearching(false);
-  state_.Scanning = false;
+  c_.view.SetSearching(false);
+  c_.state.Scanning = false;
 }
 
 }  // namespace dorix

@@ -5,12 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "discovery/FormState.h"
-#include "discovery/FormView.h"
-#include "discovery/ReplyStore.h"
-#include "platform/Dialogs.h"
-#include "platform/UdpEndpoint.h"
-#include "platform/Waits.h"
+#include "discovery/FormContext.h"
 
 namespace dorix {
 
@@ -23,9 +18,7 @@ bool SearchAddressValid(const QString& text);
 
 class SearchRun {
  public:
-  SearchRun(FormView& view, FormState& state, ReplyStore& store, UdpEndpoint& endpoint, Waits& waits,
-            Dialogs& dialogs)
-      : view_(view), state_(state), store_(store), endpoint_(endpoint), waits_(waits), dialogs_(dialogs) {}
+  explicit SearchRun(const FormContext& context) : c_(context) {}
 
   // Empties the table and the edit panel, searches from every usable local address in the mode
   // of the Search box, and lists the devices that answered.
@@ -33,19 +26,14 @@ class SearchRun {
   // Refresh: checks a typed address, runs the search and puts the window back to normal.
   void IPRefreshClick();
   // STOP: ends a running sweep after its current host.
-  void BitBtn1Click() { state_.Scanning = false; }
+  void BitBtn1Click() { c_.state.Scanning = false; }
 
  private:
   void Send(std::span<const std::uint8_t> request);
   void Sweep(const QString& base, std::span<const std::uint8_t> request);
   void RestoreNormalState();
 
-  FormView& view_;
-  FormState& state_;
-  ReplyStore& store_;
-  UdpEndpoint& endpoint_;
-  Waits& waits_;
-  Dialogs& dialogs_;
+  FormContext c_;
 };
 
 }  // namespace dorix

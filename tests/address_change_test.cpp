@@ -53,7 +53,7 @@ class AlterTest : public testing::Test {
   test::FakeEndpoint endpoint;
   test::FakeWaits waits;
   test::FakeDialogs dialogs;
-  AddressChange change{view, state, store, endpoint, waits, dialogs};
+  AddressChange change{{view, state, store, endpoint, waits, dialogs}};
 };
 
 class AlterCheckTest : public AlterTest, public testing::WithParamInterface<AlterCase> {};

@@ -10,9 +10,9 @@ namespace {
 
 using test::Bytes;
 
-EmulatedDevice Parse(const std::string& spec) {
+EmulatedDevice Parse(const std::string& description) {
   std::string error;
-  auto d = ParseDevice(spec, error);
+  auto d = ParseDevice(description, error);
   EXPECT_TRUE(d.has_value()) << error;
   return d.value_or(EmulatedDevice{});
 }
@@ -50,11 +50,11 @@ TEST(DevsimTest, ParsesEveryKey) {
 }
 
 TEST(DevsimTest, RefusesFaultySpecsWithTheReason) {
-  for (const char* spec : {"ip=10.0.0.1", "mac=00:11", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.256",
+  for (const char* description : {"ip=10.0.0.1", "mac=00:11", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.256",
                            "mac=00:0E:0C:0A:FF:01,web=70000", "mac=00:0E:0C:0A:FF:01,colour=red"}) {
     std::string error;
-    EXPECT_FALSE(ParseDevice(spec, error).has_value()) << spec;
-    EXPECT_FALSE(error.empty()) << spec;
+    EXPECT_FALSE(ParseDevice(description, error).has_value()) << description;
+    EXPECT_FALSE(error.empty()) << description;
   }
 }
 

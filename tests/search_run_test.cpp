@@ -38,7 +38,7 @@ class SearchRunTest : public testing::Test {
   FakeEndpoint endpoint;
   FakeWaits waits;
   FakeDialogs dialogs;
-  SearchRun run{view, state, store, endpoint, waits, dialogs};
+  SearchRun run{{view, state, store, endpoint, waits, dialogs}};
 };
 
 TEST_F(SearchRunTest, BroadcastsOncePerUsableAddressEachFromItsOwnAddress) {

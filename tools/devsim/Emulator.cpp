@@ -67,7 +67,7 @@ std::uint16_t Read16(const std::vector<std::uint8_t>& d, std::size_t at) {
 
 }  // namespace
 
-std::optional<EmulatedDevice> ParseDevice(const std::string& spec, std::string& error) {
+std::optional<EmulatedDevice> ParseDevice(const std::string& description, std::string& error) {
   EmulatedDevice dev;
   DeviceRecord& r = dev.record;
   r.modelName = "DORIX-SIM";
@@ -75,7 +75,7 @@ std::optional<EmulatedDevice> ParseDevice(const std::string& spec, std::string& 
   r.webPort = 80;
   r.softwarePort = 5051;
   bool haveMac = false;
-  std::istringstream in(spec);
+  std::istringstream in(description);
   std::string item;
   while (std::getline(in, item, ',')) {
     const auto eq = item.find('=');

@@ -18,7 +18,7 @@ struct EmulatedDevice {
 // "mac=00:0E:0C:0A:FF:01,model=DORIX-100,ip=10.0.0.5,mask=255.255.255.0,gw=10.0.0.1,
 //  web=80,sport=5051,sip=10.0.0.200,tid=7,refuse". Missing keys keep their defaults;
 // the MAC is required. On a fault, error says which.
-std::optional<EmulatedDevice> ParseDevice(const std::string& spec, std::string& error);
+std::optional<EmulatedDevice> ParseDevice(const std::string& description, std::string& error);
 
 // count devices with MACs <prefix>:00:00:01 upwards and addresses from first upwards.
 std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first,

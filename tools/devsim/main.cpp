@@ -26,10 +26,10 @@ using namespace dorix;
 
 const char kUsage[] =
     "usage: dorix-devsim [options]\n"
-    "  --device SPEC     one emulated device, e.g.\n"
+    "  --device DEVICE   one emulated device, e.g.\n"
     "                    mac=00:0E:0C:0A:FF:01,model=DORIX-100,ip=10.0.0.5,mask=255.255.255.0,\n"
     "                    gw=10.0.0.1,web=80,sport=5051,sip=10.0.0.200,tid=7[,refuse]\n"
-    "  --devices FILE    one SPEC per line ('#' starts a comment)\n"
+    "  --devices FILE    one DEVICE per line ('#' starts a comment)\n"
     "  --count N         N generated devices (MAC 02:00:00:00:00:01 upwards)\n"
     "  --first A.B.C.D   address of the first generated device (default 192.168.1.10)\n"
     "  --mac-prefix X:Y:Z first three bytes of the generated MACs (default 02:00:00)\n"
@@ -80,10 +80,10 @@ int main(int argc, char** argv) {
   std::string logPath, readyPath;
   int maxSeconds = 0;
 
-  auto addDevice = [&](const std::string& spec) {
+  auto addDevice = [&](const std::string& description) {
     std::string error;
-    auto dev = devsim::ParseDevice(spec, error);
-    if (!dev) Fail(error + " in '" + spec + "'");
+    auto dev = devsim::ParseDevice(description, error);
+    if (!dev) Fail(error + " in '" + description + "'");
     devices.push_back(*dev);
   };
   for (int i = 1; i < argc; ++i) {

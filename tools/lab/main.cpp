@@ -27,14 +27,14 @@ std::vector<std::string> DemoDevices(int subnet) {
   const std::string n = std::to_string(subnet + 1);
   const std::string net = "10.77." + n + ".";
   const std::string common = ",mask=255.255.255.0,gw=" + net + "1,web=80,sport=5051,sip=" + net + "1";
-  std::vector<std::string> specs = {
+  std::vector<std::string> devices = {
       "mac=00:0E:0C:0" + n + ":00:01,model=DORIX-100,ip=" + net + "21" + common + ",tid=" + n + "01",
       "mac=00:0E:0C:0" + n + ":00:02,model=DORIX-200,ip=" + net + "22" + common + ",tid=" + n + "02",
   };
   if (subnet == 0) {
-    specs.push_back("mac=00:0E:0C:01:00:03,model=DORIX-100,ip=10.77.1.23" + common + ",tid=103,refuse");
+    devices.push_back("mac=00:0E:0C:01:00:03,model=DORIX-100,ip=10.77.1.23" + common + ",tid=103,refuse");
   }
-  return specs;
+  return devices;
 }
 
 volatile sig_atomic_t gSignal = 0;
@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
         options = {"--count", std::to_string(count), "--first", "10.77." + std::to_string(s + 1) + ".100",
                    "--mac-prefix", "02:00:0" + std::to_string(s + 1)};
       } else {
-        for (const auto& spec : DemoDevices(s)) {
+        for (const auto& description : DemoDevices(s)) {
           options.push_back("--device");
-          options.push_back(spec);
+          options.push_back(description);
         }
       }
       const auto e = lab->StartEmulator(s, options);
