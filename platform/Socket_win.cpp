@@ -1,0 +1,211 @@
+// Winsock behind the same interface as the POSIX sockets.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#ifndef SIO_UDP_CONNRESET  // from mstcpip.h, which not every toolchain has
+#define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
+#endif
+
+#include <mutex>
+#include <string>
+
+#include "platform/Errors.h"
+#include "platform/Socket.h"
+
+namespace dorix::net {
+namespace {
+
+void StartWinsock() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw EIdException("Cannot allocate socket.");
+  });
+}
+
+std::string SystemText(int number) {
+  char* text = nullptr;
+  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 static_cast<DWORD>(number), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string s = text ? text : "";
+  LocalFree(text);
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
+  return s;
+}
+
+[[noreturn]] void ThrowSocketError(int number) { throw EIdSocketError(number, SystemText(number)); }
+
+SOCKET S(Handle h) { return static_cast<SOCKET>(h); }
+
+sockaddr_in ToSockaddr(std::uint32_t ip, std::uint16_t port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(ip);
+  sa.sin_port = htons(port);
+  return sa;
+}
+
+bool ParseDottedQuad(const std::string& text, std::uint32_t& ip) {
+  std::uint32_t value = 0;
+  std::size_t i = 0;
+  for (int part = 0; part < 4; ++part) {
+    std::size_t digits = 0;
+    unsigned n = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4) {
+      n = n * 10 + static_cast<unsigned>(text[i++] - '0');
+      ++digits;
+    }
+    if (digits == 0 || digits > 3 || n > 255) return false;
+    value = (value << 8) | n;
+    if (part < 3 && (i >= text.size() || text[i++] != '.')) return false;
+  }
+  if (i != text.size()) return false;
+  ip = value;
+  return true;
+}
+
+}  // namespace
+
+std::string ToText(std::uint32_t ip) {
+  return std::to_string(ip >> 24) + '.' + std::to_string((ip >> 16) & 0xFF) + '.' +
+         std::to_string((ip >> 8) & 0xFF) + '.' + std::to_string(ip & 0xFF);
+}
+
+std::uint32_t ResolveHost(const std::string& host) {
+  std::uint32_t ip = 0;
+  if (ParseDottedQuad(host, ip)) return ip;
+  StartWinsock();
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) ThrowSocketError(WSAGetLastError());
+  ip = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
+  freeaddrinfo(found);
+  return ip;
+}
+
+Handle OpenUdp() {
+  StartWinsock();
+  const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+  if (s == INVALID_SOCKET) throw EIdException("Cannot allocate socket.");
+  // A port taken by another program must fail to bind, not be shared.
+  BOOL exclusive = TRUE;
+  ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+  // An ICMP "port unreachable" for an earlier send must not end the next receive.
+  BOOL reportReset = FALSE;
+  DWORD ignored = 0;
+  ::WSAIoctl(s, SIO_UDP_CONNRESET, &reportReset, sizeof reportReset, nullptr, 0, &ignored, nullptr, nullptr);
+  return static_cast<Handle>(s);
+}
+
+void Bind(Handle s, const std::string& ip, std::uint16_t port) {
+  std::uint32_t addr = 0;
+  if (!ip.empty() && !ParseDottedQuad(ip, addr)) addr = ResolveHost(ip);
+  const sockaddr_in sa = ToSockaddr(addr, port);
+  if (::bind(S(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+    const int e = WSAGetLastError();
+    if (e == WSAEADDRINUSE) throw EIdCouldNotBindSocket();
+    ThrowSocketError(e);
+  }
+}
+
+Address LocalAddress(Handle s) {
+  sockaddr_in sa{};
+  int len = sizeof sa;
+  if (::getsockname(S(s), reinterpret_cast<sockaddr*>(&sa), &len) != 0) ThrowSocketError(WSAGetLastError());
+  return {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+}
+
+void SetBroadcast(Handle s, bool on) {
+  const BOOL v = on ? TRUE : FALSE;
+  if (::setsockopt(S(s), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&v), sizeof v) != 0) {
+    ThrowSocketError(WSAGetLastError());
+  }
+}
+
+void SetReceiveBuffer(Handle s, int bytes) {
+  ::setsockopt(S(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+}
+
+void SetNonBlocking(Handle s) {
+  u_long on = 1;
+  if (::ioctlsocket(S(s), FIONBIO, &on) != 0) ThrowSocketError(WSAGetLastError());
+}
+
+void SendTo(Handle s, Address to, std::span<const std::uint8_t> bytes) {
+  const sockaddr_in sa = ToSockaddr(to.ip, to.port);
+  if (::sendto(S(s), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
+               reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == SOCKET_ERROR) {
+    ThrowSocketError(WSAGetLastError());
+  }
+}
+
+bool ReceiveFrom(Handle s, std::span<std::uint8_t> buf, std::size_t& length, Address& from) {
+  sockaddr_in sa{};
+  int len = sizeof sa;
+  const int n = ::recvfrom(S(s), reinterpret_cast<char*>(buf.data()), static_cast<int>(buf.size()), 0,
+                           reinterpret_cast<sockaddr*>(&sa), &len);
+  if (n == SOCKET_ERROR) {
+    const int e = WSAGetLastError();
+    if (e == WSAEWOULDBLOCK) return false;
+    if (e == WSAEMSGSIZE) {  // cut to the buffer, as on POSIX
+      length = buf.size();
+      from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+      return true;
+    }
+    ThrowSocketError(e);
+  }
+  length = static_cast<std::size_t>(n);
+  from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+  return true;
+}
+
+void Close(Handle s) {
+  if (s != kNoSocket) ::closesocket(S(s));
+}
+
+// select() waits on sockets only: the waker is a loopback socket that sends to itself.
+Waker::Waker() {
+  read_ = OpenUdp();
+  Bind(read_, "127.0.0.1", 0);
+  SetNonBlocking(read_);
+  write_ = read_;
+}
+
+Waker::~Waker() { Close(read_); }
+
+void Waker::Wake() {
+  const std::uint8_t b = 1;
+  try {
+    SendTo(write_, LocalAddress(read_), std::span(&b, 1));
+  } catch (...) {
+  }
+}
+
+void Waker::Reset() {
+  std::uint8_t buf[16];
+  std::size_t n = 0;
+  Address from;
+  try {
+    while (ReceiveFrom(read_, buf, n, from)) {
+    }
+  } catch (...) {
+  }
+}
+
+std::vector<std::size_t> WaitReadable(const std::vector<Handle>& sockets, const Waker& waker, int timeoutMs) {
+  fd_set set;
+  FD_ZERO(&set);
+  for (const Handle s : sockets) FD_SET(S(s), &set);
+  FD_SET(S(waker.ReadSide()), &set);
+  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  std::vector<std::size_t> ready;
+  if (::select(0, &set, nullptr, nullptr, &tv) <= 0 || FD_ISSET(S(waker.ReadSide()), &set)) return ready;
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    if (FD_ISSET(S(sockets[i]), &set)) ready.push_back(i);
+  }
+  return ready;
+}
+
+}  // namespace dorix::net
