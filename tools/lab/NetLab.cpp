@@ -1,5 +1,6 @@
 #include "tools/lab/NetLab.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -38,6 +39,21 @@ std::vector<char*> Argv(const std::vector<std::string>& args) {
 bool Exists(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0;
+}
+
+// Folders of labs whose process ended without tearing down (killed, or stopped by a sanitizer).
+// Their namespaces went with the process; only the folder is left.
+void RemoveStaleDirs() {
+  DIR* tmp = ::opendir("/tmp");
+  if (!tmp) return;
+  const std::string prefix = "dorix-lab-";
+  while (const dirent* e = ::readdir(tmp)) {
+    const std::string name = e->d_name;
+    if (name.rfind(prefix, 0) != 0) continue;
+    const pid_t owner = static_cast<pid_t>(std::atol(name.c_str() + prefix.size()));
+    if (owner > 0 && ::kill(owner, 0) != 0 && errno == ESRCH) Run({"rm", "-rf", "/tmp/" + name});
+  }
+  ::closedir(tmp);
 }
 
 }  // namespace
@@ -134,8 +150,9 @@ std::unique_ptr<NetLab> NetLab::Create(int subnets, std::string& whyNot) {
   std::unique_ptr<NetLab> lab(new NetLab);
   lab->prefix_ = "dxlab" + std::to_string(::getpid());
   lab->computer_ = lab->prefix_ + "-pc";
-  char dirTemplate[] = "/tmp/dorix-lab-XXXXXX";
-  if (!::mkdtemp(dirTemplate)) {
+  RemoveStaleDirs();
+  std::string dirTemplate = "/tmp/dorix-lab-" + std::to_string(::getpid()) + "-XXXXXX";
+  if (!::mkdtemp(dirTemplate.data())) {
     whyNot = Errno("mkdtemp");
     return nullptr;
   }
@@ -174,15 +191,16 @@ std::unique_ptr<NetLab> NetLab::Create(int subnets, std::string& whyNot) {
 }
 
 NetLab::~NetLab() {
+  // Each child leads its own process group: what it started goes with it.
   for (const pid_t pid : children_) {
-    ::kill(pid, SIGTERM);
+    ::kill(-pid, SIGTERM);
   }
   for (const pid_t pid : children_) {
     for (int i = 0; i < 100; ++i) {
       if (::waitpid(pid, nullptr, WNOHANG) != 0) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       if (i == 99) {
-        ::kill(pid, SIGKILL);
+        ::kill(-pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
       }
     }
@@ -230,6 +248,7 @@ pid_t NetLab::Spawn(int subnet, const std::vector<std::string>& argv, const std:
   if (pid == 0) {
     // Ends with the lab's owner, whatever happens to it.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::setpgid(0, 0);
     if (::getppid() != parent) ::_exit(1);
     if (::setns(nsFd, CLONE_NEWNET) != 0) ::_exit(126);
     if (!outputFile.empty()) {
@@ -271,7 +290,7 @@ NetLab::Emulator NetLab::StartEmulator(int subnet, const std::vector<std::string
 }
 
 void NetLab::Stop(pid_t pid) {
-  ::kill(pid, SIGTERM);
+  ::kill(-pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);
   std::erase(children_, pid);
 }

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
   const pid_t child = lab->Spawn(-1, command);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (gSignal) kill(child, gSignal);
+    if (gSignal) kill(-child, gSignal);  // the command's whole process group
     gSignal = 0;
   }
   lab.reset();
