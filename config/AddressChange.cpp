@@ -46,10 +46,9 @@ std::array<int, 4> Octets(const FormView& view, const FieldGroup& group) {
 
 }  // namespace
 
-bool AddressChange::Refuse(const char* message, const FieldGroup& group) {
+void AddressChange::Refuse(const char* message, const FieldGroup& group) {
   c_.dialogs.ShowMessage(QString::fromLatin1(message));
   for (const Field f : group) c_.view.SetText(f, QStringLiteral("0"));
-  return false;
 }
 
 void AddressChange::AlterClick() {

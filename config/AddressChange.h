@@ -33,8 +33,8 @@ class AddressChange {
   void AlterClick();
 
  private:
-  // False after telling the user and resetting the group's fields.
-  bool Refuse(const char* message, const FieldGroup& group);
+  // Tells the user, then sets the group's fields back to "0".
+  void Refuse(const char* message, const FieldGroup& group);
 
   FormContext c_;
 };
