@@ -23,6 +23,9 @@ struct Address {
 
 std::string ToText(std::uint32_t ip);
 
+// Four decimal numbers 0 to 255 joined by "." (leading zeros read as decimal, "010" is 10).
+bool ParseDottedQuad(const std::string& text, std::uint32_t& ip);
+
 // A dotted quad of four decimal numbers 0 to 255 (leading zeros read as decimal) is taken as
 // it stands; any other text is looked up as an IPv4 host name.
 std::uint32_t ResolveHost(const std::string& host);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/Convert.h"
 #include "platform/ErrorGuard.h"
 #include "platform/Errors.h"
@@ -66,6 +68,31 @@ TEST(RunGuardedTest, ShowsTheErrorAndReturnsNormally) {
   EXPECT_FALSE(RunGuarded(dialogs, [] { throw 42; }));
   EXPECT_EQ(dialogs.errors, (QStringList{"'x' is not a valid integer value.",
                                          "Socket Error # 99\r\nCannot assign requested address.", ""}));
+}
+
+}  // namespace
+}  // namespace dorix
+
+#include "platform/Socket.h"
+
+namespace dorix {
+namespace {
+
+TEST(DottedQuadTest, TakesFourDecimalPartsUpTo255) {
+  const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+      {"192.168.0.66", 0xC0A80042u}, {"010.001.0.9", 0x0A010009u}, {"0.0.0.0", 0u},
+      {"255.255.255.255", 0xFFFFFFFFu}, {"256.1.1.1", std::nullopt}, {"1.2.3", std::nullopt},
+      {"1.2.3.4.", std::nullopt}, {"1..2.3", std::nullopt}, {"0001.1.1.1", std::nullopt},
+      {" 1.2.3.4", std::nullopt}, {"host.example", std::nullopt}, {"", std::nullopt}};
+  for (const auto& [text, expected] : cases) {
+    std::uint32_t ip = 0;
+    const bool ok = net::ParseDottedQuad(text, ip);
+    EXPECT_EQ(ok, expected.has_value()) << text;
+    if (ok && expected) {
+      EXPECT_EQ(ip, *expected) << text;
+      EXPECT_EQ(net::ToText(ip), std::string(text).find("010") == 0 ? "10.1.0.9" : text);
+    }
+  }
 }
 
 }  // namespace
