@@ -25,7 +25,6 @@ sockaddr_in ToSockaddr(std::uint32_t ip, std::uint16_t port) {
   return sa;
 }
 
-
 }  // namespace
 
 std::uint32_t ResolveHost(const std::string& host) {
@@ -51,8 +50,7 @@ Handle OpenUdp() {
 }
 
 void Bind(Handle s, const std::string& ip, std::uint16_t port) {
-  std::uint32_t addr = 0;  // an empty text means all local addresses
-  if (!ip.empty() && !ParseDottedQuad(ip, addr)) addr = ResolveHost(ip);
+  const std::uint32_t addr = ip.empty() ? 0 : ResolveHost(ip);  // empty: all local addresses
   const sockaddr_in sa = ToSockaddr(addr, port);
   if (::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     if (errno == EADDRINUSE) throw EIdCouldNotBindSocket();

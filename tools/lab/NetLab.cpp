@@ -130,12 +130,13 @@ namespace {
 
 std::string BuiltProgram(const char* variable, const std::string& inBuild, const std::string& name) {
   if (const char* p = std::getenv(variable)) return p;
+  // The running binary sits somewhere below the build folder (tests/, bench/, tools/lab/).
   char self[4096] = {};
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n > 0) {
-    std::string dir(self, static_cast<std::size_t>(n));
+  std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+  for (int up = 0; up < 3 && dir.rfind('/') != std::string::npos; ++up) {
     dir = dir.substr(0, dir.rfind('/'));
-    const std::string candidate = dir.substr(0, dir.rfind('/')) + "/" + inBuild;
+    const std::string candidate = dir + "/" + inBuild;
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return name;

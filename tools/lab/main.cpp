@@ -20,7 +20,7 @@ const char kUsage[] =
     "  in the computer namespace. Everything is removed when COMMAND ends.\n"
     "  --subnets N   subnets (default 2)\n"
     "  --count N     generated devices per subnet instead of the demo set\n"
-    "  --devsim PATH the emulator (default: next to this program, else on PATH)\n";
+    "  --devsim PATH the emulator (default: the build's, else on PATH)\n";
 
 // A handful of devices per subnet; the third of the first subnet refuses changes.
 std::vector<std::string> DemoDevices(int subnet) {
@@ -68,13 +68,7 @@ int main(int argc, char** argv) {
     std::cerr << kUsage;
     return 2;
   }
-  if (devsim.empty()) {
-    const std::string self = argv[0];
-    const auto slash = self.rfind('/');
-    const std::string sibling = (slash == std::string::npos ? "" : self.substr(0, slash + 1)) + "../devsim/dorix-devsim";
-    devsim = access(sibling.c_str(), X_OK) == 0 ? sibling : "dorix-devsim";
-  }
-  setenv("DORIX_DEVSIM", devsim.c_str(), 1);
+  if (!devsim.empty()) setenv("DORIX_DEVSIM", devsim.c_str(), 1);
 
   std::string why;
   if (!dorix::lab::Isolate(why)) {
