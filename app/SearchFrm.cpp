@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QTextCursor>
 
-#include "app/InterfaceReport.h"
+#include "form/LocalAddresses.h"
 #include "app/KeyFilter.h"
 #include "config/Selection.h"
 #include "discovery/DeviceTable.h"
@@ -36,8 +36,8 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::TSearchFrm>()),
       services_(std::move(services)),
-      search_(Context()),
-      alter_(Context()) {
+      search_(Context(), store_),
+      alter_(Context(), store_) {
   InitResources();
   ui_->setupUi(this);
   ApplyDesignedFonts();
@@ -61,7 +61,9 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
 
   IdUDPServer_.BroadcastEnabled = true;
   IdUDPServer_.SetThreadedEvent(true);
-  IdUDPServer_.OnUDPRead = [this](std::span<const std::uint8_t> datagram, const Peer&) { IdUDPServerUDPRead(datagram); };
+  IdUDPServer_.OnUDPRead = [this](std::span<const std::uint8_t> datagram, const Peer& from) {
+    IdUDPServerUDPRead(datagram, from);
+  };
   IdUDPServer_.PostToUi = [this](std::function<void()> task) {
     QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
   };
@@ -75,7 +77,7 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
 TSearchFrm::~TSearchFrm() = default;
 
 FormContext TSearchFrm::Context() {
-  return {*this, state_, store_, IdUDPServer_, *services_.waits, *services_.dialogs};
+  return {*this, state_, IdUDPServer_, *services_.waits, *services_.dialogs, *services_.adapters};
 }
 
 void TSearchFrm::ShowCentred() {
@@ -161,18 +163,7 @@ void TSearchFrm::closeEvent(QCloseEvent* event) {
 void TSearchFrm::FormCreate() {
   Guarded([this] {
     store_.SetAlterResult(ReplyStore::kNoAnswer);
-    state_.LocalIPs.clear();
-    std::vector<AdapterInfo> adapters;
-    try {
-      adapters = services_.adapters->GetAdaptersInfo();
-    } catch (const std::exception& e) {
-      // No addresses then: the report says why, and no search sends anything.
-      AppendMemoLine(QString::fromUtf8(e.what()));
-    }
-    const InterfaceReport report = BuildInterfaceReport(adapters);
-    for (const QString& line : report.lines) AppendMemoLine(line);
-    ui_->Memo->moveCursor(QTextCursor::Start);  // the report is read from its first adapter
-    state_.LocalIPs = report.localIPs;
+    TakeInventory(Context());
     const QString base = SweepBase(state_.LocalIPs);
     if (!base.isEmpty()) ui_->Edit1->setText(base);
     WriteHeadings(Grid());
@@ -202,7 +193,9 @@ void TSearchFrm::BitBtn1Click() {
   Guarded([this] { search_.BitBtn1Click(); });
 }
 
-void TSearchFrm::IdUDPServerUDPRead(std::span<const std::uint8_t> datagram) { store_.IdUDPServerUDPRead(datagram); }
+void TSearchFrm::IdUDPServerUDPRead(std::span<const std::uint8_t> datagram, const Peer& from) {
+  store_.IdUDPServerUDPRead(datagram, from.local);
+}
 
 void TSearchFrm::WriteIP() {
   store_.ReadRecords([this](std::span<const std::uint8_t> records) { dorix::WriteIP(Grid(), records); });
@@ -232,12 +225,15 @@ bool TSearchFrm::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-// The memo starts with one empty line; every report line goes after the last one.
-void TSearchFrm::AppendMemoLine(const QString& line) {
+// The memo starts with one empty line; every report line goes after it.
+void TSearchFrm::ShowReport(const QStringList& lines) {
+  ui_->Memo->setPlainText(QString());
   QTextCursor end(ui_->Memo->document());
-  end.movePosition(QTextCursor::End);
-  end.insertBlock();
-  end.insertText(line);
+  for (const QString& line : lines) {
+    end.insertBlock();
+    end.insertText(line);
+  }
+  ui_->Memo->moveCursor(QTextCursor::Start);  // the report is read from its first adapter
 }
 
 StringGrid& TSearchFrm::Grid() { return ui_->StringGrid->Grid(); }

@@ -6,8 +6,8 @@
 #include <span>
 
 #include "config/AddressChange.h"
-#include "discovery/FormState.h"
-#include "discovery/FormView.h"
+#include "form/FormState.h"
+#include "form/FormView.h"
 #include "discovery/ReplyStore.h"
 #include "discovery/SearchRun.h"
 #include "platform/AdapterQuery.h"
@@ -52,7 +52,7 @@ class TSearchFrm : public QWidget, private FormView {
   void SearchDORIX();
   void IPRefreshClick();
   void BitBtn1Click();
-  void IdUDPServerUDPRead(std::span<const std::uint8_t> datagram);
+  void IdUDPServerUDPRead(std::span<const std::uint8_t> datagram, const Peer& from);
   void WriteIP();
   void StringGridClick();
   void StringGridDblClick();
@@ -75,10 +75,10 @@ class TSearchFrm : public QWidget, private FormView {
   int Position() const override;
   void SetPosition(int position) override;
   void SetSearching(bool searching) override;
+  void ShowReport(const QStringList& lines) override;
 
   FormContext Context();
   QLineEdit* Edit(Field field) const;
-  void AppendMemoLine(const QString& line);
   void ApplyDesignedFonts();
   void FitCaptions();
   void Guarded(const std::function<void()>& handler);

@@ -1,12 +1,10 @@
 #include "config/AddressChange.h"
 
-#include <optional>
-
-#include "discovery/Passes.h"
+#include "form/LocalAddresses.h"
+#include "form/Passes.h"
 #include "platform/Convert.h"
 #include "platform/DeviceText.h"
 #include "platform/Errors.h"
-#include "protocol/Messages.h"
 
 namespace dorix {
 namespace {
@@ -44,87 +42,93 @@ std::array<int, 4> Octets(const FormView& view, const FieldGroup& group) {
   return out;
 }
 
+AlterCheck Refuse(const char* message, std::optional<FieldGroup> reset = std::nullopt) {
+  return {std::nullopt, {message, reset}};
+}
+
 }  // namespace
 
-void AddressChange::Refuse(const char* message, const FieldGroup& group) {
-  c_.dialogs.ShowMessage(QString::fromLatin1(message));
-  for (const Field f : group) c_.view.SetText(f, QStringLiteral("0"));
+AlterCheck CheckAlter(const FormView& view, const QString& mac) {
+  const auto text = [&](Field f) { return view.Text(f); };
+  if (AnyEmptyOrOutOfRange(view, kAddress) ||
+      (IsZero(text(Field::IP1)) && IsZero(text(Field::IP2)) && IsZero(text(Field::IP3)) && IsZero(text(Field::IP4))) ||
+      IsZero(text(Field::IP1)) || IsZero(text(Field::IP4))) {
+    return Refuse(msg::kAddressIllegal, kAddress);
+  }
+  if (AnyEmptyOrOutOfRange(view, kMask) || IsZero(text(Field::Mask1))) return Refuse(msg::kMaskIllegal, kMask);
+  AlterPlan plan;
+  if (AnyEmptyOrOutOfRange(view, kGateway)) return Refuse(msg::kGatewayIllegal, kGateway);
+  if (IsZero(text(Field::GW1))) {
+    // Gateway 0.0.0.0 means "leave it": only address and mask are sent.
+    if (!IsZero(text(Field::GW4)) || !IsZero(text(Field::GW2)) || !IsZero(text(Field::GW3))) {
+      return Refuse(msg::kGatewayIllegal, kGateway);
+    }
+    plan.form = AlterForm::Short;
+  }
+
+  AlterSettings& s = plan.settings;
+  for (std::size_t i = 0; i < s.mac.size(); ++i) {
+    s.mac[i] = StrToInt(QStringLiteral("0x") + mac.mid(static_cast<qsizetype>(3 * i), 2));
+  }
+  s.address = Octets(view, kAddress);
+  s.mask = Octets(view, kMask);
+  s.gateway = Octets(view, kGateway);
+  // Every field is converted whatever the form, so a bad port stops a short change too.
+  s.softwarePort = StrToInt(text(Field::Edit6));
+  if (s.softwarePort < 0 || s.softwarePort > 65535) return Refuse(msg::kSoftwarePortRange);
+  const auto softwareIp = DeviceBytes(text(Field::SIP1));
+  if (!softwareIp) return Refuse(msg::kSoftwareIpCharacters);
+  if (softwareIp->size() > wire::alter::kSoftwareIpWidth) return Refuse(msg::kSoftwareIpTooLong);
+  s.softwareIp = *softwareIp;
+  s.terminalId = StrToInt(text(Field::Edit7));
+  if (s.terminalId < 0 || s.terminalId > 65535) return Refuse(msg::kTerminalIdRange);
+  return {plan, {nullptr, std::nullopt}};
 }
 
 void AddressChange::AlterClick() {
   const QString mac = c_.state.SelectedMac;
-  if (mac.isEmpty()) return;
-
-  const auto text = [&](Field f) { return c_.view.Text(f); };
-  if (AnyEmptyOrOutOfRange(c_.view, kAddress) ||
-      (IsZero(text(Field::IP1)) && IsZero(text(Field::IP2)) && IsZero(text(Field::IP3)) && IsZero(text(Field::IP4))) ||
-      IsZero(text(Field::IP1)) || IsZero(text(Field::IP4))) {
-    Refuse(msg::kAddressIllegal, kAddress);
+  if (mac.isEmpty()) {
+    // Also right after a change: the device must be picked again, as its row may be stale.
+    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kNoDeviceSelected));
     return;
   }
-  if (AnyEmptyOrOutOfRange(c_.view, kMask) || IsZero(text(Field::Mask1))) {
-    Refuse(msg::kMaskIllegal, kMask);
-    return;
-  }
-  AlterForm form = AlterForm::Full;
-  if (AnyEmptyOrOutOfRange(c_.view, kGateway)) {
-    Refuse(msg::kGatewayIllegal, kGateway);
-    return;
-  }
-  if (IsZero(text(Field::GW1))) {
-    // Gateway 0.0.0.0 means "leave it": only address and mask are sent.
-    if (!IsZero(text(Field::GW4)) || !IsZero(text(Field::GW2)) || !IsZero(text(Field::GW3))) {
-      Refuse(msg::kGatewayIllegal, kGateway);
-      return;
+  const AlterCheck check = CheckAlter(c_.view, mac);
+  if (!check.plan) {
+    c_.dialogs.ShowMessage(QString::fromLatin1(check.refusal.message));
+    if (check.refusal.reset) {
+      for (const Field f : *check.refusal.reset) c_.view.SetText(f, QStringLiteral("0"));
     }
-    form = AlterForm::Short;
+    return;
   }
+  Send(AlterRequest(check.plan->settings, check.plan->form));
+}
 
-  AlterSettings s;
-  for (std::size_t i = 0; i < s.mac.size(); ++i) {
-    s.mac[i] = StrToInt(QStringLiteral("0x") + mac.mid(static_cast<qsizetype>(3 * i), 2));
-  }
-  s.address = Octets(c_.view, kAddress);
-  s.mask = Octets(c_.view, kMask);
-  s.gateway = Octets(c_.view, kGateway);
-  // Every field is converted whatever the form, so a bad port stops a short change too.
-  s.softwarePort = StrToInt(text(Field::Edit6));
-  if (s.softwarePort < 0 || s.softwarePort > 65535) {
-    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kSoftwarePortRange));
-    return;
-  }
-  const auto softwareIp = DeviceBytes(text(Field::SIP1));
-  if (!softwareIp) {
-    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kSoftwareIpCharacters));
-    return;
-  }
-  if (softwareIp->size() > wire::alter::kSoftwareIpWidth) {
-    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kSoftwareIpTooLong));
-    return;
-  }
-  s.softwareIp = *softwareIp;
-  s.terminalId = StrToInt(text(Field::Edit7));
-  if (s.terminalId < 0 || s.terminalId > 65535) {
-    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kTerminalIdRange));
-    return;
-  }
-  const std::vector<std::uint8_t> message = AlterRequest(s, form);
-
+void AddressChange::Send(const std::vector<std::uint8_t>& message) {
   // Only answers to this change count: the endpoint is closed, so nothing older can arrive
   // once the result is cleared.
   c_.endpoint.SetActive(false);
-  c_.store.SetAlterResult(ReplyStore::kNoAnswer);
-  RunPasses(c_.state.LocalIPs, c_.endpoint, c_.waits, kAlterWaitMs,
-            [&] { c_.endpoint.Broadcast(message, wire::DiscoveryPort); });
-  c_.state.SelectedMac.clear();
+  store_.SetAlterResult(ReplyStore::kNoAnswer);
+  const QStringList lost = TakeInventory(c_);
+  const PassFailures passes = RunPasses(c_.state.LocalIPs, c_.endpoint, c_.waits, kAlterWaitMs,
+                                        [&] { c_.endpoint.Broadcast(message, wire::DiscoveryPort); });
+  const bool sent = passes.completed > 0;
+  // Sent from no address at all: the device stays selected for another try.
+  if (sent || passes.Empty()) c_.state.SelectedMac.clear();
 
-  const std::uint8_t result = c_.store.AlterResult();
+  const std::uint8_t result = store_.AlterResult();
   if (result == ReplyStore::kRefused) {
     c_.dialogs.ShowMessage(QString::fromLatin1(msg::kFailure));
   } else if (result == ReplyStore::kAccepted) {
     c_.dialogs.ShowMessage(QString::fromLatin1(msg::kSuccess));
+  } else if (sent) {
+    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kNoAnswer));
+  } else if (passes.Empty()) {
+    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kNoLocalAddress));
   }
-  c_.store.SetAlterResult(ReplyStore::kNoAnswer);
+  store_.SetAlterResult(ReplyStore::kNoAnswer);
+  ReportUnusedAddresses(c_.dialogs, QStringLiteral("The change was not sent from these local addresses:"),
+                        sent ? QStringLiteral("It was sent from the others.") : QStringLiteral("Nothing was sent."),
+                        lost, passes);
 }
 
 }  // namespace dorix

@@ -5,8 +5,8 @@
 #include <array>
 #include <optional>
 
-#include "discovery/FormState.h"
-#include "discovery/FormView.h"
+#include "form/FormState.h"
+#include "form/FormView.h"
 #include "platform/Shell.h"
 
 namespace dorix {

@@ -6,10 +6,52 @@
 #include "protocol/Datagram.h"
 
 namespace dorix {
+namespace {
 
-ReplyStore::ReplyStore() : ReplyBuffer_(std::make_unique<std::uint8_t[]>(kCapacity)) {}
+std::uint64_t MacKey(std::span<const std::uint8_t, wire::record::kSize> record) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 6; ++i) key = (key << 8) | record[wire::record::kMac + i];
+  return key + 1;  // 0 marks an empty slot
+}
 
-void ReplyStore::IdUDPServerUDPRead(std::span<const std::uint8_t> datagram) {
+wire::Ipv4 AddressOf(std::span<const std::uint8_t> record) {
+  wire::Ipv4 a;
+  std::copy_n(record.begin() + wire::record::kAddress, a.size(), a.begin());
+  return a;
+}
+
+}  // namespace
+
+ReplyStore::ReplyStore()
+    : ReplyBuffer_(std::make_unique<std::uint8_t[]>(kCapacity)), origins_(kRecords), macs_(kSlots) {}
+
+std::size_t ReplyStore::Slot(std::uint64_t key) const {
+  // Fibonacci hashing spreads MACs that differ only in their last bytes.
+  std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 52) & (kSlots - 1);
+  while (macs_[i].key != 0 && macs_[i].key != key) i = (i + 1) & (kSlots - 1);
+  return i;
+}
+
+void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> record, const net::Local& heardOn) {
+  const std::uint64_t key = MacKey(record);
+  const std::size_t slot = Slot(key);
+  if (macs_[slot].key == key) {
+    RecordOrigin& first = origins_[macs_[slot].record];
+    const wire::Ipv4 address = AddressOf(record);
+    const auto held = std::span<const std::uint8_t>(ReplyBuffer_.get() + macs_[slot].record * wire::record::kSize,
+                                                    wire::record::kSize);
+    if (!first.alsoAnsweredFrom && address != AddressOf(held)) first.alsoAnsweredFrom = address;
+    return;
+  }
+  if (ReplyBytes_ + wire::record::kSize > kCapacity) return;
+  const std::uint32_t number = ReplyBytes_ / wire::record::kSize;
+  std::memcpy(ReplyBuffer_.get() + ReplyBytes_, record.data(), record.size());
+  origins_[number] = RecordOrigin{heardOn, std::nullopt};
+  macs_[slot] = {key, number};
+  ReplyBytes_ += static_cast<std::uint32_t>(wire::record::kSize);
+}
+
+void ReplyStore::IdUDPServerUDPRead(std::span<const std::uint8_t> datagram, const net::Local& heardOn) {
   const DatagramKind kind = Classify(datagram);
   std::lock_guard lock(mutex_);
   switch (kind) {
@@ -22,16 +64,15 @@ void ReplyStore::IdUDPServerUDPRead(std::span<const std::uint8_t> datagram) {
     default:
       break;
   }
-  const std::size_t room = kCapacity - ReplyBytes_;  // always whole records
-  const std::size_t n = std::min<std::size_t>(RecordCount(kind) * wire::record::kSize, room);
-  if (n == 0) return;
-  std::memcpy(ReplyBuffer_.get() + ReplyBytes_, datagram.data(), n);
-  ReplyBytes_ += static_cast<std::uint32_t>(n);
+  for (int i = 0; i < RecordCount(kind); ++i) {
+    Append(datagram.subspan(static_cast<std::size_t>(i) * wire::record::kSize).first<wire::record::kSize>(), heardOn);
+  }
 }
 
 void ReplyStore::ResetReplies() {
   std::lock_guard lock(mutex_);
   ReplyBytes_ = 0;
+  std::fill(macs_.begin(), macs_.end(), MacSlot{});
 }
 
 std::uint32_t ReplyStore::ReplyBytes() const {

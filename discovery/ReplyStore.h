@@ -2,14 +2,27 @@
 // address change. Written by the endpoint's receiving thread, read by the window.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <vector>
 
+#include "platform/Socket.h"
 #include "protocol/Wire.h"
 
 namespace dorix {
+
+// What the store knows of a record beyond its bytes.
+struct RecordOrigin {
+  // The computer's address and interface that heard the device's first answer.
+  net::Local heardOn;
+  // Another device address that answered later in the same run with this record's MAC address:
+  // an address change names the MAC, so it would reach both.
+  std::optional<wire::Ipv4> alsoAnsweredFrom;
+};
 
 class ReplyStore {
  public:
@@ -20,8 +33,10 @@ class ReplyStore {
 
   ReplyStore();
 
-  // The endpoint's datagram handler. Records beyond the 2000th are dropped.
-  void IdUDPServerUDPRead(std::span<const std::uint8_t> datagram);
+  // The endpoint's datagram handler. A record whose MAC address is already held in this run is
+  // not stored again, so a device that repeats its answer cannot crowd out the others: the
+  // 2000 places count distinct devices. Records beyond the 2000th are dropped.
+  void IdUDPServerUDPRead(std::span<const std::uint8_t> datagram, const net::Local& heardOn = {});
 
   // Forgets the stored records (the bytes themselves stay).
   void ResetReplies();
@@ -35,14 +50,36 @@ class ReplyStore {
     std::lock_guard lock(mutex_);
     f(std::span<const std::uint8_t>(ReplyBuffer_.get(), ReplyBytes_));
   }
+  // The same, with what is known of each record beside it.
+  template <class F>
+  void ReadRecordsWithOrigins(F&& f) const {
+    std::lock_guard lock(mutex_);
+    f(std::span<const std::uint8_t>(ReplyBuffer_.get(), ReplyBytes_),
+      std::span<const RecordOrigin>(origins_.data(), ReplyBytes_ / wire::record::kSize));
+  }
 
  private:
+  void Append(std::span<const std::uint8_t, wire::record::kSize> record, const net::Local& heardOn);
+  // The slot of mac in the table: where it is held, or the empty slot where it would go.
+  std::size_t Slot(std::uint64_t key) const;
+
   // Each append, the reset and the reading exclude one another, so a reset made while the
   // endpoint is still open never meets half an append.
   mutable std::mutex mutex_;
   std::unique_ptr<std::uint8_t[]> ReplyBuffer_;
   std::uint32_t ReplyBytes_ = 0;
   std::uint8_t AlterResult_ = kNoAnswer;
+  std::vector<RecordOrigin> origins_;
+  // MACs held in this run: open addressing, made once, twice as many slots as records, so an
+  // append costs one probe or a few and never allocates. A slot holds the MAC + 1 (0: empty)
+  // and the record's number.
+  struct MacSlot {
+    std::uint64_t key = 0;
+    std::uint32_t record = 0;
+  };
+  static constexpr std::size_t kSlots = 4096;
+  static_assert(kSlots >= 2 * kRecords && (kSlots & (kSlots - 1)) == 0);
+  std::vector<MacSlot> macs_;
 };
 
 }  // namespace dorix

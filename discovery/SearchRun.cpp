@@ -1,24 +1,24 @@
 #include "discovery/SearchRun.h"
 
 #include "discovery/DeviceTable.h"
-#include "discovery/Passes.h"
-#include "platform/Convert.h"
+#include "form/LocalAddresses.h"
+#include "form/Passes.h"
+#include "platform/Socket.h"
 #include "protocol/Messages.h"
 
 namespace dorix {
+namespace {
 
-bool SearchAddressValid(const QString& text) {
-  QString rest = text;
-  for (int part = 0; part < 3; ++part) {
-    const qsizetype dot = rest.indexOf(u'.');
-    if (dot < 0) return false;
-    const int value = StrToInt(rest.left(dot));
-    if (value < 0 || value > 255) return false;
-    rest = rest.mid(dot + 1);
-    if (rest.isEmpty()) return false;
+const char* const kAddressFail = "IP Address input Fail!";
+
+}  // namespace
+
+std::optional<std::uint32_t> SearchAddress(const QString& text) {
+  // Only Latin-1 can be a digit or a dot; anything else must fail, not turn into "?".
+  for (const QChar ch : text) {
+    if (ch.unicode() > 0x7F) return std::nullopt;
   }
-  const int last = StrToInt(rest);
-  return last >= 0 && last <= 255;
+  return net::ParseDottedQuad(text.toStdString());
 }
 
 void SearchRun::SearchDORIX() {
@@ -35,36 +35,53 @@ void SearchRun::SearchDORIX() {
   c_.view.SetText(Field::MacS, QString());
   c_.state.SelectedMac.clear();
 
+  // The mode cannot change during a run: the Search box is disabled while a specific address
+  // is searched, and a broadcast run handles no window messages.
+  std::uint32_t target = 0;
+  if (c_.view.SpecificAddressChecked()) {
+    const auto typed = SearchAddress(c_.view.Text(Field::Edit1));
+    if (!typed) {
+      c_.dialogs.ShowMessage(QString::fromLatin1(kAddressFail));
+      return;
+    }
+    target = *typed;
+  }
+
   const auto request = SearchRequest();
   // The endpoint may still be open from window creation, bound to every local address: it is
   // closed first, so that the reset below meets no append and each pass binds its own address.
   c_.endpoint.SetActive(false);
-  c_.store.ResetReplies();
+  store_.ResetReplies();
 
-  RunPasses(c_.state.LocalIPs, c_.endpoint, c_.waits, kSearchWaitMs, [&] { Send(request); });
+  // A plugged adapter is searched and a vanished one skipped, without a restart.
+  const QStringList lost = TakeInventory(c_);
+  const PassFailures failures = RunPasses(c_.state.LocalIPs, c_.endpoint, c_.waits, kSearchWaitMs,
+                                          [&] { Send(request, target); });
   c_.view.SetPosition(0);
-  c_.store.ReadRecords([&](std::span<const std::uint8_t> records) { WriteIP(grid, records); });
+  store_.ReadRecords([&](std::span<const std::uint8_t> records) { WriteIP(grid, records); });
+  ReportUnusedAddresses(c_.dialogs, QStringLiteral("These local addresses were not searched:"),
+                        QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
 }
 
-void SearchRun::Send(std::span<const std::uint8_t> request) {
-  // The mode is read at each pass; the Search box cannot change during a run.
+void SearchRun::Send(std::span<const std::uint8_t> request, std::uint32_t target) {
   if (!c_.view.SpecificAddressChecked()) {
     c_.endpoint.Broadcast(request, wire::DiscoveryPort);
     return;
   }
-  const QString address = c_.view.Text(Field::Edit1);
-  if (address.endsWith(QLatin1String(".0"))) {
-    Sweep(address.chopped(1), request);
+  // "192.168.0.0" sweeps the /24 network; "192.168.0.100" is one host, as its last two
+  // characters are "00", not ".0".
+  if (c_.view.Text(Field::Edit1).endsWith(QLatin1String(".0"))) {
+    Sweep(target & 0xFFFFFF00u, request);
   } else {
-    c_.endpoint.Send(address.toStdString(), wire::DiscoveryPort, request);
+    c_.endpoint.Send(target, wire::DiscoveryPort, request);
   }
 }
 
-void SearchRun::Sweep(const QString& base, std::span<const std::uint8_t> request) {
+void SearchRun::Sweep(std::uint32_t base, std::span<const std::uint8_t> request) {
   c_.view.SetPosition(0);
-  for (int host = 1; host <= 255; ++host) {
+  for (std::uint32_t host = 1; host <= 255; ++host) {
     c_.view.SetPosition(c_.view.Position() + 1);
-    c_.endpoint.Send((base + QString::number(host)).toStdString(), wire::DiscoveryPort, request);
+    c_.endpoint.Send(base | host, wire::DiscoveryPort, request);
     // STOP can be clicked only here.
     c_.waits.ProcessMessages();
     c_.waits.Sleep(kSweepHostWaitMs);
@@ -76,15 +93,8 @@ void SearchRun::IPRefreshClick() {
   if (c_.view.SpecificAddressChecked()) {
     c_.view.SetSearching(true);
     c_.state.Scanning = true;
-    bool valid = false;
-    try {
-      valid = SearchAddressValid(c_.view.Text(Field::Edit1));
-    } catch (...) {
-      RestoreNormalState();
-      throw;
-    }
-    if (!valid) {
-      c_.dialogs.ShowMessage(QStringLiteral("IP Address input Fail!"));
+    if (!SearchAddress(c_.view.Text(Field::Edit1))) {
+      c_.dialogs.ShowMessage(QString::fromLatin1(kAddressFail));
       c_.view.SetText(Field::Edit1, QString());
       RestoreNormalState();
       return;

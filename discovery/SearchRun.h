@@ -3,25 +3,28 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <span>
 
-#include "discovery/FormContext.h"
+#include "discovery/ReplyStore.h"
+#include "form/FormContext.h"
 
 namespace dorix {
 
 inline constexpr int kSearchWaitMs = 500;
 inline constexpr int kSweepHostWaitMs = 100;
 
-// The check Refresh makes of the typed address: four parts joined by ".", each a number from
-// 0 to 255. False when it fails; a part that is no number raises the conversion error.
-bool SearchAddressValid(const QString& text);
+// The address typed for Refresh: a dotted quad of four decimal parts from 0 to 255, read by the
+// one strict reader. Nothing for any other text.
+std::optional<std::uint32_t> SearchAddress(const QString& text);
 
 class SearchRun {
  public:
-  explicit SearchRun(const FormContext& context) : c_(context) {}
+  SearchRun(const FormContext& context, ReplyStore& store) : c_(context), store_(store) {}
 
-  // Empties the table and the edit panel, searches from every usable local address in the mode
-  // of the Search box, and lists the devices that answered.
+  // Empties the table and the edit panel, takes the adapter inventory again, searches from every
+  // local address in the mode of the Search box, and lists the devices that answered. Addresses
+  // that could not be used are named in one box afterwards.
   void SearchDORIX();
   // Refresh: checks a typed address, runs the search and puts the window back to normal.
   void IPRefreshClick();
@@ -29,11 +32,12 @@ class SearchRun {
   void BitBtn1Click() { c_.state.Scanning = false; }
 
  private:
-  void Send(std::span<const std::uint8_t> request);
-  void Sweep(const QString& base, std::span<const std::uint8_t> request);
+  void Send(std::span<const std::uint8_t> request, std::uint32_t target);
+  void Sweep(std::uint32_t base, std::span<const std::uint8_t> request);
   void RestoreNormalState();
 
   FormContext c_;
+  ReplyStore& store_;
 };
 
 }  // namespace dorix

@@ -53,14 +53,14 @@ int main(int argc, char** argv) {
   s.softwareIp = "10.0.0.1";
   const auto alter = AlterRequest(s, AlterForm::Full);
 
-  Write(classify + "/record", records[0]);
-  Write(classify + "/pair", pair[0]);
+  Write(classify + "/record", records[0].bytes);
+  Write(classify + "/pair", pair[0].bytes);
   Write(classify + "/accepted", accepted);
   Write(classify + "/refused", refused);
   Write(classify + "/search", {search.begin(), search.end()});
   Write(classify + "/alter", alter);
   Write(store + "/three-devices", Framed(records));
-  Write(store + "/pair-and-answer", Framed({pair[0], accepted, records[1]}));
-  Write(store + "/repeated", Framed({records[0], records[0], refused, records[0]}));
+  Write(store + "/pair-and-answer", Framed({pair[0].bytes, accepted, records[1].bytes}));
+  Write(store + "/repeated", Framed({records[0].bytes, records[0].bytes, refused, records[0].bytes}));
   return 0;
 }

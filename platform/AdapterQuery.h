@@ -10,6 +10,8 @@ namespace dorix {
 struct IpAddrString {
   std::string IpAddress;  // dotted quad
   std::string IpMask;
+
+  bool operator==(const IpAddrString&) const = default;
 };
 
 struct AdapterInfo {
@@ -18,6 +20,14 @@ struct AdapterInfo {
   std::vector<IpAddrString> IpAddressList;
   // The first entry is the adapter's default gateway, "0.0.0.0" when it has none.
   std::vector<std::string> GatewayList;
+  // The system's interface number (0 when unknown), matched against where an answer came in.
+  unsigned Index = 0;
+  // Administratively up, and with a link (cable, radio). Windows' list says neither: there an
+  // adapter without a link has no address.
+  bool Up = true;
+  bool Carrier = true;
+
+  bool operator==(const AdapterInfo&) const = default;
 };
 
 class AdapterQuery {

@@ -65,13 +65,18 @@ class LinuxAdapterQuery final : public AdapterQuery {
         a.Description = ifa->ifa_name;
         const auto gw = gateways.find(ifa->ifa_name);
         a.GatewayList.push_back(gw == gateways.end() ? "0.0.0.0" : gw->second);
+        a.Index = ::if_nametoindex(ifa->ifa_name);
+        a.Up = (ifa->ifa_flags & IFF_UP) != 0;
+        // IFF_RUNNING follows the operational state: no cable, no radio link, no peer.
+        a.Carrier = (ifa->ifa_flags & IFF_RUNNING) != 0;
         adapters.push_back(std::move(a));
       }
       return adapters[it->second];
     };
-    // Interfaces come first in index order (their link entries), then their addresses.
+    // Interfaces come first in index order (their link entries), then their addresses. Down
+    // interfaces are kept: their addresses are reported, though not searched.
     for (const ifaddrs* ifa = list; ifa; ifa = ifa->ifa_next) {
-      if ((ifa->ifa_flags & IFF_LOOPBACK) || !(ifa->ifa_flags & IFF_UP)) continue;
+      if (ifa->ifa_flags & IFF_LOOPBACK) continue;
       AdapterInfo& a = adapterFor(ifa);
       if (ifa->ifa_addr && ifa->ifa_addr->sa_family == AF_INET) {
         a.IpAddressList.push_back({Dotted(ifa->ifa_addr), Dotted(ifa->ifa_netmask)});

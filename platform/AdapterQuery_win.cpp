@@ -30,6 +30,7 @@ class WindowsAdapterQuery final : public AdapterQuery {
         info.IpAddressList.push_back({ip->IpAddress.String, ip->IpMask.String});
       }
       info.GatewayList.push_back(a->GatewayList.IpAddress.String);
+      info.Index = a->Index;
       adapters.push_back(std::move(info));
     }
     return adapters;

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dorix::net {
@@ -21,25 +23,42 @@ struct Address {
   std::uint16_t port = 0;
 };
 
+// The computer's side of a datagram: the local address and its interface (0 where the system
+// does not say).
+struct Local {
+  std::uint32_t ip = 0;
+  unsigned ifIndex = 0;
+};
+
 std::string ToText(std::uint32_t ip);
 
-// Four decimal numbers 0 to 255 joined by "." (leading zeros read as decimal, "010" is 10).
-bool ParseDottedQuad(const std::string& text, std::uint32_t& ip);
+// The strict dotted-quad reader of protocol/TextForms.h, as a number.
+std::optional<std::uint32_t> ParseDottedQuad(std::string_view text);
 
-// A dotted quad of four decimal numbers 0 to 255 (leading zeros read as decimal) is taken as
-// it stands; any other text is looked up as an IPv4 host name.
-std::uint32_t ResolveHost(const std::string& host);
+Handle OpenUdp();  // "Cannot allocate socket."
 
-Handle OpenUdp();                                 // "Cannot allocate socket."
-void Bind(Handle s, const std::string& ip, std::uint16_t port);
-Address LocalAddress(Handle s);
+// Binds s for requests that leave from `local` (0: every local address) on `port` (0: the
+// system chooses), so that answers sent back to it by unicast or by broadcast are received.
+// Returns the local side to name in SendTo, with the port actually bound.
+//   POSIX: a socket bound to one address never receives broadcasts, so s is bound to every
+//   local address, and each send names its source address and interface (IP_PKTINFO).
+//   Windows: s is bound to `local` itself, which also receives its interface's broadcasts.
+// An address the computer no longer has fails as a bind to it would (Cannot assign requested
+// address); a port another program holds gives EIdCouldNotBindSocket.
+Local BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, std::uint16_t& boundPort);
+
 void SetBroadcast(Handle s, bool on);
-void SetReceiveBuffer(Handle s, int bytes);       // best effort
+void SetReceiveBuffer(Handle s, int bytes);  // best effort
 void SetNonBlocking(Handle s);
-void SendTo(Handle s, Address to, std::span<const std::uint8_t> bytes);
-// One datagram into buf; false when none is waiting. Its full length goes to length, even
-// where buf was too small.
-bool ReceiveFrom(Handle s, std::span<std::uint8_t> buf, std::size_t& length, Address& from);
+void SendTo(Handle s, const Local& from, Address to, std::span<const std::uint8_t> bytes);
+
+struct Received {
+  std::size_t length = 0;  // the datagram's full length, even where the buffer was too small
+  Address from;
+  Local local;  // where it came in; POSIX only, zeros on Windows
+};
+// One datagram into buf; false when none is waiting.
+bool ReceiveFrom(Handle s, std::span<std::uint8_t> buf, Received& received);
 void Close(Handle s);
 
 // Lets another thread end a wait at once.
@@ -56,6 +75,7 @@ class Waker {
  private:
   Handle read_ = kNoSocket;
   Handle write_ = kNoSocket;
+  std::uint16_t port_ = 0;  // Windows: the loopback port the waker sends itself a byte on
 };
 
 // Waits up to timeoutMs until one of the sockets has a datagram or the waker fires; returns the

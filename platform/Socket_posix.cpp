@@ -1,9 +1,11 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,42 +29,68 @@ sockaddr_in ToSockaddr(std::uint32_t ip, std::uint16_t port) {
 
 }  // namespace
 
-std::uint32_t ResolveHost(const std::string& host) {
-  std::uint32_t ip = 0;
-  if (ParseDottedQuad(host, ip)) return ip;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (rc != 0 || found == nullptr) {
-    throw EIdSocketError(rc == EAI_SYSTEM ? errno : rc, gai_strerror(rc));
-  }
-  ip = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-  freeaddrinfo(found);
-  return ip;
-}
-
 Handle OpenUdp() {
   const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   if (s < 0) throw EIdException("Cannot allocate socket.");
   return s;
 }
 
-void Bind(Handle s, const std::string& ip, std::uint16_t port) {
-  const std::uint32_t addr = ip.empty() ? 0 : ResolveHost(ip);  // empty: all local addresses
-  const sockaddr_in sa = ToSockaddr(addr, port);
+namespace {
+
+// Whether ip is this computer's: a socket binds to it only then, with the system's own error
+// otherwise (an address gone with its adapter: "Cannot assign requested address").
+void CheckLocal(std::uint32_t ip) {
+  const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+  if (probe < 0) throw EIdException("Cannot allocate socket.");
+  const sockaddr_in sa = ToSockaddr(ip, 0);
+  const int rc = ::bind(probe, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+  const int error = errno;
+  ::close(probe);
+  if (rc != 0) ThrowSocketError(error);
+}
+
+// The interface that holds ip, or else the one whose network holds it (127.0.0.2 is lo's);
+// 0 when none does, and the system then picks it by the source address.
+unsigned InterfaceOf(std::uint32_t ip) {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) ThrowSocketError(errno);
+  unsigned exact = 0, network = 0;
+  for (const ifaddrs* a = list; a && !exact; a = a->ifa_next) {
+    if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || !a->ifa_netmask) continue;
+    const std::uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr);
+    const std::uint32_t mask = ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr);
+    if (address == ip) {
+      exact = ::if_nametoindex(a->ifa_name);
+    } else if (network == 0 && (address & mask) == (ip & mask)) {
+      network = ::if_nametoindex(a->ifa_name);
+    }
+  }
+  ::freeifaddrs(list);
+  return exact ? exact : network;
+}
+
+}  // namespace
+
+Local BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, std::uint16_t& boundPort) {
+  Local source{local, 0};
+  if (local != 0) {
+    CheckLocal(local);
+    source.ifIndex = InterfaceOf(local);
+  }
+  // Every local address: answers that a device broadcasts reach only such a socket.
+  const sockaddr_in sa = ToSockaddr(0, port);
   if (::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     if (errno == EADDRINUSE) throw EIdCouldNotBindSocket();
     ThrowSocketError(errno);
   }
-}
-
-Address LocalAddress(Handle s) {
-  sockaddr_in sa{};
-  socklen_t len = sizeof sa;
-  if (::getsockname(s, reinterpret_cast<sockaddr*>(&sa), &len) != 0) ThrowSocketError(errno);
-  return {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+  // Each datagram then tells on which interface and address it came in.
+  const int on = 1;
+  if (::setsockopt(s, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0) ThrowSocketError(errno);
+  sockaddr_in bound{};
+  socklen_t len = sizeof bound;
+  if (::getsockname(s, reinterpret_cast<sockaddr*>(&bound), &len) != 0) ThrowSocketError(errno);
+  boundPort = ntohs(bound.sin_port);
+  return source;
 }
 
 void SetBroadcast(Handle s, bool on) {
@@ -82,28 +110,66 @@ void SetNonBlocking(Handle s) {
   if (flags < 0 || ::fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0) ThrowSocketError(errno);
 }
 
-void SendTo(Handle s, Address to, std::span<const std::uint8_t> bytes) {
-  const sockaddr_in sa = ToSockaddr(to.ip, to.port);
+void SendTo(Handle s, const Local& from, Address to, std::span<const std::uint8_t> bytes) {
+  sockaddr_in sa = ToSockaddr(to.ip, to.port);
+  iovec iov{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+  msghdr m{};
+  m.msg_name = &sa;
+  m.msg_namelen = sizeof sa;
+  m.msg_iov = &iov;
+  m.msg_iovlen = 1;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  if (from.ip != 0) {
+    // Leave from this address and its interface, as a socket bound to it would; a broadcast
+    // then goes out on that interface only.
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = IPPROTO_IP;
+    c->cmsg_type = IP_PKTINFO;
+    c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_ifindex = static_cast<int>(from.ifIndex);
+    info.ipi_spec_dst.s_addr = htonl(from.ip);
+    std::memcpy(CMSG_DATA(c), &info, sizeof info);
+  }
   ssize_t sent;
   do {
-    sent = ::sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
+    sent = ::sendmsg(s, &m, 0);
   } while (sent < 0 && errno == EINTR);
   if (sent < 0) ThrowSocketError(errno);
 }
 
-bool ReceiveFrom(Handle s, std::span<std::uint8_t> buf, std::size_t& length, Address& from) {
+bool ReceiveFrom(Handle s, std::span<std::uint8_t> buf, Received& received) {
   sockaddr_in sa{};
-  socklen_t len = sizeof sa;
+  iovec iov{buf.data(), buf.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo)) + 64];
+  msghdr m{};
+  m.msg_name = &sa;
+  m.msg_namelen = sizeof sa;
+  m.msg_iov = &iov;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
   ssize_t n;
   do {
-    n = ::recvfrom(s, buf.data(), buf.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&sa), &len);
+    n = ::recvmsg(s, &m, MSG_TRUNC);
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
     ThrowSocketError(errno);
   }
-  length = static_cast<std::size_t>(n);
-  from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+  received.length = static_cast<std::size_t>(n);
+  received.from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+  received.local = {};
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+    if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+      in_pktinfo info;
+      std::memcpy(&info, CMSG_DATA(c), sizeof info);
+      // ipi_spec_dst: the local address of the interface it came in on, also for a broadcast.
+      received.local = {ntohl(info.ipi_spec_dst.s_addr), static_cast<unsigned>(info.ipi_ifindex)};
+    }
+  }
   return true;
 }
 

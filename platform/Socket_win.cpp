@@ -47,20 +47,6 @@ sockaddr_in ToSockaddr(std::uint32_t ip, std::uint16_t port) {
 
 }  // namespace
 
-std::uint32_t ResolveHost(const std::string& host) {
-  std::uint32_t ip = 0;
-  if (ParseDottedQuad(host, ip)) return ip;
-  StartWinsock();
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) ThrowSocketError(WSAGetLastError());
-  ip = ntohl(reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr);
-  freeaddrinfo(found);
-  return ip;
-}
-
 Handle OpenUdp() {
   StartWinsock();
   const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
@@ -75,21 +61,20 @@ Handle OpenUdp() {
   return static_cast<Handle>(s);
 }
 
-void Bind(Handle s, const std::string& ip, std::uint16_t port) {
-  const std::uint32_t addr = ip.empty() ? 0 : ResolveHost(ip);  // empty: all local addresses
-  const sockaddr_in sa = ToSockaddr(addr, port);
+Local BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, std::uint16_t& boundPort) {
+  // Bound to the address itself: requests leave from it, and the interface's broadcasts
+  // still reach the socket.
+  const sockaddr_in sa = ToSockaddr(local, port);
   if (::bind(S(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     const int e = WSAGetLastError();
     if (e == WSAEADDRINUSE) throw EIdCouldNotBindSocket();
     ThrowSocketError(e);
   }
-}
-
-Address LocalAddress(Handle s) {
-  sockaddr_in sa{};
-  int len = sizeof sa;
-  if (::getsockname(S(s), reinterpret_cast<sockaddr*>(&sa), &len) != 0) ThrowSocketError(WSAGetLastError());
-  return {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+  sockaddr_in bound{};
+  int len = sizeof bound;
+  if (::getsockname(S(s), reinterpret_cast<sockaddr*>(&bound), &len) != 0) ThrowSocketError(WSAGetLastError());
+  boundPort = ntohs(bound.sin_port);
+  return {ntohl(bound.sin_addr.s_addr), 0};
 }
 
 void SetBroadcast(Handle s, bool on) {
@@ -108,7 +93,7 @@ void SetNonBlocking(Handle s) {
   if (::ioctlsocket(S(s), FIONBIO, &on) != 0) ThrowSocketError(WSAGetLastError());
 }
 
-void SendTo(Handle s, Address to, std::span<const std::uint8_t> bytes) {
+void SendTo(Handle s, const Local&, Address to, std::span<const std::uint8_t> bytes) {
   const sockaddr_in sa = ToSockaddr(to.ip, to.port);
   if (::sendto(S(s), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
                reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == SOCKET_ERROR) {
@@ -116,23 +101,24 @@ void SendTo(Handle s, Address to, std::span<const std::uint8_t> bytes) {
   }
 }
 
-bool ReceiveFrom(Handle s, std::span<std::uint8_t> buf, std::size_t& length, Address& from) {
+bool ReceiveFrom(Handle s, std::span<std::uint8_t> buf, Received& received) {
   sockaddr_in sa{};
   int len = sizeof sa;
   const int n = ::recvfrom(S(s), reinterpret_cast<char*>(buf.data()), static_cast<int>(buf.size()), 0,
                            reinterpret_cast<sockaddr*>(&sa), &len);
+  received.local = {};
   if (n == SOCKET_ERROR) {
     const int e = WSAGetLastError();
     if (e == WSAEWOULDBLOCK) return false;
     if (e == WSAEMSGSIZE) {  // cut to the buffer, as on POSIX
-      length = buf.size();
-      from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+      received.length = buf.size();
+      received.from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
       return true;
     }
     ThrowSocketError(e);
   }
-  length = static_cast<std::size_t>(n);
-  from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+  received.length = static_cast<std::size_t>(n);
+  received.from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
   return true;
 }
 
@@ -143,7 +129,7 @@ void Close(Handle s) {
 // select() waits on sockets only: the waker is a loopback socket that sends to itself.
 Waker::Waker() {
   read_ = OpenUdp();
-  Bind(read_, "127.0.0.1", 0);
+  BindForRequests(read_, 0x7F000001u, 0, port_);
   SetNonBlocking(read_);
   write_ = read_;
 }
@@ -153,17 +139,16 @@ Waker::~Waker() { Close(read_); }
 void Waker::Wake() {
   const std::uint8_t b = 1;
   try {
-    SendTo(write_, LocalAddress(read_), std::span(&b, 1));
+    SendTo(write_, {}, {0x7F000001u, port_}, std::span(&b, 1));
   } catch (...) {
   }
 }
 
 void Waker::Reset() {
   std::uint8_t buf[16];
-  std::size_t n = 0;
-  Address from;
+  Received r;
   try {
-    while (ReceiveFrom(read_, buf, n, from)) {
+    while (ReceiveFrom(read_, buf, r)) {
     }
   } catch (...) {
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include "platform/Errors.h"
 
@@ -22,21 +23,27 @@ void TIdUDPServer::SetActive(bool active) {
 void TIdUDPServer::Open() {
   if (active_) return;
   std::vector<net::Handle> opened;
+  std::vector<net::Local> sources;
   try {
     for (SocketBinding& b : bindings_) {
+      // Empty or 0.0.0.0: every local address. Only a dotted quad names an address; no text
+      // is ever looked up as a name.
+      const auto ip = b.IP.empty() ? std::optional<std::uint32_t>(0) : net::ParseDottedQuad(b.IP);
+      if (!ip) throw EIdException("'" + b.IP + "' is not an IPv4 address");
       opened.push_back(net::OpenUdp());
       const net::Handle s = opened.back();
       // No address reuse: a port another program has taken since must fail to bind.
-      net::Bind(s, b.IP, b.Port);
-      const net::Address local = net::LocalAddress(s);
-      b.IP = net::ToText(local.ip);
-      b.Port = local.port;
+      std::uint16_t port = 0;
+      sources.push_back(net::BindForRequests(s, *ip, b.Port, port));
+      b.IP = net::ToText(sources.back().ip);
+      b.Port = port;
       // A burst of replies from many devices must wait in the kernel, not be dropped there.
       net::SetReceiveBuffer(s, kKernelReceiveBuffer);
       net::SetNonBlocking(s);
       net::SetBroadcast(s, BroadcastEnabled);
     }
     sockets_ = opened;
+    sources_ = sources;
     stop_ = false;
     receiverDone_ = false;
     waker_.Reset();
@@ -72,24 +79,26 @@ void TIdUDPServer::Close() {
   // Closed only after the thread has ended, so it never polls a descriptor reused elsewhere.
   for (const net::Handle s : sockets_) net::Close(s);
   sockets_.clear();
+  sources_.clear();
   active_ = false;
 }
 
-net::Handle TIdUDPServer::FirstSocket() const {
+std::size_t TIdUDPServer::FirstSocket() const {
   if (!active_ || sockets_.empty()) throw EIdException("Socket is not open.");
-  return sockets_.front();
+  return 0;
 }
 
-void TIdUDPServer::Send(const std::string& host, std::uint16_t port, std::span<const std::uint8_t> bytes) {
-  const net::Handle s = FirstSocket();
-  net::SendTo(s, {net::ResolveHost(host), port}, bytes);
+void TIdUDPServer::Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) {
+  const std::size_t i = FirstSocket();
+  net::SendTo(sockets_[i], sources_[i], {ip, port}, bytes);
 }
 
 void TIdUDPServer::Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) {
-  const net::Handle s = FirstSocket();
+  const std::size_t i = FirstSocket();
+  const net::Handle s = sockets_[i];
   net::SetBroadcast(s, true);
   try {
-    net::SendTo(s, {0xFFFFFFFFu, port}, bytes);
+    net::SendTo(s, sources_[i], {0xFFFFFFFFu, port}, bytes);
   } catch (...) {
     net::SetBroadcast(s, BroadcastEnabled);
     throw;
@@ -102,16 +111,17 @@ void TIdUDPServer::ReceiveLoop() {
   while (!stop_) {
     for (const std::size_t i : net::WaitReadable(sockets_, waker_, 1000)) {
       while (!stop_) {
-        std::size_t length = 0;
-        net::Address from;
+        net::Received r;
         bool got = false;
         try {
-          got = net::ReceiveFrom(sockets_[i], buffer, length, from);
+          got = net::ReceiveFrom(sockets_[i], buffer, r);
         } catch (...) {
           // A receive error drops that datagram only.
         }
         if (!got) break;
-        Deliver(std::span(buffer.data(), std::min(length, buffer.size())), Peer{net::ToText(from.ip), from.port});
+        Peer from{net::ToText(r.from.ip), r.from.port, r.local};
+        if (from.local.ip == 0 && from.local.ifIndex == 0) from.local = sources_[i];
+        Deliver(std::span(buffer.data(), std::min(r.length, buffer.size())), from);
       }
     }
   }

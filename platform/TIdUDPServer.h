@@ -24,6 +24,9 @@ struct SocketBinding {
 struct Peer {
   std::string IP;
   std::uint16_t Port = 0;
+  // The computer's side: the local address and interface it came in on. Where the system
+  // does not say (Windows), the address the binding is bound to, and interface 0.
+  net::Local local;
 };
 
 // The program's UDP endpoint. Each open binds every binding to the address and port it holds
@@ -44,7 +47,7 @@ class TIdUDPServer final : public UdpEndpoint {
   bool Active() const override { return active_; }
   void SetActive(bool active) override;
   void SetBindingIP(const std::string& ip) override { bindings_.front().IP = ip; }
-  void Send(const std::string& host, std::uint16_t port, std::span<const std::uint8_t> bytes) override;
+  void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override;
   void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override;
 
   // Change only while closed.
@@ -74,10 +77,11 @@ class TIdUDPServer final : public UdpEndpoint {
   void Close();
   void ReceiveLoop();
   void Deliver(std::span<const std::uint8_t> data, const Peer& from);
-  net::Handle FirstSocket() const;
+  std::size_t FirstSocket() const;
 
   std::vector<SocketBinding> bindings_{SocketBinding{}};
   std::vector<net::Handle> sockets_;
+  std::vector<net::Local> sources_;  // per socket: where its requests leave from
   bool active_ = false;
   std::atomic<bool> threadedEvent_{true};
   std::atomic<bool> stop_{false};

@@ -16,7 +16,8 @@ class UdpEndpoint {
   virtual void SetActive(bool active) = 0;
   // Only stored: takes effect at the next open.
   virtual void SetBindingIP(const std::string& ip) = 0;
-  virtual void Send(const std::string& host, std::uint16_t port, std::span<const std::uint8_t> bytes) = 0;
+  // To one host, given as a number: no text reaches a resolver.
+  virtual void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) = 0;
   virtual void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) = 0;
 };
 

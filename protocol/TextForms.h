@@ -1,7 +1,9 @@
 // How device values are written as text in the table and read back by the address change.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "protocol/Wire.h"
 
@@ -9,6 +11,11 @@ namespace dorix {
 
 // 192.168.0.66: decimal octets without leading zeros.
 std::string DottedQuad(const wire::Ipv4& address);
+
+// The one reader of IPv4 address texts, typed or reported: four decimal parts from 0 to 255
+// joined by ".". Leading zeros are allowed and decimal ("010" is 10, "0100" is 100); there is no
+// octal, no hex, no blank, no sign and never a name lookup. Nothing for any other text.
+std::optional<wire::Ipv4> ReadDottedQuad(std::string_view text);
 
 // "00 0E 0C 0A FF 01": two upper-case hex digits per byte, single blanks between.
 std::string MacText(const wire::Mac& mac);

@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "discovery/FormView.h"
+#include "form/FormView.h"
 #include "platform/Dialogs.h"
 #include "platform/StringGridModel.h"
+#include "platform/Socket.h"
 #include "platform/UdpEndpoint.h"
 #include "platform/Waits.h"
 
@@ -40,6 +41,10 @@ class FakeView : public FormView {
     searching = s;
     states.push_back(s);
   }
+  void ShowReport(const QStringList& lines) override {
+    report = lines;
+    ++reports;
+  }
 
   StringGridModel grid;
   std::map<Field, QString> texts;
@@ -48,6 +53,8 @@ class FakeView : public FormView {
   std::vector<int> positions;
   bool searching = false;
   std::vector<bool> states;  // every SetSearching call
+  QStringList report;
+  int reports = 0;
 };
 
 // Records what the logic asked of the endpoint as readable lines.
@@ -57,20 +64,22 @@ class FakeEndpoint : public UdpEndpoint {
   void SetActive(bool a) override {
     if (a == active) return;
     if (a && failOpen) throw std::runtime_error("open failed");
+    if (a && failOpenWith) failOpenWith();
     if (a) bound = stored;  // the address stored at this moment is the one bound
     active = a;
     log.push_back(a ? "open " + bound : "close");
   }
   void SetBindingIP(const std::string& ip) override { stored = ip; }
-  void Send(const std::string& host, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
-    Sent("send " + host + ":" + std::to_string(port), bytes);
+  void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
+    Sent("send " + net::ToText(ip) + ":" + std::to_string(port), bytes);
   }
   void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override {
     Sent("broadcast :" + std::to_string(port), bytes);
   }
   bool active = false;
   bool failOpen = false;
-  int failOnSend = -1;  // throws on that send, counted from 0
+  std::function<void()> failOpenWith;  // throws what an open of the real endpoint would
+  int failOnSend = -1;  // throws on that send, counted from 0, once
   std::string bound = "0.0.0.0", stored = "0.0.0.0";
   std::vector<std::string> log;
   std::vector<std::vector<std::uint8_t>> payloads;
@@ -80,7 +89,10 @@ class FakeEndpoint : public UdpEndpoint {
  private:
   void Sent(const std::string& line, std::span<const std::uint8_t> bytes) {
     if (!active) throw std::runtime_error("send while closed");
-    if (failOnSend == static_cast<int>(payloads.size())) throw std::runtime_error("send failed");
+    if (failOnSend == static_cast<int>(payloads.size())) {
+      failOnSend = -1;  // that send only
+      throw std::runtime_error("send failed");
+    }
     log.push_back(line + " from " + bound);
     payloads.emplace_back(bytes.begin(), bytes.end());
     if (onSend) onSend(line);
@@ -109,9 +121,12 @@ class FakeDialogs : public Dialogs {
     messages << t;
     if (onShow) onShow();
   }
-  void ShowError(const QString& t) override { errors << t; }
+  void ShowError(const QString& t) override {
+    errors << t;
+    if (onShowError) onShowError();
+  }
   QStringList messages, errors;
-  std::function<void()> onShow;
+  std::function<void()> onShow, onShowError;
 };
 
 }  // namespace dorix::test
@@ -130,11 +145,25 @@ class FakeShell : public Shell {
 class FakeAdapterQuery : public AdapterQuery {
  public:
   std::vector<AdapterInfo> GetAdaptersInfo() override {
+    ++queries;
     if (!failure.empty()) throw std::runtime_error(failure);
     return adapters;
   }
+  // One adapter per address, each with a /24 mask.
+  void SetAddresses(const std::vector<std::string>& ips) {
+    adapters.clear();
+    for (const std::string& ip : ips) {
+      AdapterInfo a;
+      a.Description = "eth" + std::to_string(adapters.size());
+      a.IpAddressList.push_back({ip, "255.255.255.0"});
+      a.GatewayList.push_back("0.0.0.0");
+      a.Index = static_cast<unsigned>(adapters.size() + 2);
+      adapters.push_back(a);
+    }
+  }
   std::vector<AdapterInfo> adapters;
   std::string failure;
+  int queries = 0;
 };
 
 }  // namespace dorix::test

@@ -44,8 +44,7 @@ class LabWindowTest : public LabTest {
     LabTest::TearDown();
   }
   void Start(std::unique_ptr<Waits> waits = std::make_unique<SystemWaits>()) {
-    std::vector<AdapterInfo> adapters = SystemAdapterQuery()->GetAdaptersInfo();
-    h = std::make_unique<WindowHarness>(adapters, std::move(waits));
+    h = std::make_unique<WindowHarness>(SystemAdapterQuery(), std::move(waits));
     h->form->resize(772, 539);
     h->form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h->form.get()));

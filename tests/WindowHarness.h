@@ -19,6 +19,7 @@ class PumpingWaits : public Waits {
   explicit PumpingWaits(double scale = 0.0) : scale_(scale) {}
   void Sleep(int ms) override {
     sleeps.push_back(ms);
+    if (onSleep) onSleep(ms);
     if (scale_ > 0) QThread::msleep(static_cast<unsigned long>(ms * scale_));
   }
   void ProcessMessages() override {
@@ -29,6 +30,7 @@ class PumpingWaits : public Waits {
   std::vector<int> sleeps;
   int pumps = 0;
   std::function<void(int)> onPump;
+  std::function<void(int)> onSleep;
 
  private:
   double scale_;
@@ -37,12 +39,20 @@ class PumpingWaits : public Waits {
 struct WindowHarness {
   explicit WindowHarness(std::vector<AdapterInfo> inventory, std::unique_ptr<Waits> waitsIn = nullptr,
                          std::string adapterFailure = {}) {
-    FormServices s;
     auto a = std::make_unique<FakeAdapterQuery>();
     a->adapters = std::move(inventory);
     a->failure = std::move(adapterFailure);
     adapters = a.get();
-    s.adapters = std::move(a);
+    Make(std::move(a), std::move(waitsIn));
+  }
+  // With the system's own adapter query: the lab's interfaces as they are at each search.
+  WindowHarness(std::unique_ptr<AdapterQuery> query, std::unique_ptr<Waits> waitsIn) {
+    Make(std::move(query), std::move(waitsIn));
+  }
+
+  void Make(std::unique_ptr<AdapterQuery> query, std::unique_ptr<Waits> waitsIn) {
+    FormServices s;
+    s.adapters = std::move(query);
     if (!waitsIn) waitsIn = std::make_unique<PumpingWaits>();
     waits = waitsIn.get();
     s.waits = std::move(waitsIn);
@@ -61,7 +71,7 @@ struct WindowHarness {
   }
   QLineEdit* Edit(const char* name) const { return Get<QLineEdit>(name); }
 
-  FakeAdapterQuery* adapters;
+  FakeAdapterQuery* adapters = nullptr;  // null with the system's query
   Waits* waits;
   FakeDialogs* dialogs;
   FakeShell* shell;

@@ -14,6 +14,8 @@ using Log = std::vector<std::string>;
 
 enum class Sent { Nothing, Short, Full };
 
+const char* const kNoAnswer = "No device answered the change. It may not have been applied: search again to check.";
+
 struct AlterCase {
   const char* name;
   std::vector<std::pair<Field, QString>> typed;  // changes to the selected device's panel
@@ -36,7 +38,7 @@ class AlterTest : public testing::Test {
         {Field::Edit7, "1"}};
     for (const auto& [f, t] : panel) view.SetText(f, t);
     state.SelectedMac = "00 0E 0C 0A FF 01";
-    state.LocalIPs = {"10.0.0.1"};
+    adapters.SetAddresses({"10.0.0.1"});
   }
   // A device answers the change with this command byte.
   void DeviceAnswers(std::uint8_t command) {
@@ -53,7 +55,8 @@ class AlterTest : public testing::Test {
   test::FakeEndpoint endpoint;
   test::FakeWaits waits;
   test::FakeDialogs dialogs;
-  AddressChange change{{view, state, store, endpoint, waits, dialogs}};
+  test::FakeAdapterQuery adapters;
+  AddressChange change{{view, state, endpoint, waits, dialogs, adapters}, store};
 };
 
 class AlterCheckTest : public AlterTest, public testing::WithParamInterface<AlterCase> {};
@@ -70,7 +73,9 @@ TEST_P(AlterCheckTest, RefusesOrSendsAsTheFieldsSay) {
     error = e.what();
   }
   EXPECT_EQ(error, c.conversionError);
-  EXPECT_EQ(dialogs.messages, c.message[0] ? QStringList{c.message} : QStringList{});
+  // Nobody answers here: a change that was sent ends in the no-answer message.
+  const char* shown = c.sent == Sent::Nothing ? c.message : kNoAnswer;
+  EXPECT_EQ(dialogs.messages, shown[0] ? QStringList{shown} : QStringList{});
 
   auto expected = before;
   for (const Field f : c.reset) expected[f] = "0";
@@ -172,7 +177,7 @@ TEST_F(AlterTest, SendsTheEditedSettingsInTheirFields) {
 }
 
 TEST_F(AlterTest, BroadcastsOncePerUsableAddressFromEachInListOrder) {
-  state.LocalIPs = {"10.0.0.1", "0.0.0.0", "10.0.1.1", "10.0.2.1"};
+  adapters.SetAddresses({"10.0.0.1", "0.0.0.0", "10.0.1.1", "10.0.2.1"});
   change.AlterClick();
   EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
                                "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close",
@@ -206,46 +211,65 @@ TEST_P(AlterResultTest, ReportsTheLastAnswer) {
 INSTANTIATE_TEST_SUITE_P(Answers, AlterResultTest,
                          testing::Values(ResultCase{"Accepted", {0x03}, "Success ! Please Refresh Again After 5 Seconds !"},
                                          ResultCase{"Refused", {0xFE}, "Failure !"},
-                                         ResultCase{"NoAnswer", {}, ""},
+                                         ResultCase{"NoAnswer", {},
+                                                    "No device answered the change. It may not have been applied: "
+                                                    "search again to check."},
                                          ResultCase{"TwoAcceptsThenARefusal", {0x03, 0x03, 0xFE}, "Failure !"}),
                          test::CaseName());
+
+const char* const kSelectFirst = "Select a device in the table first: Alter sends the settings to the selected device.";
 
 TEST_F(AlterTest, AnswerFromBeforeTheChangeIsNotReportedAsItsResult) {
   store.SetAlterResult(ReplyStore::kAccepted);  // arrived during an earlier search
   change.AlterClick();                          // this time the device stays silent
-  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages, QStringList{kNoAnswer});
 }
 
-TEST_F(AlterTest, NothingSelectedDoesNothing) {
+TEST_F(AlterTest, NothingSelectedSaysSoAndSendsNothing) {
   state.SelectedMac.clear();
   view.SetText(Field::IP1, "0");
   change.AlterClick();
-  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages, QStringList{kSelectFirst});
   EXPECT_EQ(view.Text(Field::IP1), "0");
   EXPECT_TRUE(endpoint.log.empty());
 }
 
-TEST_F(AlterTest, SecondClickAfterOneSelectionDoesNothing) {
+TEST_F(AlterTest, SecondClickAfterOneSelectionAsksForASelection) {
   DeviceAnswers(0x03);
   change.AlterClick();
   change.AlterClick();
   EXPECT_EQ(endpoint.payloads.size(), 1u);
-  EXPECT_EQ(dialogs.messages.size(), 1);
+  EXPECT_EQ(dialogs.messages, (QStringList{"Success ! Please Refresh Again After 5 Seconds !", kSelectFirst}));
 }
 
-TEST_F(AlterTest, WithoutUsableAddressNothingIsSentYetTheSelectionEnds) {
-  state.LocalIPs = {"0.0.0.0"};
+TEST_F(AlterTest, WithoutUsableAddressNothingIsSentAndTheUserIsTold) {
+  adapters.SetAddresses({"0.0.0.0"});
   change.AlterClick();
   EXPECT_TRUE(endpoint.payloads.empty());
   EXPECT_EQ(state.SelectedMac, "");
-  EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.messages,
+            QStringList{"The change was not sent: this computer has no IPv4 address to send it from."});
 }
 
-TEST_F(AlterTest, EndpointErrorKeepsTheSelection) {
+TEST_F(AlterTest, AddressThatCannotBeUsedIsNamedAfterTheOutcomeOfTheOthers) {
+  adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
+  DeviceAnswers(0x03);
+  endpoint.failOnSend = 0;  // the first address's pass
+  change.AlterClick();
+  ASSERT_EQ(endpoint.payloads.size(), 1u);  // sent from the second address
+  EXPECT_EQ(state.SelectedMac, "");
+  EXPECT_EQ(dialogs.messages, QStringList{"Success ! Please Refresh Again After 5 Seconds !"});
+  EXPECT_EQ(dialogs.errors, QStringList{"The change was not sent from these local addresses:\n\n"
+                                        "10.0.0.1: send failed\n\nIt was sent from the others."});
+}
+
+TEST_F(AlterTest, SentFromNoAddressKeepsTheSelection) {
   endpoint.failOpen = true;
-  EXPECT_THROW(change.AlterClick(), std::runtime_error);
+  change.AlterClick();
   EXPECT_EQ(state.SelectedMac, "00 0E 0C 0A FF 01");
   EXPECT_TRUE(dialogs.messages.isEmpty());
+  EXPECT_EQ(dialogs.errors, QStringList{"The change was not sent from these local addresses:\n\n"
+                                        "10.0.0.1: open failed\n\nNothing was sent."});
 }
 
 }  // namespace

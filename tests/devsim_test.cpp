@@ -51,7 +51,8 @@ TEST(DevsimTest, ParsesEveryKey) {
 
 TEST(DevsimTest, RefusesFaultySpecsWithTheReason) {
   for (const char* description : {"ip=10.0.0.1", "mac=00:11", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.256",
-                           "mac=00:0E:0C:0A:FF:01,web=70000", "mac=00:0E:0C:0A:FF:01,colour=red"}) {
+                                  "mac=00:0E:0C:0A:FF:01,web=70000", "mac=00:0E:0C:0A:FF:01,colour=red",
+                                  "mac=00:0E:0C:0A:FF:01,repeat=0"}) {
     std::string error;
     EXPECT_FALSE(ParseDevice(description, error).has_value()) << description;
     EXPECT_FALSE(error.empty()) << description;
@@ -62,7 +63,7 @@ TEST(DevsimTest, AnswersASearchWithOneRecordPerDevice) {
   Emulator e(GenerateDevices(3, {10, 0, 0, 10}));
   const auto out = e.Handle(Search());
   ASSERT_EQ(out.size(), 3u);
-  const auto third = ReadDeviceRecord(std::span<const std::uint8_t>(out[2]).first<512>());
+  const auto third = ReadDeviceRecord(std::span<const std::uint8_t>(out[2].bytes).first<512>());
   EXPECT_EQ(third.address, (wire::Ipv4{10, 0, 0, 12}));
   EXPECT_EQ(third.mac, (wire::Mac{0x02, 0, 0, 0, 0, 3}));
 }
@@ -72,16 +73,16 @@ TEST(DevsimTest, PairsRecordsIntoTwoRecordDatagrams) {
   e.SetPaired(true);
   const auto out = e.Handle(Search());
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[0].size(), 1024u);
-  EXPECT_EQ(out[1].size(), 512u);
-  EXPECT_EQ(Classify(out[0]), DatagramKind::TwoRecords);
+  EXPECT_EQ(out[0].bytes.size(), 1024u);
+  EXPECT_EQ(out[1].bytes.size(), 512u);
+  EXPECT_EQ(Classify(out[0].bytes), DatagramKind::TwoRecords);
 }
 
 TEST(DevsimTest, FullChangeAppliesEverySetting) {
   Emulator e({Parse("mac=00:0E:0C:0A:FF:01,ip=10.0.0.5")});
   const auto out = e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Full));
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(Classify(out[0]), DatagramKind::Accepted);
+  EXPECT_EQ(Classify(out[0].bytes), DatagramKind::Accepted);
   const DeviceRecord& r = e.Devices()[0].record;
   EXPECT_EQ(r.address, (wire::Ipv4{10, 1, 1, 50}));
   EXPECT_EQ(r.mask, (wire::Ipv4{255, 255, 0, 0}));
@@ -105,13 +106,43 @@ TEST(DevsimTest, RefusingDeviceAnswersWithARefusalAndKeepsItsSettings) {
   Emulator e({Parse("mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,refuse")});
   const auto out = e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Full));
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(Classify(out[0]), DatagramKind::Refused);
+  EXPECT_EQ(Classify(out[0].bytes), DatagramKind::Refused);
   EXPECT_EQ(e.Devices()[0].record.address, (wire::Ipv4{10, 0, 0, 5}));
 }
 
 TEST(DevsimTest, ChangeForAnotherDeviceGetsNoAnswer) {
   Emulator e({Parse("mac=00:0E:0C:0A:FF:01")});
   EXPECT_TRUE(e.Handle(AlterRequest(Change({1, 2, 3, 4, 5, 6}), AlterForm::Full)).empty());
+}
+
+TEST(DevsimTest, BroadcastingDeviceAnswersByBroadcastFromItsOwnAddress) {
+  Emulator e({Parse("mac=00:0E:0C:0A:FF:01,ip=192.168.0.66,broadcast"), Parse("mac=00:0E:0C:0A:FF:02,ip=10.0.0.5")});
+  e.SetPaired(true);  // records that leave differently never share a datagram
+  const auto out = e.Handle(Search());
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(out[0].broadcast);
+  EXPECT_EQ(out[0].from, (wire::Ipv4{192, 168, 0, 66}));
+  EXPECT_EQ(out[0].bytes.size(), 512u);
+  EXPECT_FALSE(out[1].broadcast);
+  const auto change = e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Full));
+  ASSERT_EQ(change.size(), 1u);
+  EXPECT_TRUE(change[0].broadcast);
+  EXPECT_EQ(change[0].from, (wire::Ipv4{192, 168, 0, 66}));  // its address before the change
+}
+
+TEST(DevsimTest, RepeatingDeviceSendsItsRecordThatManyTimes) {
+  Emulator e({Parse("mac=00:0E:0C:0A:FF:01,repeat=3"), Parse("mac=00:0E:0C:0A:FF:02")});
+  const auto out = e.Handle(Search());
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[0].bytes, out[2].bytes);
+  EXPECT_NE(out[2].bytes, out[3].bytes);
+}
+
+TEST(DevsimTest, SilentDeviceAppliesTheChangeWithoutAnswering) {
+  Emulator e({Parse("mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,silent")});
+  EXPECT_TRUE(e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Full)).empty());
+  EXPECT_EQ(e.Devices()[0].record.address, (wire::Ipv4{10, 1, 1, 50}));
+  EXPECT_EQ(e.Handle(Search()).size(), 1u);  // it still answers a search
 }
 
 TEST(DevsimTest, IgnoresWhatItDoesNotUnderstand) {

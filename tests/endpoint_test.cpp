@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <net/if.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +20,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::TestSocket;
 using test::WaitFor;
+
+constexpr std::uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
 
 int ThreadCount() {
   int n = 0;
@@ -70,7 +73,7 @@ TEST_F(EndpointTest, SecondOpenBindsTheAddressStoredAfterTheFirst) {
   const std::uint16_t port = Port();
   server.SetBindingIP("127.0.0.2");
   TestSocket peer;
-  server.Send("127.0.0.1", peer.Port(), std::vector<std::uint8_t>{1});
+  server.Send(kLoopback, peer.Port(), std::vector<std::uint8_t>{1});
   const auto stillWildcard = peer.Receive();
   ASSERT_TRUE(stillWildcard);
   EXPECT_EQ(stillWildcard->fromIp, "127.0.0.1");  // the open endpoint kept its old binding
@@ -78,7 +81,7 @@ TEST_F(EndpointTest, SecondOpenBindsTheAddressStoredAfterTheFirst) {
 
   server.SetActive(true);
   EXPECT_EQ(server.Bindings().front().IP, "127.0.0.2");
-  server.Send("127.0.0.1", peer.Port(), std::vector<std::uint8_t>{2});
+  server.Send(kLoopback, peer.Port(), std::vector<std::uint8_t>{2});
   const auto got = peer.Receive();
   ASSERT_TRUE(got);
   EXPECT_EQ(got->fromIp, "127.0.0.2");
@@ -148,26 +151,28 @@ TEST_F(EndpointTest, HandsEachDatagramWholeWithItsSender) {
   EXPECT_EQ(recorder.peers[1].Port, peer.Port());
 }
 
-TEST_F(EndpointTest, SendsToAHostName) {
+TEST_F(EndpointTest, BindingAddressMustBeADottedQuadAndIsNeverLookedUp) {
+  for (const char* text : {"localhost", "127.0.0.0100x", "127.1"}) {
+    server.SetBindingIP(text);
+    try {
+      server.SetActive(true);
+      FAIL() << "opened on " << text;
+    } catch (const EIdException& e) {
+      EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not an IPv4 address");
+    }
+    EXPECT_FALSE(server.Active());
+  }
+}
+
+TEST_F(EndpointTest, TellsTheLocalAddressAndInterfaceEachDatagramCameInOn) {
+  server.SetBindingIP("127.0.0.2");
   server.SetActive(true);
   TestSocket peer;
-  server.Send("localhost", peer.Port(), std::vector<std::uint8_t>{9, 9});
-  const auto got = peer.Receive();
-  ASSERT_TRUE(got);
-  EXPECT_EQ(got->bytes, (std::vector<std::uint8_t>{9, 9}));
-  EXPECT_EQ(got->fromPort, Port());
-}
-
-TEST_F(EndpointTest, DottedQuadWithLeadingZerosIsDecimal) {
-  server.SetActive(true);
-  TestSocket peer("127.0.0.10");
-  server.Send("127.000.000.010", peer.Port(), std::vector<std::uint8_t>{5});
-  EXPECT_TRUE(peer.Receive());
-}
-
-TEST_F(EndpointTest, UnknownHostNameIsASocketError) {
-  server.SetActive(true);
-  EXPECT_THROW(server.Send("no-such-host.invalid", 5051, std::vector<std::uint8_t>{1}), EIdSocketError);
+  peer.SendTo("127.0.0.1", Port(), {1});
+  ASSERT_TRUE(WaitFor([&] { return recorder.calls == 1; }));
+  std::lock_guard lock(recorder.m);
+  EXPECT_EQ(recorder.peers[0].local.ip, kLoopback);
+  EXPECT_EQ(recorder.peers[0].local.ifIndex, ::if_nametoindex("lo"));
 }
 
 TEST_F(EndpointTest, HandlerErrorDoesNotStopTheThread) {

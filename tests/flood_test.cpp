@@ -1,6 +1,8 @@
 // Junk of every length at the real endpoint with the real store behind it.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -53,6 +55,7 @@ TEST(FloodTest, JunkOfEveryLengthChangesOnlyWhatTheRulesSay) {
 
   // The expected store, by the rules, written out independently of the handler.
   std::vector<std::uint8_t> expected;
+  std::set<std::uint64_t> macs;  // a record whose MAC is held already is not stored again
   std::uint8_t expectedResult = 0;
   TestSocket sender;
   for (std::size_t length = 0; length <= 65507; ++length) {
@@ -62,8 +65,13 @@ TEST(FloodTest, JunkOfEveryLengthChangesOnlyWhatTheRulesSay) {
     } else if (length > 16 && d[16] == 0xFE) {
       expectedResult = 2;
     } else if (length == 512 || length >= 1024) {
-      const std::size_t take = std::min<std::size_t>(length == 512 ? 512 : 1024, ReplyStore::kCapacity - expected.size());
-      expected.insert(expected.end(), d.begin(), d.begin() + static_cast<std::ptrdiff_t>(take));
+      for (std::size_t at = 0; at < (length == 512 ? 512u : 1024u); at += 512) {
+        const auto record = d.begin() + static_cast<std::ptrdiff_t>(at);
+        std::uint64_t mac = 0;
+        for (int i = 96; i < 102; ++i) mac = (mac << 8) | record[i];
+        if (expected.size() == ReplyStore::kCapacity || !macs.insert(mac).second) continue;
+        expected.insert(expected.end(), record, record + 512);
+      }
     }
     ASSERT_TRUE(sender.SendTo("127.0.0.1", port, d)) << length;
     // Keeps the kernel's queue short so that no datagram is dropped before the thread reads it.
@@ -81,7 +89,8 @@ TEST(FloodTest, JunkOfEveryLengthChangesOnlyWhatTheRulesSay) {
   ASSERT_TRUE(test::WaitFor([&] { return store.AlterResult() == 1 && ReceiveQueue(port) == 0; }));
   server.SetActive(false);
 
-  EXPECT_EQ(store.ReplyBytes(), ReplyStore::kCapacity);
+  EXPECT_EQ(store.ReplyBytes(), expected.size());
+  EXPECT_EQ(expected.size(), 256u * 512);  // the junk's MAC bytes repeat with the length modulo 256
   EXPECT_EQ(store.ReplyBytes() % 512, 0u);
   store.ReadRecords([&](std::span<const std::uint8_t> r) {
     ASSERT_EQ(r.size(), expected.size());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -187,15 +188,192 @@ TEST_F(LabWindowTest, RefusingDeviceGivesFailure) {
   EXPECT_EQ(h->dialogs->messages, QStringList{"Failure !"});
 }
 
-TEST_F(LabWindowTest, SilentDeviceGivesNoMessage) {
+const char* const kNoAnswer = "No device answered the change. It may not have been applied: search again to check.";
+
+TEST_F(LabWindowTest, DeviceGoneSinceTheSearchGivesTheNoAnswerMessage) {
   Start();
   ClickRowOf("00 0E 0C 02 00 01");
   lab->Stop(b.pid);
   Type("IP4", "77");
   QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
-  EXPECT_TRUE(h->dialogs->messages.isEmpty());
+  EXPECT_EQ(h->dialogs->messages, QStringList{kNoAnswer});
   EXPECT_TRUE(h->dialogs->errors.isEmpty());
   EXPECT_EQ(h->form->State().SelectedMac, "");
+}
+
+// Devices in the field: answering by broadcast from outside the computer's network, repeating
+// themselves, applying a change without a word; and the computer's own addresses changing.
+class FieldLabTest : public test::LabWindowTest {};
+
+TEST_F(FieldLabTest, DevicesAnsweringByBroadcastAreListedBesideTheOthersAndTheirAcceptIsHeard) {
+  // A factory-fresh device at 192.168.0.66 behind the computer's 10.77.1.1: it cannot reach
+  // the computer by unicast, so it answers to 255.255.255.255 at the request's port.
+  lab->AddDeviceAddress(0, "192.168.0.66/24");
+  const auto a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:66,ip=192.168.0.66,gw=192.168.0.1,broadcast",
+                                        "--device", "mac=00:0E:0C:01:00:21,ip=10.77.1.21"});
+  const auto b = lab->StartEmulator(1, {"--device", "mac=00:0E:0C:02:00:21,ip=10.77.2.21,broadcast"});
+  Start();
+  EXPECT_EQ(Column(col::kMac), (QStringList{"00 0E 0C 01 00 66", "00 0E 0C 01 00 21", "00 0E 0C 02 00 21"}))
+      << ReadText(a.log) << ReadText(b.log);
+  EXPECT_EQ(Column(col::kAddress), (QStringList{"192.168.0.66", "10.77.1.21", "10.77.2.21"}));
+  EXPECT_NE(ReadText(a.log).find(" by broadcast"), std::string::npos) << ReadText(a.log);
+  // Still one request from each address, on the kept port.
+  ASSERT_EQ(Received(a.log).size(), 1u);
+  ASSERT_EQ(Received(b.log).size(), 1u);
+  EXPECT_EQ(Received(a.log)[0].from, "10.77.1.1:" + Port());
+  EXPECT_EQ(Received(b.log)[0].from, "10.77.2.1:" + Port());
+
+  ClickRowOf("00 0E 0C 01 00 66");
+  for (const auto& [field, text] : {std::pair{"IP1", "10"}, {"IP2", "77"}, {"IP3", "1"}, {"IP4", "66"},
+                                    {"GW1", "10"}, {"GW2", "77"}, {"GW3", "1"}, {"GW4", "1"}}) {
+    Type(field, text);
+  }
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  EXPECT_EQ(h->dialogs->messages, QStringList{"Success ! Please Refresh Again After 5 Seconds !"});
+  EXPECT_TRUE(h->dialogs->errors.isEmpty()) << h->dialogs->errors.join('\n').toStdString();
+}
+
+TEST_F(FieldLabTest, ChattyDeviceRepeatingItselfCrowdsOutNobody) {
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:01,ip=10.77.1.21,repeat=2100", "--device",
+                         "mac=00:0E:0C:01:00:02,ip=10.77.1.22", "--pair"});
+  lab->StartEmulator(1, {"--device", "mac=00:0E:0C:02:00:01,ip=10.77.2.21", "--device",
+                         "mac=00:0E:0C:02:00:02,ip=10.77.2.22"});
+  Start();
+  EXPECT_EQ(Column(col::kMac),
+            (QStringList{"00 0E 0C 01 00 01", "00 0E 0C 01 00 02", "00 0E 0C 02 00 01", "00 0E 0C 02 00 02"}));
+}
+
+TEST_F(FieldLabTest, SilentDeviceAppliesTheChangeAndTheUserIsToldNoDeviceAnswered) {
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:01,ip=10.77.1.21,silent"});
+  Start();
+  ClickRowOf("00 0E 0C 01 00 01");
+  Type("IP4", "88");
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  EXPECT_EQ(h->dialogs->messages, QStringList{kNoAnswer});
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);  // the selection ended with the change
+  EXPECT_EQ(h->dialogs->messages.last(),
+            "Select a device in the table first: Alter sends the settings to the selected device.");
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  EXPECT_EQ(Column(col::kAddress), QStringList{"10.77.1.88"});
+}
+
+TEST_F(FieldLabTest, LocalAddressThatGoesAndComesIsSkippedNamedOnceAndSearchedAgain) {
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:01,ip=10.77.1.21"});
+  lab->StartEmulator(1, {"--device", "mac=00:0E:0C:02:00:01,ip=10.77.2.21"});
+  Start();
+  ASSERT_EQ(Column(col::kMac).size(), 2);
+  h->Edit("Edit1")->setText("10.77.9.9");  // the user's own text stays
+
+  lab->ComputerIpCommand({"addr", "del", "10.77.2.1/24", "dev", "pc1"});  // a VPN drops, a cable is pulled
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  EXPECT_EQ(Column(col::kMac), QStringList{"00 0E 0C 01 00 01"});
+  ASSERT_EQ(h->dialogs->errors.size(), 1);
+  EXPECT_TRUE(h->dialogs->errors[0].contains("10.77.2.1: no longer on this computer")) << h->dialogs->errors[0].toStdString();
+  EXPECT_FALSE(h->Get<QPlainTextEdit>("Memo")->toPlainText().contains("10.77.2.1"));
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  EXPECT_EQ(h->dialogs->errors.size(), 1);  // named once
+
+  lab->ComputerIpCommand({"addr", "add", "10.77.2.1/24", "dev", "pc1"});  // back again
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  EXPECT_EQ(Column(col::kMac), (QStringList{"00 0E 0C 01 00 01", "00 0E 0C 02 00 01"}));
+  EXPECT_TRUE(h->Get<QPlainTextEdit>("Memo")->toPlainText().split('\n').contains("\tIP Address : 10.77.2.1"));
+  EXPECT_EQ(h->dialogs->errors.size(), 1);
+  EXPECT_EQ(h->Edit("Edit1")->text(), "10.77.9.9");
+}
+
+TEST_F(FieldLabTest, AddressGoneBetweenTheInventoryAndItsPassIsNamedWithTheSystemsReason) {
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:01,ip=10.77.1.21"});
+  auto waits = std::make_unique<test::PumpingWaits>(1.0);
+  auto* w = waits.get();
+  Start(std::move(waits));
+  bool removed = false;
+  w->onSleep = [&](int) {  // after the first pass, before the second
+    if (!removed) lab->ComputerIpCommand({"addr", "del", "10.77.2.1/24", "dev", "pc1"});
+    removed = true;
+  };
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  EXPECT_EQ(Column(col::kMac), QStringList{"00 0E 0C 01 00 01"});
+  ASSERT_EQ(h->dialogs->errors.size(), 1);
+  EXPECT_TRUE(h->dialogs->errors[0].contains("10.77.2.1: Socket Error # 99: Cannot assign requested address"))
+      << h->dialogs->errors[0].toStdString();
+}
+
+struct TypedCase {
+  const char* name;
+  const char* typed;
+  const char* reaches;  // the host the request went to, "" when refused
+};
+DORIX_PRINTS_NAME(TypedCase)
+
+class TypedAddressLabTest : public test::LabWindowTest, public testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedAddressLabTest, ReachesTheHostItSaysOrNothingAtAll) {
+  lab->AcceptWholeSubnet(0);
+  const auto a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:01,ip=10.77.1.21"});
+  Start();
+  h->Get<QRadioButton>("RadioButton2")->click();
+  h->Edit("Edit1")->setText(QString::fromUtf8(GetParam().typed));
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  std::vector<std::string> hosts;
+  for (const Rx& r : Received(a.log)) {
+    if (r.to != "255.255.255.255") hosts.push_back(r.to);
+  }
+  if (GetParam().reaches[0]) {
+    EXPECT_EQ(hosts, std::vector<std::string>{GetParam().reaches});
+    EXPECT_TRUE(h->dialogs->messages.isEmpty());
+  } else {
+    EXPECT_TRUE(hosts.empty()) << hosts.front();
+    EXPECT_EQ(h->dialogs->messages, QStringList{"IP Address input Fail!"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TypedAddressLabTest,
+                         testing::Values(TypedCase{"Plain", "10.77.1.100", "10.77.1.100"},
+                                         TypedCase{"LeadingZeros", "010.077.001.100", "10.77.1.100"},
+                                         TypedCase{"FourDigitPart", "10.77.1.0100", "10.77.1.100"},
+                                         TypedCase{"FourDigitPartWithAnEight", "10.77.1.0008", "10.77.1.8"},
+                                         TypedCase{"HostName", "localhost", ""},
+                                         TypedCase{"Blank", "10.77.1. 9", ""},
+                                         TypedCase{"Sign", "10.77.1.+9", ""},
+                                         TypedCase{"Hex", "10.77.1.0x9", ""},
+                                         TypedCase{"ThreeParts", "10.77.9", ""}),
+                         test::CaseName());
+
+// A computer that runs containers: many interfaces without an address before the real ones.
+TEST_F(FieldLabTest, SeventeenInterfacesWithoutAddressesDoNotHideTheRealOnes) {
+  for (int i = 0; i < 17; ++i) {
+    const std::string name = "vc" + std::to_string(i);
+    lab->ComputerIpCommand({"link", "add", name, "type", "veth", "peer", "name", name + "p"});
+    lab->ComputerIpCommand({"link", "set", name, "up"});
+    lab->ComputerIpCommand({"link", "set", name + "p", "up"});
+  }
+  const auto a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:01,ip=10.77.1.21"});
+  const auto b = lab->StartEmulator(1, {"--device", "mac=00:0E:0C:02:00:01,ip=10.77.2.21"});
+  Start();
+  EXPECT_EQ(Column(col::kMac), (QStringList{"00 0E 0C 01 00 01", "00 0E 0C 02 00 01"}));
+  EXPECT_EQ(Received(a.log).size(), 1u);
+  EXPECT_EQ(Received(b.log).size(), 1u);
+  const QStringList memo = h->Get<QPlainTextEdit>("Memo")->toPlainText().split('\n');
+  EXPECT_TRUE(memo.contains("\tIP Address : 10.77.2.1"));
+  EXPECT_TRUE(memo.contains("vc16p: no IPv4 address"));
+  EXPECT_EQ(h->Edit("Edit1")->text(), "10.77.1.0");
+}
+
+TEST_F(FieldLabTest, InterfaceWithoutLinkIsReportedButNotSearched) {
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:01,ip=10.77.1.21"});
+  const auto b = lab->StartEmulator(1, {"--device", "mac=00:0E:0C:02:00:01,ip=10.77.2.21"});
+  lab->ComputerIpCommand({"link", "add", "nolink", "type", "veth", "peer", "name", "nolinkp"});
+  lab->ComputerIpCommand({"addr", "add", "10.77.8.1/24", "dev", "nolink"});
+  lab->ComputerIpCommand({"link", "set", "nolink", "up"});  // its peer stays down: no carrier
+  auto waits = std::make_unique<test::PumpingWaits>();
+  auto* w = waits.get();
+  Start(std::move(waits));
+  EXPECT_EQ(w->sleeps, (std::vector<int>{500, 500}));  // two passes, not three
+  const QStringList memo = h->Get<QPlainTextEdit>("Memo")->toPlainText().split('\n');
+  const auto at = memo.indexOf("\tIP Address : 10.77.8.1");
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(memo[at + 3], "\tNot searched: the interface has no link");
+  EXPECT_TRUE(h->dialogs->errors.isEmpty());
 }
 
 }  // namespace

@@ -202,7 +202,7 @@ TEST_F(LayoutTest, ScreenReadersGetEveryControlByNameAndTheTablesCells) {
     EXPECT_TRUE(name == c.name || (!caption.isEmpty() && name == caption && !qobject_cast<QLineEdit*>(w)))
         << c.name << " is read as '" << name.toStdString() << "'";
   }
-  h.form->IdUDPServerUDPRead(test::Store({test::Device(1, {10, 1, 2, 3})}));
+  h.form->IdUDPServerUDPRead(test::Store({test::Device(1, {10, 1, 2, 3})}), {});
   h.form->WriteIP();
   auto* table = QAccessible::queryAccessibleInterface(h.Get("StringGrid"))->tableInterface();
   ASSERT_NE(table, nullptr);

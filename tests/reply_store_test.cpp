@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "discovery/ReplyStore.h"
+#include "protocol/Datagram.h"
+#include "protocol/TextForms.h"
 #include "tests/Bytes.h"
 #include "tests/Records.h"
 
@@ -12,10 +14,29 @@ namespace {
 
 using test::Bytes;
 
+// Filler bytes, with the command byte given and, in each 512-byte record it holds, a MAC
+// address of its own: every record is another device.
 Bytes Datagram(std::size_t length, int command = 0x01) {
+  static std::uint32_t devices = 0;
   Bytes d(length, 0x5A);
   if (length > 16) d[16] = static_cast<std::uint8_t>(command);
+  for (std::size_t at = 0; at + 512 <= length; at += 512) {
+    const std::uint32_t n = ++devices;
+    const Bytes mac = {0x02, 0x00, static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                       static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+    std::copy(mac.begin(), mac.end(), d.begin() + static_cast<std::ptrdiff_t>(at + 96));
+  }
   return d;
+}
+
+std::vector<std::string> StoredMacs(const ReplyStore& store) {
+  std::vector<std::string> macs;
+  store.ReadRecords([&](std::span<const std::uint8_t> r) {
+    for (std::size_t i = 0; i + 512 <= r.size(); i += 512) {
+      macs.push_back(MacText(ReadDeviceRecord(r.subspan(i).first<512>()).mac));
+    }
+  });
+  return macs;
 }
 
 std::uint32_t Stored(const ReplyStore& store) { return store.ReplyBytes(); }
@@ -94,6 +115,50 @@ TEST(ReplyStoreTest, ResetForgetsTheRecords) {
   store.ReadRecords([](std::span<const std::uint8_t> r) {
     ASSERT_EQ(r.size(), 512u);
     EXPECT_EQ(r[16], 0x07);
+  });
+}
+
+TEST(ReplyStoreTest, DeviceRepeatingItsAnswerTakesOnePlaceAndCrowdsOutNobody) {
+  ReplyStore store;
+  store.IdUDPServerUDPRead(test::Store({test::Device(1)}));
+  const Bytes chatty = test::Store({test::Device(2)});
+  for (int i = 0; i < 2100; ++i) store.IdUDPServerUDPRead(chatty);
+  store.IdUDPServerUDPRead(test::Store({test::Device(3), test::Device(2)}));  // a pair with a repeat in it
+  store.IdUDPServerUDPRead(test::Store({test::Device(4)}));
+  EXPECT_EQ(StoredMacs(store), (std::vector<std::string>{"00 0E 0C 0A FF 01", "00 0E 0C 0A FF 02",
+                                                        "00 0E 0C 0A FF 03", "00 0E 0C 0A FF 04"}));
+}
+
+TEST(ReplyStoreTest, TwoThousandDistinctDevicesStillFillIt) {
+  ReplyStore store;
+  for (int i = 0; i < 2000; ++i) store.IdUDPServerUDPRead(Datagram(512));
+  for (int i = 0; i < 10; ++i) store.IdUDPServerUDPRead(Datagram(512));
+  EXPECT_EQ(StoredMacs(store).size(), 2000u);
+}
+
+TEST(ReplyStoreTest, SameMacAfterAResetIsStoredAgain) {
+  ReplyStore store;
+  const Bytes device = test::Store({test::Device(7)});
+  store.IdUDPServerUDPRead(device);
+  store.ResetReplies();
+  store.IdUDPServerUDPRead(device);
+  EXPECT_EQ(Stored(store), 512u);
+}
+
+TEST(ReplyStoreTest, KeepsWhereEachDeviceWasHeardAndAnotherAddressItsMacAnsweredFrom) {
+  ReplyStore store;
+  store.IdUDPServerUDPRead(test::Store({test::Device(1, {10, 0, 0, 5})}), {0x0A000001, 3});
+  store.IdUDPServerUDPRead(test::Store({test::Device(2, {10, 0, 0, 6})}), {0x0A000101, 4});
+  store.IdUDPServerUDPRead(test::Store({test::Device(1, {10, 0, 0, 5})}), {0x0A000101, 4});  // the same again
+  store.IdUDPServerUDPRead(test::Store({test::Device(2, {192, 168, 0, 66})}), {0x0A000101, 4});
+  store.ReadRecordsWithOrigins([](std::span<const std::uint8_t> records, std::span<const RecordOrigin> origins) {
+    ASSERT_EQ(records.size(), 1024u);
+    ASSERT_EQ(origins.size(), 2u);
+    EXPECT_EQ(origins[0].heardOn.ip, 0x0A000001u);
+    EXPECT_EQ(origins[0].heardOn.ifIndex, 3u);
+    EXPECT_FALSE(origins[0].alsoAnsweredFrom);
+    EXPECT_EQ(origins[1].heardOn.ifIndex, 4u);
+    EXPECT_EQ(origins[1].alsoAnsweredFrom, (wire::Ipv4{192, 168, 0, 66}));
   });
 }
 

@@ -4,6 +4,7 @@
 #include "discovery/DeviceTable.h"
 #include "discovery/SearchRun.h"
 #include "platform/Errors.h"
+#include "platform/Socket.h"
 #include "protocol/Messages.h"
 #include "tests/Bytes.h"
 #include "tests/Fakes.h"
@@ -38,11 +39,12 @@ class SearchRunTest : public testing::Test {
   FakeEndpoint endpoint;
   FakeWaits waits;
   FakeDialogs dialogs;
-  SearchRun run{{view, state, store, endpoint, waits, dialogs}};
+  test::FakeAdapterQuery adapters;
+  SearchRun run{{view, state, endpoint, waits, dialogs, adapters}, store};
 };
 
 TEST_F(SearchRunTest, BroadcastsOncePerUsableAddressEachFromItsOwnAddress) {
-  state.LocalIPs = {"0.0.0.0", "10.0.0.1", "10.0.1.1"};
+  adapters.SetAddresses({"0.0.0.0", "10.0.0.1", "10.0.1.1"});
   endpoint.active = true;  // still open from window creation
   run.SearchDORIX();
   EXPECT_EQ(endpoint.log, (Log{"close",
@@ -54,7 +56,7 @@ TEST_F(SearchRunTest, BroadcastsOncePerUsableAddressEachFromItsOwnAddress) {
 }
 
 TEST_F(SearchRunTest, SecondRunSendsInListOrderToo) {
-  state.LocalIPs = {"10.0.0.1", "10.0.1.1"};
+  adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
   run.SearchDORIX();
   endpoint.log.clear();
   run.SearchDORIX();
@@ -63,7 +65,7 @@ TEST_F(SearchRunTest, SecondRunSendsInListOrderToo) {
 }
 
 TEST_F(SearchRunTest, ListsTheDevicesOfEveryPassOnce) {
-  state.LocalIPs = {"10.0.0.1", "10.0.1.1"};
+  adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
   int sends = 0;
   endpoint.onSend = [&](const std::string&) {
     // The first address reaches devices 1 and 2, the second 2 and 3.
@@ -75,7 +77,7 @@ TEST_F(SearchRunTest, ListsTheDevicesOfEveryPassOnce) {
 }
 
 TEST_F(SearchRunTest, EmptiesTheTableAndTheAddressFieldsButKeepsTheServerFields) {
-  state.LocalIPs = {"10.0.0.1"};
+  adapters.SetAddresses({"10.0.0.1"});
   DeviceAnswers(1);
   run.SearchDORIX();
   ASSERT_EQ(view.grid.RowCount(), 3);
@@ -101,7 +103,7 @@ TEST_F(SearchRunTest, EmptiesTheTableAndTheAddressFieldsButKeepsTheServerFields)
 }
 
 TEST_F(SearchRunTest, WithoutUsableAddressNothingIsSentOrWaitedFor) {
-  state.LocalIPs = {"0.0.0.0"};
+  adapters.SetAddresses({"0.0.0.0"});
   run.SearchDORIX();
   EXPECT_EQ(endpoint.log, Log{});
   EXPECT_TRUE(waits.sleeps.empty());
@@ -109,7 +111,7 @@ TEST_F(SearchRunTest, WithoutUsableAddressNothingIsSentOrWaitedFor) {
 }
 
 TEST_F(SearchRunTest, BroadcastModeIgnoresTheTypedAddress) {
-  state.LocalIPs = {"10.0.0.1"};
+  adapters.SetAddresses({"10.0.0.1"});
   view.SetText(Field::Edit1, "not.an.address");
   run.IPRefreshClick();
   EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
@@ -118,7 +120,7 @@ TEST_F(SearchRunTest, BroadcastModeIgnoresTheTypedAddress) {
 }
 
 TEST_F(SearchRunTest, SingleHostIsSentTheRequestOnce) {
-  state.LocalIPs = {"10.0.0.1"};
+  adapters.SetAddresses({"10.0.0.1"});
   view.specific = true;
   view.SetText(Field::Edit1, "192.168.0.100");  // ends in "00", not ".0"
   run.IPRefreshClick();
@@ -128,7 +130,7 @@ TEST_F(SearchRunTest, SingleHostIsSentTheRequestOnce) {
 }
 
 TEST_F(SearchRunTest, SweepSendsToHosts1To255AndMovesTheProgressBar) {
-  state.LocalIPs = {"10.0.0.1", "10.0.1.1"};
+  adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
   view.specific = true;
   view.SetText(Field::Edit1, "192.168.0.0");
   bool scanningDuringSweep = true;
@@ -155,7 +157,7 @@ TEST_F(SearchRunTest, SweepSendsToHosts1To255AndMovesTheProgressBar) {
 }
 
 TEST_F(SearchRunTest, StopEndsTheSweepAndLaterAddressesSendToHost1Only) {
-  state.LocalIPs = {"10.0.0.1", "10.0.1.1"};
+  adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
   view.specific = true;
   view.SetText(Field::Edit1, "10.20.30.0");
   waits.onPump = [&](int pump) {
@@ -178,59 +180,53 @@ TEST_F(SearchRunTest, StopEndsTheSweepAndLaterAddressesSendToHost1Only) {
 struct CheckCase {
   const char* name;
   const char* text;
-  enum { Passes, Fails, ConversionError } outcome;
-  const char* error = "";
+  const char* reads;  // the host it names, "" when refused
 };
 DORIX_PRINTS_NAME(CheckCase)
 
 class AddressCheckTest : public testing::TestWithParam<CheckCase> {};
 
-TEST_P(AddressCheckTest, JudgesTheTypedAddress) {
+TEST_P(AddressCheckTest, ReadsTheTypedAddressStrictly) {
   const CheckCase& c = GetParam();
-  switch (c.outcome) {
-    case CheckCase::Passes:
-      EXPECT_TRUE(SearchAddressValid(c.text));
-      break;
-    case CheckCase::Fails:
-      EXPECT_FALSE(SearchAddressValid(c.text));
-      break;
-    case CheckCase::ConversionError:
-      try {
-        SearchAddressValid(c.text);
-        FAIL() << "no conversion error";
-      } catch (const EConvertError& e) {
-        EXPECT_STREQ(e.what(), c.error);
-      }
-      break;
-  }
+  const auto ip = SearchAddress(QString::fromUtf8(c.text));
+  EXPECT_EQ(ip ? net::ToText(*ip) : "", c.reads);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, AddressCheckTest,
-    testing::Values(CheckCase{"Host", "192.168.0.66", CheckCase::Passes},
-                    CheckCase{"SweepBase", "192.168.0.0", CheckCase::Passes},
-                    CheckCase{"LeadingZeros", "010.001.0.1", CheckCase::Passes},
-                    CheckCase{"ThreeParts", "1.2.3", CheckCase::Fails},
-                    CheckCase{"TrailingDot", "1.2.3.", CheckCase::Fails},
-                    CheckCase{"LastPartTooLarge", "1.2.3.256", CheckCase::Fails},
-                    CheckCase{"FirstPartTooLarge", "256.1.1.1", CheckCase::Fails},
-                    CheckCase{"NegativePart", "1.-2.3.4", CheckCase::Fails},
-                    CheckCase{"Empty", "", CheckCase::Fails},
-                    CheckCase{"NoDot", "19216801", CheckCase::Fails},
-                    CheckCase{"EmptyPart", "1..2.3", CheckCase::ConversionError, "'' is not a valid integer value"},
-                    CheckCase{"FiveParts", "1.2.3.4.5", CheckCase::ConversionError,
-                              "'4.5' is not a valid integer value"},
-                    CheckCase{"PastedLetters", "10.0.a.1", CheckCase::ConversionError,
-                              "'a' is not a valid integer value"}),
+    testing::Values(CheckCase{"Host", "192.168.0.66", "192.168.0.66"},
+                    CheckCase{"SweepBase", "192.168.0.0", "192.168.0.0"},
+                    CheckCase{"LeadingZeros", "010.001.0.1", "10.1.0.1"},
+                    // A resolver reads these as octal: 10.77.1.64, or no address at all.
+                    CheckCase{"FourDigitPartIsDecimal", "10.77.1.0100", "10.77.1.100"},
+                    CheckCase{"FourDigitPartWithAnEight", "10.77.1.0008", "10.77.1.8"},
+                    CheckCase{"ManyLeadingZeros", "0000010.77.1.1", "10.77.1.1"},
+                    CheckCase{"ThreeParts", "1.2.3", ""},
+                    CheckCase{"TrailingDot", "1.2.3.", ""},
+                    CheckCase{"LastPartTooLarge", "1.2.3.256", ""},
+                    CheckCase{"FirstPartTooLarge", "256.1.1.1", ""},
+                    CheckCase{"NegativePart", "1.-2.3.4", ""},
+                    CheckCase{"PlusSign", "+1.2.3.4", ""},
+                    CheckCase{"Empty", "", ""},
+                    CheckCase{"NoDot", "19216801", ""},
+                    CheckCase{"EmptyPart", "1..2.3", ""},
+                    CheckCase{"FiveParts", "1.2.3.4.5", ""},
+                    CheckCase{"PastedLetters", "10.0.a.1", ""},
+                    CheckCase{"HostName", "localhost", ""},
+                    CheckCase{"HexPart", "0x0A.0.0.1", ""},
+                    CheckCase{"LeadingBlank", " 10.0.0.1", ""},
+                    CheckCase{"InnerBlank", "10.0. 0.1", ""},
+                    CheckCase{"TrailingBlank", "10.0.0.1 ", ""},
+                    CheckCase{"ArabicIndicDigit", "10.0.0.\u0663", ""}),
     test::CaseName());
 
 TEST_F(SearchRunTest, FailedCheckShowsTheMessageSendsNothingAndRestoresTheWindow) {
-  state.LocalIPs = {"10.0.0.1"};
-  view.specific = true;
-  view.SetText(Field::Edit1, "1.2.3.256");
+  adapters.SetAddresses({"10.0.0.1"});
   DeviceAnswers(1);
   run.SearchDORIX();  // a table from an earlier run
   endpoint.log.clear();
+  view.specific = true;
+  view.SetText(Field::Edit1, "1.2.3.256");
   bool searchingWhileShown = false;
   dialogs.onShow = [&] { searchingWhileShown = view.searching && state.Scanning; };
 
@@ -244,34 +240,96 @@ TEST_F(SearchRunTest, FailedCheckShowsTheMessageSendsNothingAndRestoresTheWindow
   EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 01"});
 }
 
-TEST_F(SearchRunTest, ConversionErrorRestoresTheWindowAndKeepsTheText) {
-  state.LocalIPs = {"10.0.0.1"};
+TEST_F(SearchRunTest, TextThatIsNoAddressGetsTheAddressMessageAndNothingIsSent) {
+  adapters.SetAddresses({"10.0.0.1"});
   view.specific = true;
-  view.SetText(Field::Edit1, "1..2.3");
-  EXPECT_THROW(run.IPRefreshClick(), EConvertError);
-  EXPECT_EQ(view.Text(Field::Edit1), "1..2.3");
+  for (const char* text : {"1..2.3", "1.2.3.4.5", "localhost"}) {
+    view.SetText(Field::Edit1, text);
+    run.IPRefreshClick();
+    EXPECT_EQ(view.Text(Field::Edit1), "") << text;
+  }
+  EXPECT_EQ(dialogs.messages, QStringList(3, "IP Address input Fail!"));
+  EXPECT_TRUE(dialogs.errors.isEmpty());
   EXPECT_EQ(endpoint.log, Log{});
   EXPECT_FALSE(view.searching);
   EXPECT_FALSE(state.Scanning);
-  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
-TEST_F(SearchRunTest, EndpointErrorEndsTheRunWithoutBuildingTheTable) {
-  state.LocalIPs = {"10.0.0.1", "10.0.1.1"};
+TEST_F(SearchRunTest, FourDigitPartReachesTheHostItSaysInDecimal) {
+  adapters.SetAddresses({"10.0.0.1"});
+  view.specific = true;
+  view.SetText(Field::Edit1, "10.77.1.0100");
+  run.IPRefreshClick();
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1", "close"}));
+}
+
+TEST_F(SearchRunTest, FailedPassIsSkippedTheOthersRunAndTheAddressIsNamedAfterwards) {
+  adapters.SetAddresses({"10.0.0.1", "10.0.1.1", "10.0.2.1"});
   view.specific = true;
   view.SetText(Field::Edit1, "10.20.30.0");
   DeviceAnswers(1);
-  endpoint.failOnSend = 3;
-  EXPECT_THROW(run.IPRefreshClick(), std::runtime_error);
-  EXPECT_EQ(endpoint.log.back(), "send 10.20.30.3:5051 from 10.0.0.1");
-  EXPECT_TRUE(endpoint.active);       // the error came after the open
-  EXPECT_EQ(view.position, 4);        // the bar keeps its place
-  EXPECT_EQ(view.grid.RowCount(), 2);  // no table from a broken run
+  endpoint.failOnSend = 3;  // during the first address's sweep
+  bool reportedAfterTheTable = false;
+  dialogs.onShowError = [&] { reportedAfterTheTable = view.grid.RowCount() == 3; };
+  run.IPRefreshClick();
+
+  EXPECT_EQ(std::count(endpoint.log.begin(), endpoint.log.end(), "open 10.0.1.1"), 1);
+  EXPECT_EQ(std::count(endpoint.log.begin(), endpoint.log.end(), "open 10.0.2.1"), 1);
+  EXPECT_FALSE(endpoint.active);
+  EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 01"});  // what the passes collected is listed
+  EXPECT_EQ(view.position, 0);
+  ASSERT_EQ(dialogs.errors.size(), 1);
+  EXPECT_TRUE(reportedAfterTheTable);
+  EXPECT_EQ(dialogs.errors[0],
+            "These local addresses were not searched:\n\n10.0.0.1: send failed\n\n"
+            "The devices found from the other addresses are listed.");
   EXPECT_FALSE(view.searching);
 }
 
+TEST_F(SearchRunTest, PortTakenIsSaidOnceWhateverTheNumberOfAddresses) {
+  adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
+  endpoint.failOpenWith = [] { throw EIdCouldNotBindSocket(); };
+  run.SearchDORIX();
+  EXPECT_EQ(dialogs.errors, QStringList{"Could not bind socket. Address and port are already in use."});
+  EXPECT_EQ(view.grid.RowCount(), 2);
+}
+
+TEST_F(SearchRunTest, EachRunTakesTheInventoryAgainAndRewritesTheReportOnlyWhenItChanged) {
+  adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
+  run.SearchDORIX();
+  ASSERT_EQ(view.reports, 1);
+  run.SearchDORIX();
+  EXPECT_EQ(view.reports, 1);  // unchanged: the memo is left as it is
+  EXPECT_EQ(adapters.queries, 2);
+
+  // The second adapter's address goes away and a third adapter is plugged in.
+  adapters.SetAddresses({"10.0.0.1", "10.0.3.1"});
+  endpoint.log.clear();
+  run.SearchDORIX();
+  EXPECT_EQ(view.reports, 2);
+  EXPECT_TRUE(view.report.contains("\tIP Address : 10.0.3.1"));
+  EXPECT_FALSE(view.report.contains("\tIP Address : 10.0.1.1"));
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
+                               "open 10.0.3.1", "broadcast :5051 from 10.0.3.1", "close"}));
+  EXPECT_EQ(dialogs.errors, QStringList{"These local addresses were not searched:\n\n"
+                                        "10.0.1.1: no longer on this computer\n\n"
+                                        "The devices found from the other addresses are listed."});
+  run.SearchDORIX();
+  EXPECT_EQ(dialogs.errors.size(), 1);  // named once
+}
+
+TEST_F(SearchRunTest, InventoryThatCannotBeReadKeepsTheLastAddresses) {
+  adapters.SetAddresses({"10.0.0.1"});
+  run.SearchDORIX();
+  adapters.failure = "no adapters now";
+  endpoint.log.clear();
+  run.SearchDORIX();
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
+  EXPECT_EQ(view.reports, 1);
+}
+
 TEST_F(SearchRunTest, RecordsOfAnEarlierRunAreForgotten) {
-  state.LocalIPs = {"10.0.0.1"};
+  adapters.SetAddresses({"10.0.0.1"});
   DeviceAnswers(1);
   run.SearchDORIX();
   DeviceAnswers(2);

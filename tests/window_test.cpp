@@ -7,7 +7,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "app/InterfaceReport.h"
+#include "form/LocalAddresses.h"
 #include "discovery/DeviceTable.h"
 #include "platform/widgets/StringGridView.h"
 #include "tests/Bytes.h"
@@ -37,10 +37,12 @@ TEST(WindowTest, StartUpReportsTheAdapterAndProposesTheSweepBase) {
   EXPECT_FALSE(h.Edit("Edit1")->isEnabled());
   auto* grid = h.Get<StringGridView>("StringGrid");
   EXPECT_EQ(grid->Grid().Cells(col::kMac, 0), "MAC Address");
-  // 192.168.0.10 is not on this machine: the first search fails to bind, the box says so, and
-  // the report, the proposal and the headings stay.
-  EXPECT_EQ(h.dialogs->errors,
-            QStringList{"Socket Error # " + QString::number(EADDRNOTAVAIL) + "\r\nCannot assign requested address."});
+  // 192.168.0.10 is not on this machine: its pass fails, the box names it, and the report,
+  // the proposal and the headings stay.
+  EXPECT_EQ(h.dialogs->errors, QStringList{"These local addresses were not searched:\n\n192.168.0.10: Socket Error # " +
+                                           QString::number(EADDRNOTAVAIL) +
+                                           ": Cannot assign requested address\n\n"
+                                           "The devices found from the other addresses are listed."});
   EXPECT_EQ(grid->Grid().RowCount(), 2);
 }
 
@@ -94,7 +96,7 @@ TEST(WindowTest, AddressFieldTakesOnlyDigitsDotsAndBackspace) {
   EXPECT_EQ(edit1->text(), "12.168.100.200.");  // at most 15 characters
 }
 
-TEST(WindowTest, PastedTextIsJudgedByTheAddressCheck) {
+TEST(WindowTest, PastedTextIsJudgedByTheAddressReader) {
   WindowHarness h({Adapter("lo-test", {{"127.0.0.1", "255.0.0.0"}})});
   h.Get<QRadioButton>("RadioButton2")->click();
   auto* edit1 = h.Edit("Edit1");
@@ -103,8 +105,9 @@ TEST(WindowTest, PastedTextIsJudgedByTheAddressCheck) {
   edit1->paste();
   ASSERT_EQ(edit1->text(), "10.0.x.1");
   h.Get<QPushButton>("IPRefresh")->click();
-  EXPECT_EQ(h.dialogs->errors, QStringList{"'x' is not a valid integer value."});
-  EXPECT_EQ(edit1->text(), "10.0.x.1");
+  EXPECT_EQ(h.dialogs->messages, QStringList{"IP Address input Fail!"});
+  EXPECT_TRUE(h.dialogs->errors.isEmpty());
+  EXPECT_EQ(edit1->text(), "");
   EXPECT_FALSE(h.Get("IPRefresh")->isHidden());
   EXPECT_TRUE(h.Get("BitBtn1")->isHidden());
 }
@@ -140,7 +143,7 @@ TEST(WindowTest, ClickOnADeviceRowFillsThePanelAndADoubleClickOpensItsPage) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(h.form.get()));
   DeviceRecord r = test::Device(7, {10, 1, 2, 3});
   r.webPort = 8080;
-  h.form->IdUDPServerUDPRead(test::Store({test::Device(6), r}));
+  h.form->IdUDPServerUDPRead(test::Store({test::Device(6), r}), {});
   h.form->WriteIP();
   auto* grid = h.Get<StringGridView>("StringGrid");
   const QPoint cell = grid->visualRect(grid->model()->index(1, 2)).center();  // row 2, IP Address
@@ -200,7 +203,7 @@ TEST(InterfaceReportTest, TwoAddressesOnOneAdapterShareItsGateway) {
                                   "", "  Active Route : ", "\tIP Address : 10.1.0.5", "\tSubnet Mask : 255.255.0.0",
                                   "\tGateway : 10.0.0.1", "", kStars,
                                   ""}));
-  EXPECT_EQ(r.localIPs, (std::vector<QString>{"10.0.0.5", "10.1.0.5"}));
+  EXPECT_EQ(SearchedAddresses(r), (std::vector<QString>{"10.0.0.5", "10.1.0.5"}));
 }
 
 TEST(InterfaceReportTest, EachAdapterShowsItsOwnGateway) {
@@ -211,41 +214,86 @@ TEST(InterfaceReportTest, EachAdapterShowsItsOwnGateway) {
   EXPECT_EQ(r.lines[16], "\tGateway : 172.16.0.1");
 }
 
-TEST(InterfaceReportTest, AdapterWithoutAddressIsListedAndSkippedForTheBase) {
+TEST(InterfaceReportTest, AdapterWithoutAddressIsListedAfterTheOthersAndNeverSearched) {
   const auto r = BuildInterfaceReport({Adapter("Wi-Fi", {{"0.0.0.0", "0.0.0.0"}}), Adapter("LAN", {{"10.1.2.3", "255.0.0.0"}})});
-  EXPECT_EQ(r.localIPs, (std::vector<QString>{"0.0.0.0", "10.1.2.3"}));
-  EXPECT_TRUE(r.lines.contains("\tIP Address : 0.0.0.0"));
-  EXPECT_EQ(SweepBase(r.localIPs), "10.1.2.0");
+  EXPECT_EQ(SearchedAddresses(r), std::vector<QString>{"10.1.2.3"});
+  EXPECT_EQ(r.lines.first(), "LAN");
+  EXPECT_EQ(r.lines.last(), "Wi-Fi: no IPv4 address");
+  EXPECT_EQ(SweepBase(SearchedAddresses(r)), "10.1.2.0");
 }
 
 TEST(InterfaceReportTest, SeventeenthAddressOfAnAdapterIsLeftOut) {
   std::vector<IpAddrString> many;
   for (int i = 1; i <= 17; ++i) many.push_back({"10.0.0." + std::to_string(i), "255.0.0.0"});
   const auto r = BuildInterfaceReport({Adapter("A", many)});
-  EXPECT_EQ(r.localIPs.size(), 16u);
-  EXPECT_EQ(r.localIPs.back(), "10.0.0.16");
+  EXPECT_EQ(SearchedAddresses(r).size(), 16u);
+  EXPECT_EQ(SearchedAddresses(r).back(), "10.0.0.16");
   EXPECT_EQ(r.lines.size(), 2 + 16 * 7 + 1);
 }
 
-TEST(InterfaceReportTest, AddressesBeyondSixteenInAllAreAllKept) {
+TEST(InterfaceReportTest, EveryAdapterWithAnAddressIsTakenWhateverTheCount) {
   std::vector<AdapterInfo> adapters;
-  for (int a = 1; a <= 3; ++a) {
-    std::vector<IpAddrString> ips;
-    for (int i = 1; i <= 8; ++i) ips.push_back({"10." + std::to_string(a) + ".0." + std::to_string(i), "255.255.0.0"});
-    adapters.push_back(Adapter("A" + std::to_string(a), ips));
-  }
+  for (int a = 1; a <= 20; ++a) adapters.push_back(Adapter("A" + std::to_string(a), {{"10.0.0." + std::to_string(a), "255.0.0.0"}}));
   const auto r = BuildInterfaceReport(adapters);
-  ASSERT_EQ(r.localIPs.size(), 24u);  // every one of them gets its search pass
-  EXPECT_EQ(r.localIPs.back(), "10.3.0.8");
+  EXPECT_EQ(SearchedAddresses(r).size(), 20u);
+  EXPECT_TRUE(r.lines.contains("A20"));
 }
 
-TEST(InterfaceReportTest, SeventeenthAdapterIsLeftOut) {
+// A computer running containers: many interfaces without an address come first.
+TEST(InterfaceReportTest, AddresslessInterfacesDoNotCrowdOutTheRealAdapter) {
   std::vector<AdapterInfo> adapters;
-  for (int a = 1; a <= 17; ++a) adapters.push_back(Adapter("A" + std::to_string(a), {{"10.0.0." + std::to_string(a), "255.0.0.0"}}));
+  for (int i = 0; i < 20; ++i) adapters.push_back(Adapter("veth" + std::to_string(i), {{"0.0.0.0", "0.0.0.0"}}));
+  adapters.push_back(Adapter("eth0", {{"192.168.5.10", "255.255.255.0"}}, "192.168.5.1"));
   const auto r = BuildInterfaceReport(adapters);
-  EXPECT_EQ(r.localIPs.size(), 16u);
-  EXPECT_FALSE(r.lines.contains("A17"));
+  EXPECT_EQ(SearchedAddresses(r), std::vector<QString>{"192.168.5.10"});
+  EXPECT_EQ(r.lines.mid(0, 2), (QStringList{"eth0", kStars}));
+  EXPECT_TRUE(r.lines.contains("\tIP Address : 192.168.5.10"));
+  EXPECT_TRUE(r.lines.contains("veth19: no IPv4 address"));
+  EXPECT_EQ(SweepBase(SearchedAddresses(r)), "192.168.5.0");
 }
+
+struct ReachCase {
+  const char* name;
+  bool up;
+  bool carrier;
+  std::vector<IpAddrString> addresses;
+  std::vector<QString> searched;
+  QStringList notes;  // the "Not searched" lines, in order
+};
+DORIX_PRINTS_NAME(ReachCase)
+
+class UnreachableAddressTest : public testing::TestWithParam<ReachCase> {};
+
+TEST_P(UnreachableAddressTest, IsReportedWithItsReasonButGetsNoPass) {
+  const ReachCase& c = GetParam();
+  AdapterInfo a = Adapter("eth1", c.addresses);
+  a.Up = c.up;
+  a.Carrier = c.carrier;
+  const auto r = BuildInterfaceReport({Adapter("eth0", {{"10.0.0.1", "255.0.0.0"}}), a});
+  std::vector<QString> expected = {"10.0.0.1"};
+  expected.insert(expected.end(), c.searched.begin(), c.searched.end());
+  EXPECT_EQ(SearchedAddresses(r), expected);
+  QStringList notes;
+  for (const QString& line : r.lines) {
+    if (line.startsWith("\tNot searched: ")) notes << line;
+  }
+  EXPECT_EQ(notes, c.notes);
+  for (const IpAddrString& ip : c.addresses) {
+    EXPECT_TRUE(r.lines.contains("\tIP Address : " + QString::fromStdString(ip.IpAddress))) << ip.IpAddress;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interfaces, UnreachableAddressTest,
+    testing::Values(
+        ReachCase{"Down", false, false, {{"10.9.0.1", "255.255.0.0"}}, {}, {"\tNot searched: the interface is down"}},
+        ReachCase{"NoCarrier", true, false, {{"10.9.0.1", "255.255.0.0"}}, {},
+                  {"\tNot searched: the interface has no link"}},
+        ReachCase{"LinkLocalBesideAnotherAddress", true, true,
+                  {{"169.254.7.7", "255.255.0.0"}, {"10.9.0.1", "255.255.0.0"}}, {"10.9.0.1"},
+                  {"\tNot searched: link-local, and the interface also has 10.9.0.1"}},
+        ReachCase{"LinkLocalAlone", true, true, {{"169.254.7.7", "255.255.0.0"}}, {"169.254.7.7"}, {}}),
+    test::CaseName());
 
 struct BaseCase {
   const char* name;

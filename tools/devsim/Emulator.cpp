@@ -104,6 +104,14 @@ std::optional<EmulatedDevice> ParseDevice(const std::string& description, std::s
       r.softwareIp = value;
     } else if (key == "refuse") {
       dev.refuse = true;
+    } else if (key == "silent") {
+      dev.silent = true;
+    } else if (key == "broadcast") {
+      dev.broadcast = true;
+    } else if (key == "repeat") {
+      std::uint16_t n = 0;
+      ok = ParsePort(value, n) && n >= 1;
+      dev.repeat = n;
     } else {
       error = "unknown key '" + key + "'";
       return std::nullopt;
@@ -142,7 +150,7 @@ std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first, std::ar
   return devices;
 }
 
-std::vector<std::vector<std::uint8_t>> Emulator::Handle(const std::vector<std::uint8_t>& request) {
+std::vector<Answer> Emulator::Handle(const std::vector<std::uint8_t>& request) {
   if (!HasSignature(request)) return {};
   const std::uint8_t command = request[wire::kCommandOffset];
   if (command == wire::kCmdSearch && request.size() == wire::kSearchRequestSize) return AnswerSearch();
@@ -153,27 +161,37 @@ std::vector<std::vector<std::uint8_t>> Emulator::Handle(const std::vector<std::u
   return {};
 }
 
-std::vector<std::vector<std::uint8_t>> Emulator::AnswerSearch() const {
-  std::vector<std::vector<std::uint8_t>> out;
+std::vector<Answer> Emulator::AnswerSearch() const {
+  std::vector<Answer> out;
   for (const EmulatedDevice& d : devices_) {
     const auto rec = EncodeRecord(d.record);
-    if (paired_ && !out.empty() && out.back().size() == wire::record::kSize) {
-      out.back().insert(out.back().end(), rec.begin(), rec.end());
-    } else {
-      out.emplace_back(rec.begin(), rec.end());
+    for (int copy = 0; copy < d.repeat; ++copy) {
+      // Two records share a datagram only when they would leave the same way.
+      const bool pairs = paired_ && !out.empty() && out.back().bytes.size() == wire::record::kSize &&
+                         out.back().broadcast == d.broadcast && (!d.broadcast || out.back().from == d.record.address);
+      if (pairs) {
+        out.back().bytes.insert(out.back().bytes.end(), rec.begin(), rec.end());
+      } else {
+        out.push_back(Answer{{rec.begin(), rec.end()}, d.broadcast, d.record.address});
+      }
     }
   }
   return out;
 }
 
-std::vector<std::vector<std::uint8_t>> Emulator::AnswerAlter(const std::vector<std::uint8_t>& m) {
+std::vector<Answer> Emulator::AnswerAlter(const std::vector<std::uint8_t>& m) {
   namespace a = wire::alter;
   wire::Mac target;
   std::copy_n(m.begin() + a::kMac, 6, target.begin());
   const auto dev = std::find_if(devices_.begin(), devices_.end(),
                                 [&](const EmulatedDevice& d) { return d.record.mac == target; });
   if (dev == devices_.end()) return {};  // addressed to another device
-  if (dev->refuse) return {Reply(wire::kCmdRefused)};
+  // The answer leaves as the device's search answers do, from its address before the change.
+  Answer answer{{}, dev->broadcast, dev->record.address};
+  if (dev->refuse) {
+    answer.bytes = Reply(wire::kCmdRefused);
+    return {answer};
+  }
   DeviceRecord& r = dev->record;
   r.address = Octets(m, a::kAddress);
   r.mask = Octets(m, a::kMask);
@@ -184,7 +202,9 @@ std::vector<std::vector<std::uint8_t>> Emulator::AnswerAlter(const std::vector<s
     r.softwareIp.assign(field, std::find(field, field + a::kSoftwareIpWidth, std::uint8_t{0}));
     r.terminalId = Read16(m, a::kTerminalId);
   }
-  return {Reply(wire::kCmdAccepted)};
+  if (dev->silent) return {};
+  answer.bytes = Reply(wire::kCmdAccepted);
+  return {answer};
 }
 
 std::vector<std::uint8_t> Junk(std::size_t length, std::uint32_t seed) {

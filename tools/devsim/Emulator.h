@@ -12,17 +12,29 @@ namespace dorix::devsim {
 
 struct EmulatedDevice {
   DeviceRecord record;
-  bool refuse = false;  // answers every address change with a refusal
+  bool refuse = false;     // answers every address change with a refusal
+  bool silent = false;     // applies an address change without answering it
+  bool broadcast = false;  // answers to 255.255.255.255 at the request's port, as a device
+                           // outside the requester's network must
+  int repeat = 1;          // sends each answer to a search this many times
 };
 
 // "mac=00:0E:0C:0A:FF:01,model=DORIX-100,ip=10.0.0.5,mask=255.255.255.0,gw=10.0.0.1,
-//  web=80,sport=5051,sip=10.0.0.200,tid=7,refuse". Missing keys keep their defaults;
-// the MAC is required. On a fault, error says which.
+//  web=80,sport=5051,sip=10.0.0.200,tid=7,refuse,silent,broadcast,repeat=3". Missing keys
+// keep their defaults; the MAC is required. On a fault, error says which.
 std::optional<EmulatedDevice> ParseDevice(const std::string& description, std::string& error);
 
 // count devices with MACs <prefix>:00:00:01 upwards and addresses from first upwards.
 std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first,
                                             std::array<std::uint8_t, 3> macPrefix = {0x02, 0x00, 0x00});
+
+// One datagram to send back: to the request's source, or by broadcast to its port from the
+// device's own address where the emulator's host has that address.
+struct Answer {
+  std::vector<std::uint8_t> bytes;
+  bool broadcast = false;
+  wire::Ipv4 from{};
+};
 
 class Emulator {
  public:
@@ -31,14 +43,14 @@ class Emulator {
   // Records go one per datagram, or two per 1024-byte datagram when paired.
   void SetPaired(bool paired) { paired_ = paired; }
 
-  // The datagrams to send back to the request's source; none for what is not understood.
-  std::vector<std::vector<std::uint8_t>> Handle(const std::vector<std::uint8_t>& request);
+  // The datagrams to send back; none for what is not understood.
+  std::vector<Answer> Handle(const std::vector<std::uint8_t>& request);
 
   const std::vector<EmulatedDevice>& Devices() const { return devices_; }
 
  private:
-  std::vector<std::vector<std::uint8_t>> AnswerSearch() const;
-  std::vector<std::vector<std::uint8_t>> AnswerAlter(const std::vector<std::uint8_t>& request);
+  std::vector<Answer> AnswerSearch() const;
+  std::vector<Answer> AnswerAlter(const std::vector<std::uint8_t>& request);
 
   std::vector<EmulatedDevice> devices_;
   bool paired_ = false;

@@ -28,7 +28,11 @@ const char kUsage[] =
     "usage: dorix-devsim [options]\n"
     "  --device DEVICE   one emulated device, e.g.\n"
     "                    mac=00:0E:0C:0A:FF:01,model=DORIX-100,ip=10.0.0.5,mask=255.255.255.0,\n"
-    "                    gw=10.0.0.1,web=80,sport=5051,sip=10.0.0.200,tid=7[,refuse]\n"
+    "                    gw=10.0.0.1,web=80,sport=5051,sip=10.0.0.200,tid=7\n"
+    "                    [,refuse][,silent][,broadcast][,repeat=N]\n"
+    "                    refuse: refuses address changes; silent: applies them without an\n"
+    "                    answer; broadcast: answers to 255.255.255.255 at the requester's port;\n"
+    "                    repeat: sends each search answer N times\n"
     "  --devices FILE    one DEVICE per line ('#' starts a comment)\n"
     "  --count N         N generated devices (MAC 02:00:00:00:00:01 upwards)\n"
     "  --first A.B.C.D   address of the first generated device (default 192.168.1.10)\n"
@@ -63,6 +67,36 @@ const char* Kind(const std::vector<std::uint8_t>& d) {
   if (d.size() > 16 && d[16] == 0x03) return "accepted";
   if (d.size() > 16 && d[16] == 0xFE) return "refused";
   return "other";
+}
+
+// To 255.255.255.255 at the requester's port, out of the interface the request came in on and
+// from the device's own address where this host has it; else from the interface's address.
+bool SendBroadcast(int s, const devsim::Answer& a, int ifIndex, std::uint16_t port) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+  to.sin_port = htons(port);
+  for (const bool ownAddress : {true, false}) {
+    iovec iov{const_cast<std::uint8_t*>(a.bytes.data()), a.bytes.size()};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr m{};
+    m.msg_name = &to;
+    m.msg_namelen = sizeof to;
+    m.msg_iov = &iov;
+    m.msg_iovlen = 1;
+    m.msg_control = control;
+    m.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&m);
+    c->cmsg_level = IPPROTO_IP;
+    c->cmsg_type = IP_PKTINFO;
+    c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_ifindex = ifIndex;
+    if (ownAddress) std::memcpy(&info.ipi_spec_dst, a.from.data(), 4);
+    std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    if (sendmsg(s, &m, 0) >= 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -158,7 +192,9 @@ int main(int argc, char** argv) {
   const int big = 4 * 1024 * 1024;
   setsockopt(s, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
   const int on = 1;
-  setsockopt(s, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);  // to log where each request was sent
+  // To log where each request was sent, and to answer by broadcast on the interface it came in.
+  setsockopt(s, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+  setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -186,6 +222,7 @@ int main(int argc, char** argv) {
     const ssize_t n = recvmsg(s, &m, 0);
     if (n < 0) continue;
     std::string to = "?";
+    int arrivedOn = 0;
     for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
       if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
         in_pktinfo info;
@@ -193,6 +230,7 @@ int main(int argc, char** argv) {
         char ip[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &info.ipi_addr, ip, sizeof ip);
         to = ip;
+        arrivedOn = info.ipi_ifindex;
       }
     }
     const std::vector<std::uint8_t> request(buf.begin(), buf.begin() + n);
@@ -204,12 +242,18 @@ int main(int argc, char** argv) {
     if (answers.empty()) continue;
     if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     // The program listens on the port its request came from.
-    for (const auto& d : answers) {
-      if (sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from) < 0) {
-        std::fprintf(log, "error %s %s\n", Endpoint(from).c_str(), std::strerror(errno));
-      }
+    int broadcasts = 0;
+    for (const auto& a : answers) {
+      const bool sent = a.broadcast ? SendBroadcast(s, a, arrivedOn, ntohs(from.sin_port))
+                                    : sendto(s, a.bytes.data(), a.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                                             sizeof from) >= 0;
+      if (!sent) std::fprintf(log, "error %s %s\n", Endpoint(from).c_str(), std::strerror(errno));
+      broadcasts += a.broadcast;
     }
-    std::fprintf(log, "tx %s %zu %s\n", Endpoint(from).c_str(), answers.size(), Kind(answers.front()));
+    // tx <requester address:port> <datagrams> <kind of the first> [<n> by broadcast]
+    std::fprintf(log, "tx %s %zu %s", Endpoint(from).c_str(), answers.size(), Kind(answers.front().bytes));
+    if (broadcasts > 0) std::fprintf(log, " %d by broadcast", broadcasts);
+    std::fprintf(log, "\n");
     std::fflush(log);
     if (junk && request.size() == 20) {
       std::size_t sent = 0;

@@ -226,6 +226,25 @@ void NetLab::AcceptWholeSubnet(int subnet) {
   }
 }
 
+void NetLab::AddDeviceAddress(int subnet, const std::string& cidr) {
+  std::string out;
+  const std::string dev = "dev" + std::to_string(subnet);
+  if (!Run({"ip", "-n", devices_.at(static_cast<std::size_t>(subnet)), "addr", "add", cidr, "dev", dev}, &out)) {
+    throw std::runtime_error("ip addr add " + cidr + ": " + out);
+  }
+}
+
+void NetLab::ComputerIpCommand(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"ip", "-n", computer_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::string out;
+  if (!Run(argv, &out)) {
+    std::string cmd;
+    for (const auto& a : argv) cmd += a + " ";
+    throw std::runtime_error(cmd + ": " + out);
+  }
+}
+
 std::string NetLab::NsPath(int subnet) const {
   return "/run/netns/" + (subnet < 0 ? computer_ : devices_.at(static_cast<std::size_t>(subnet)));
 }

@@ -33,6 +33,13 @@ class NetLab {
   // emulator there sees each request of a sweep.
   void AcceptWholeSubnet(int subnet);
 
+  // Gives the subnet's device namespace one more address (e.g. "192.168.0.66/24"), so that an
+  // emulated device there can answer from an address outside the computer's network.
+  void AddDeviceAddress(int subnet, const std::string& cidr);
+
+  // Runs "ip <args>" in the computer namespace (the computer's own interfaces and addresses).
+  void ComputerIpCommand(const std::vector<std::string>& args);
+
   // Moves the calling thread into the computer namespace, or back home. Threads the caller
   // starts afterwards, and sockets it makes, belong to the namespace it is in.
   void EnterComputer();

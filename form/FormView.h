@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/StringGrid.h"
 
@@ -30,6 +31,8 @@ class FormView {
   virtual void SetPosition(int position) = 0;
   // Searching: Exit, Alter, the table and the Search box disabled, STOP in Refresh's place.
   virtual void SetSearching(bool searching) = 0;
+  // The memo: its first, empty line and then these.
+  virtual void ShowReport(const QStringList& lines) = 0;
 };
 
 }  // namespace dorix

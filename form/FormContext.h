@@ -1,9 +1,9 @@
-// What the window's handlers work on: its controls and state, the replies, and the platform.
+// What the window's handlers work on: its controls and state, and the platform.
 #pragma once
 
-#include "discovery/FormState.h"
-#include "discovery/FormView.h"
-#include "discovery/ReplyStore.h"
+#include "form/FormState.h"
+#include "form/FormView.h"
+#include "platform/AdapterQuery.h"
 #include "platform/Dialogs.h"
 #include "platform/UdpEndpoint.h"
 #include "platform/Waits.h"
@@ -13,10 +13,10 @@ namespace dorix {
 struct FormContext {
   FormView& view;
   FormState& state;
-  ReplyStore& store;
   UdpEndpoint& endpoint;
   Waits& waits;
   Dialogs& dialogs;
+  AdapterQuery& adapters;
 };
 
 }  // namespace dorix

@@ -4,13 +4,20 @@
 #include <QString>
 #include <vector>
 
+#include "form/LocalAddresses.h"
+#include "platform/AdapterQuery.h"
+
 namespace dorix {
 
 struct FormState {
-  // The computer's IPv4 addresses from the adapter inventory, in its order; "0.0.0.0" stands
-  // for an adapter without an address and is skipped by every user. Filled once at start-up.
+  // The computer's IPv4 addresses that get a pass, in the inventory's order. Taken at start-up
+  // and again at the start of every search and address change.
   std::vector<QString> LocalIPs;
   int LocalIPCount() const { return static_cast<int>(LocalIPs.size()); }
+  // The inventory behind them, and the report made of it.
+  std::vector<AdapterInfo> adapters;
+  InterfaceReport report;
+  bool inventoryTaken = false;
 
   // MAC text of the selected device row; empty when none is selected.
   QString SelectedMac;

@@ -1,0 +1,43 @@
+#include "form/Passes.h"
+
+#include <exception>
+
+#include "form/FormState.h"
+#include "platform/Errors.h"
+
+namespace dorix {
+
+PassFailures RunPasses(const std::vector<QString>& localIPs, UdpEndpoint& endpoint, Waits& waits, int waitMs,
+                       const std::function<void()>& send) {
+  PassFailures failures;
+  for (const QString& ip : localIPs) {
+    if (!IsUsableAddress(ip)) continue;
+    try {
+      endpoint.SetBindingIP(ip.toStdString());
+      endpoint.SetActive(true);
+      send();
+      // Answers are collected by the receiving thread meanwhile.
+      waits.Sleep(waitMs);
+      endpoint.SetActive(false);
+      ++failures.completed;
+    } catch (const EIdCouldNotBindSocket&) {
+      failures.portTaken = true;
+    } catch (const std::exception& e) {
+      // The system's text comes as "Socket Error # n\r\ntext": one line here.
+      failures.addresses << ip + QStringLiteral(": ") +
+                                QString::fromUtf8(e.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+    }
+    endpoint.SetActive(false);
+  }
+  return failures;
+}
+
+void ReportUnusedAddresses(Dialogs& dialogs, const QString& heading, const QString& closing, const QStringList& lost,
+                           const PassFailures& failures) {
+  if (failures.portTaken) dialogs.ShowError(QString::fromUtf8(EIdCouldNotBindSocket().what()));
+  const QStringList unused = lost + failures.addresses;
+  if (unused.isEmpty()) return;
+  dialogs.ShowError(heading + QStringLiteral("\n\n") + unused.join(u'\n') + QStringLiteral("\n\n") + closing);
+}
+
+}  // namespace dorix
