@@ -54,9 +54,11 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
   // The pair is updated before either reports, as the handlers expect.
   connect(ui_->RadioButton1, &QRadioButton::toggled, this, &TSearchFrm::RadioButton1Click);
   connect(ui_->RadioButton2, &QRadioButton::toggled, this, &TSearchFrm::RadioButton2Click);
-  connect(ui_->StringGrid, &QAbstractItemView::clicked, this, &TSearchFrm::StringGridClick);
+  // Releasing the mouse on the table, and moving its current cell by keyboard, select a device.
+  connect(ui_->StringGrid, &StringGridView::CellReleased, this, &TSearchFrm::StringGridClick);
   connect(ui_->StringGrid, &StringGridView::CurrentCellMovedByKey, this, &TSearchFrm::StringGridClick);
   connect(ui_->StringGrid, &QAbstractItemView::doubleClicked, this, &TSearchFrm::StringGridDblClick);
+  connect(ui_->StringGrid, &StringGridView::CurrentCellActivatedByKey, this, &TSearchFrm::StringGridDblClick);
   ui_->Edit1->installEventFilter(this);
 
   IdUDPServer_.BroadcastEnabled = true;

@@ -192,16 +192,66 @@ TEST_F(LayoutTest, TabGoesThroughThePanelInItsDesignedOrder) {
   EXPECT_EQ(order, expected);
 }
 
-TEST_F(LayoutTest, ScreenReadersGetEveryControlByNameAndTheTablesCells) {
-  for (const Control& c : kControls) {
-    QWidget* w = h.Get(c.name);
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-    ASSERT_NE(a, nullptr) << c.name;
-    const QString name = a->text(QAccessible::Name);
-    const QString caption = Caption(w).trimmed().remove(u':').trimmed();
-    EXPECT_TRUE(name == c.name || (!caption.isEmpty() && name == caption && !qobject_cast<QLineEdit*>(w)))
-        << c.name << " is read as '" << name.toStdString() << "'";
+struct Spoken {
+  const char* control;  // object name: how the test finds it
+  const char* name;     // what a screen reader says: what a sighted user reads there
+};
+DORIX_PRINTS_NAME(Spoken)
+
+// Every control that takes focus or holds what the user reads, by the caption beside it or
+// by its purpose; never the designer's name.
+const Spoken kSpoken[] = {
+    {"GroupBox", "Device configuration"},
+    {"Panel1", "Network interfaces"},
+    {"Memo", "Interface report"},
+    {"Panel2", "Device settings"},
+    {"IP1", "IP Address, part 1 of 4"},      {"IP2", "IP Address, part 2 of 4"},
+    {"IP3", "IP Address, part 3 of 4"},      {"IP4", "IP Address, part 4 of 4"},
+    {"Mask1", "Subnet Mask, part 1 of 4"},   {"Mask2", "Subnet Mask, part 2 of 4"},
+    {"Mask3", "Subnet Mask, part 3 of 4"},   {"Mask4", "Subnet Mask, part 4 of 4"},
+    {"GW1", "Gateway, part 1 of 4"},         {"GW2", "Gateway, part 2 of 4"},
+    {"GW3", "Gateway, part 3 of 4"},         {"GW4", "Gateway, part 4 of 4"},
+    {"MacS", "Mac Address"},
+    {"SIP1", "Software IP"},
+    {"Edit6", "Software Port"},
+    {"Edit7", "Terminal ID"},
+    {"Alter", "Alter"},
+    {"IPRefresh", "Refresh"},
+    {"BitBtn1", "STOP"},
+    {"ExitFrm", "Exit"},
+    {"StringGrid", "Devices"},
+    {"GroupBox1", "Search"},
+    {"RadioButton1", "Broadcast"},
+    {"RadioButton2", "Specific IP Address"},
+    {"Edit1", "Search address"},
+    {"ProgressBar1", "Sweep progress"},
+    // The note is read as its text.
+    {"Label17", "PS:                                     IP 192.168.0.0 scan 192.168.0.1~192.168.0.255 IP "
+                "192.168.0.66 only scan 192.168.0.66"},
+};
+
+TEST_F(LayoutTest, ScreenReadersHearWhatASightedUserReads) {
+  for (const Spoken& c : kSpoken) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(h.Get(c.control));
+    ASSERT_NE(a, nullptr) << c.control;
+    EXPECT_EQ(a->text(QAccessible::Name), c.name) << c.control;
   }
+}
+
+TEST_F(LayoutTest, EachCaptionIsTiedToItsField) {
+  const std::pair<const char*, const char*> buddies[] = {{"Label1", "IP1"},    {"Label2", "Mask1"}, {"Label3", "GW1"},
+                                                         {"Label13", "MacS"},  {"Label14", "SIP1"}, {"Label15", "Edit6"},
+                                                         {"Label16", "Edit7"}};
+  for (const auto& [label, field] : buddies) {
+    EXPECT_EQ(h.Get<QLabel>(label)->buddy(), h.Get(field)) << label;
+    // Assistive technology sees the relation: the caption labels its field.
+    const auto relations = QAccessible::queryAccessibleInterface(h.Get(field))->relations(QAccessible::Label);
+    ASSERT_EQ(relations.size(), 1) << field;
+    EXPECT_EQ(relations.front().first->object(), h.Get(label)) << field;
+  }
+}
+
+TEST_F(LayoutTest, TableCellsAndHeadingsAreReadAsTheyShow) {
   h.form->IdUDPServerUDPRead(test::Store({test::Device(1, {10, 1, 2, 3})}), {});
   h.form->WriteIP();
   auto* table = QAccessible::queryAccessibleInterface(h.Get("StringGrid"))->tableInterface();

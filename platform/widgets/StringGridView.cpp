@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace dorix {
 
@@ -18,6 +19,8 @@ StringGridView::StringGridView(QWidget* parent) : QTableView(parent), model_(10,
   setSelectionMode(QAbstractItemView::ContiguousSelection);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Tab belongs to the window's tab order: a table that keeps it traps the keyboard.
+  setTabKeyNavigation(false);
 }
 
 void StringGridView::SetColWidths(const QList<int>& widths) {
@@ -38,9 +41,31 @@ void StringGridView::currentChanged(const QModelIndex& current, const QModelInde
 }
 
 void StringGridView::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+    emit CurrentCellActivatedByKey();
+    event->accept();
+    return;
+  }
   keyMove_ = true;
   QTableView::keyPressEvent(event);
   keyMove_ = false;
+}
+
+void StringGridView::mousePressEvent(QMouseEvent* event) {
+  pressedOnCell_ = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
+  QTableView::mousePressEvent(event);
+}
+
+void StringGridView::mouseReleaseEvent(QMouseEvent* event) {
+  QTableView::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton || !pressedOnCell_) return;
+  pressedOnCell_ = false;
+  const QModelIndex current = currentIndex();
+  if (!current.isValid()) return;
+  // A drag leaves the current cell where it ended; it must be highlighted, so the panel never
+  // shows a device that is not.
+  if (!selectionModel()->isSelected(current)) selectionModel()->select(current, QItemSelectionModel::Select);
+  emit CellReleased();
 }
 
 }  // namespace dorix

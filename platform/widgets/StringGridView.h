@@ -8,7 +8,8 @@ namespace dorix {
 
 // The window's string grid: a table view over a StringGridModel whose row 0 shows as the
 // column headings and column 0 as the row numbers, both fixed while the cells scroll.
-// Moving the current cell, by mouse or keyboard, moves the grid's current row.
+// Moving the current cell, by mouse or keyboard, moves the grid's current row. Tab and
+// Shift+Tab leave the table for the next or previous control; they never move between cells.
 class StringGridView : public QTableView {
   Q_OBJECT
  public:
@@ -22,16 +23,25 @@ class StringGridView : public QTableView {
   void SetDefaultRowHeight(int height);
 
  signals:
-  // The current cell moved by the keyboard; a mouse click raises clicked() instead.
+  // The current cell moved by the keyboard (arrows, Page Up/Down, Home/End); a focus change
+  // alone moves nothing.
   void CurrentCellMovedByKey();
+  // The mouse was pressed on a cell and released, wherever the drag went: the current cell is
+  // where it ended, and it is highlighted.
+  void CellReleased();
+  // Enter on the current cell: the keyboard's double click.
+  void CurrentCellActivatedByKey();
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   StringGridModel model_;
   bool keyMove_ = false;
+  bool pressedOnCell_ = false;
 };
 
 }  // namespace dorix
