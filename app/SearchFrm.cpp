@@ -14,6 +14,7 @@
 #include "config/Selection.h"
 #include "discovery/DeviceTable.h"
 #include "platform/ErrorGuard.h"
+#include "platform/ThreadedUdpEndpoint.h"
 #include "platform/widgets/QtPlatform.h"
 #include "platform/widgets/TextFit.h"
 #include "ui_SearchFrm.h"
@@ -25,6 +26,7 @@ namespace dorix {
 
 FormServices FormServices::System() {
   FormServices s;
+  s.endpoint = std::make_unique<ThreadedUdpEndpoint>();
   s.adapters = SystemAdapterQuery();
   s.waits = std::make_unique<SystemWaits>();
   s.dialogs = std::make_unique<QtDialogs>();
@@ -51,9 +53,9 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
   connect(ui_->IPRefresh, &QPushButton::clicked, this, &TSearchFrm::IPRefreshClick);
   connect(ui_->BitBtn1, &QPushButton::clicked, this, &TSearchFrm::BitBtn1Click);
   connect(ui_->Alter, &QPushButton::clicked, this, &TSearchFrm::AlterClick);
-  // The pair is updated before either reports, as the handlers expect.
-  connect(ui_->RadioButton1, &QRadioButton::toggled, this, &TSearchFrm::RadioButton1Click);
-  connect(ui_->RadioButton2, &QRadioButton::toggled, this, &TSearchFrm::RadioButton2Click);
+  // The pair is updated before either reports, as the handler expects; one rule serves both.
+  connect(ui_->RadioButton1, &QRadioButton::toggled, this, &TSearchFrm::SearchModeClick);
+  connect(ui_->RadioButton2, &QRadioButton::toggled, this, &TSearchFrm::SearchModeClick);
   // Releasing the mouse on the table, and moving its current cell by keyboard, select a device.
   connect(ui_->StringGrid, &StringGridView::CellReleased, this, &TSearchFrm::StringGridClick);
   connect(ui_->StringGrid, &StringGridView::CurrentCellMovedByKey, this, &TSearchFrm::StringGridClick);
@@ -61,17 +63,13 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
   connect(ui_->StringGrid, &StringGridView::CurrentCellActivatedByKey, this, &TSearchFrm::StringGridDblClick);
   ui_->Edit1->installEventFilter(this);
 
-  IdUDPServer_.BroadcastEnabled = true;
-  IdUDPServer_.SetThreadedEvent(true);
-  IdUDPServer_.OnUDPRead = [this](std::span<const std::uint8_t> datagram, const Peer& from) {
-    IdUDPServerUDPRead(datagram, from);
-  };
-  IdUDPServer_.PostToUi = [this](std::function<void()> task) {
-    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
-  };
+  UdpEndpoint& endpoint = *services_.endpoint;
+  endpoint.SetThreadedEvent(true);
+  endpoint.SetDatagramHandler(
+      [this](std::span<const std::uint8_t> datagram, const Peer& from) { IdUDPServerUDPRead(datagram, from); });
   // Open from the start, on every local address and a port the system chooses; that port is
   // kept for the whole run. A failure here ends the program at its top-level guard.
-  IdUDPServer_.SetActive(true);
+  endpoint.SetActive(true);
 
   FormCreate();
 }
@@ -79,7 +77,7 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
 TSearchFrm::~TSearchFrm() = default;
 
 FormContext TSearchFrm::Context() {
-  return {*this, state_, IdUDPServer_, *services_.waits, *services_.dialogs, *services_.adapters};
+  return {*this, state_, *services_.endpoint, *services_.waits, *services_.dialogs, *services_.adapters};
 }
 
 void TSearchFrm::ShowCentred() {
@@ -166,53 +164,45 @@ void TSearchFrm::FormCreate() {
   Guarded([this] {
     store_.SetAlterResult(ReplyStore::kNoAnswer);
     TakeInventory(Context());
-    const QString base = SweepBase(state_.LocalIPs);
+    const QString base = SweepBase(state_.localIPs);
     if (!base.isEmpty()) ui_->Edit1->setText(base);
     WriteHeadings(Grid());
-    search_.SearchDORIX();
+    search_.Run();
   });
 }
 
 void TSearchFrm::ExitFrmClick() {
   Guarded([this] {
-    IdUDPServer_.SetThreadedEvent(false);
-    IdUDPServer_.SetActive(false);
+    services_.endpoint->SetThreadedEvent(false);
+    services_.endpoint->SetActive(false);
     close();
   });
 }
 
-void TSearchFrm::RadioButton1Click() { ui_->Edit1->setEnabled(!ui_->RadioButton1->isChecked()); }
-
-void TSearchFrm::RadioButton2Click() { ui_->Edit1->setEnabled(!ui_->RadioButton1->isChecked()); }
-
-void TSearchFrm::SearchDORIX() { search_.SearchDORIX(); }
+void TSearchFrm::SearchModeClick() { ui_->Edit1->setEnabled(!ui_->RadioButton1->isChecked()); }
 
 void TSearchFrm::IPRefreshClick() {
-  Guarded([this] { search_.IPRefreshClick(); });
+  Guarded([this] { search_.Refresh(); });
 }
 
 void TSearchFrm::BitBtn1Click() {
-  Guarded([this] { search_.BitBtn1Click(); });
+  Guarded([this] { search_.Stop(); });
 }
 
 void TSearchFrm::IdUDPServerUDPRead(std::span<const std::uint8_t> datagram, const Peer& from) {
-  store_.IdUDPServerUDPRead(datagram, from.local);
-}
-
-void TSearchFrm::WriteIP() {
-  store_.ReadRecords([this](std::span<const std::uint8_t> records) { dorix::WriteIP(Grid(), records); });
+  store_.HandleDatagram(datagram, from.local);
 }
 
 void TSearchFrm::StringGridClick() {
-  Guarded([this] { dorix::StringGridClick(*this, state_); });
+  Guarded([this] { dorix::SelectDevice(*this, state_); });
 }
 
 void TSearchFrm::StringGridDblClick() {
-  Guarded([this] { dorix::StringGridDblClick(Grid(), *services_.shell); });
+  Guarded([this] { dorix::OpenDevicePage(Grid(), *services_.shell); });
 }
 
 void TSearchFrm::AlterClick() {
-  Guarded([this] { alter_.AlterClick(); });
+  Guarded([this] { alter_.Alter(); });
 }
 
 bool TSearchFrm::eventFilter(QObject* watched, QEvent* event) {
@@ -254,11 +244,11 @@ QLineEdit* TSearchFrm::Edit(Field field) const {
     case Field::GW2: return ui_->GW2;
     case Field::GW3: return ui_->GW3;
     case Field::GW4: return ui_->GW4;
-    case Field::MacS: return ui_->MacS;
-    case Field::SIP1: return ui_->SIP1;
-    case Field::Edit6: return ui_->Edit6;
-    case Field::Edit7: return ui_->Edit7;
-    case Field::Edit1: return ui_->Edit1;
+    case Field::Mac: return ui_->MacS;
+    case Field::SoftwareIp: return ui_->SIP1;
+    case Field::SoftwarePort: return ui_->Edit6;
+    case Field::TerminalId: return ui_->Edit7;
+    case Field::SweepAddress: return ui_->Edit1;
   }
   return nullptr;
 }

@@ -13,7 +13,7 @@
 #include "platform/AdapterQuery.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
-#include "platform/TIdUDPServer.h"
+#include "platform/UdpEndpoint.h"
 #include "platform/Waits.h"
 
 namespace Ui {
@@ -25,6 +25,8 @@ namespace dorix {
 
 // What the window needs of the system; tests hand in their own.
 struct FormServices {
+  // The window's IdUDPServer.
+  std::unique_ptr<UdpEndpoint> endpoint;
   std::unique_ptr<AdapterQuery> adapters;
   std::unique_ptr<Waits> waits;
   std::unique_ptr<Dialogs> dialogs;
@@ -45,28 +47,22 @@ class TSearchFrm : public QWidget, private FormView {
   // Centred on the screen.
   void ShowCentred();
 
-  void FormCreate();
-  void ExitFrmClick();
-  void RadioButton1Click();
-  void RadioButton2Click();
-  void SearchDORIX();
-  void IPRefreshClick();
-  void BitBtn1Click();
-  void IdUDPServerUDPRead(std::span<const std::uint8_t> datagram, const Peer& from);
-  void WriteIP();
-  void StringGridClick();
-  void StringGridDblClick();
-  void AlterClick();
-
-  const FormState& State() const { return state_; }
-  ReplyStore& Store() { return store_; }
-  TIdUDPServer& IdUDPServer() { return IdUDPServer_; }
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The handlers, under the names of the controls that raise them.
+  void FormCreate();
+  void ExitFrmClick();
+  void SearchModeClick();  // RadioButton1 and RadioButton2
+  void IPRefreshClick();
+  void BitBtn1Click();
+  void IdUDPServerUDPRead(std::span<const std::uint8_t> datagram, const Peer& from);
+  void StringGridClick();
+  void StringGridDblClick();
+  void AlterClick();
+
   // FormView
   StringGrid& Grid() override;
   QString Text(Field field) const override;
@@ -87,7 +83,6 @@ class TSearchFrm : public QWidget, private FormView {
   FormServices services_;
   FormState state_;
   ReplyStore store_;
-  TIdUDPServer IdUDPServer_;
   SearchRun search_;
   AddressChange alter_;
   int handlersRunning_ = 0;

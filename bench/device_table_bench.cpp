@@ -45,7 +45,7 @@ void Run(benchmark::State& state, bool distinct, bool withView) {
       view->show();
     }
     state.ResumeTiming();
-    WriteIP(*grid, records);
+    AppendDeviceRows(*grid, records);
     benchmark::DoNotOptimize(grid->RowCount());
   }
   state.SetItemsProcessed(state.iterations() * 2000);

@@ -15,7 +15,7 @@ void Handle(benchmark::State& state, const std::vector<std::uint8_t>& datagram) 
   ReplyStore store;
   std::size_t handled = 0;
   for (auto _ : state) {
-    store.IdUDPServerUDPRead(datagram);
+    store.HandleDatagram(datagram);
     // A search run starts afresh at every 2000 records.
     if (++handled % 1000 == 0) store.ResetReplies();
   }
@@ -41,7 +41,7 @@ void Run2000(benchmark::State& state, const std::vector<std::vector<std::uint8_t
   ReplyStore store;
   for (auto _ : state) {
     store.ResetReplies();
-    for (const auto& d : datagrams) store.IdUDPServerUDPRead(d);
+    for (const auto& d : datagrams) store.HandleDatagram(d);
     benchmark::DoNotOptimize(store.ReplyBytes());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(datagrams.size()));

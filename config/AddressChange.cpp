@@ -17,8 +17,8 @@ constexpr FieldGroup kGateway = {Field::GW1, Field::GW2, Field::GW3, Field::GW4}
 // that is no number passes them and meets the conversion error when the message is built.
 std::optional<int> NumberIn(const QString& text) {
   try {
-    return StrToInt(text);
-  } catch (const EConvertError&) {
+    return ParseInteger(text);
+  } catch (const ConversionError&) {
     return std::nullopt;
   }
 }
@@ -38,7 +38,7 @@ bool AnyEmptyOrOutOfRange(const FormView& view, const FieldGroup& group) {
 std::array<int, 4> Octets(const FormView& view, const FieldGroup& group) {
   std::array<int, 4> out{};
   std::size_t i = 0;
-  for (const Field f : group) out[i++] = StrToInt(view.Text(f));
+  for (const Field f : group) out[i++] = ParseInteger(view.Text(f));
   return out;
 }
 
@@ -68,25 +68,25 @@ AlterCheck CheckAlter(const FormView& view, const QString& mac) {
 
   AlterSettings& s = plan.settings;
   for (std::size_t i = 0; i < s.mac.size(); ++i) {
-    s.mac[i] = StrToInt(QStringLiteral("0x") + mac.mid(static_cast<qsizetype>(3 * i), 2));
+    s.mac[i] = ParseInteger(QStringLiteral("0x") + mac.mid(static_cast<qsizetype>(3 * i), 2));
   }
   s.address = Octets(view, kAddress);
   s.mask = Octets(view, kMask);
   s.gateway = Octets(view, kGateway);
   // Every field is converted whatever the form, so a bad port stops a short change too.
-  s.softwarePort = StrToInt(text(Field::Edit6));
+  s.softwarePort = ParseInteger(text(Field::SoftwarePort));
   if (s.softwarePort < 0 || s.softwarePort > 65535) return Refuse(msg::kSoftwarePortRange);
-  const auto softwareIp = DeviceBytes(text(Field::SIP1));
+  const auto softwareIp = DeviceBytes(text(Field::SoftwareIp));
   if (!softwareIp) return Refuse(msg::kSoftwareIpCharacters);
   if (softwareIp->size() > wire::alter::kSoftwareIpWidth) return Refuse(msg::kSoftwareIpTooLong);
   s.softwareIp = *softwareIp;
-  s.terminalId = StrToInt(text(Field::Edit7));
+  s.terminalId = ParseInteger(text(Field::TerminalId));
   if (s.terminalId < 0 || s.terminalId > 65535) return Refuse(msg::kTerminalIdRange);
   return {plan, {nullptr, std::nullopt}};
 }
 
-void AddressChange::AlterClick() {
-  const QString mac = c_.state.SelectedMac;
+void AddressChange::Alter() {
+  const QString mac = c_.state.selectedMac;
   if (mac.isEmpty()) {
     // Also right after a change: the device must be picked again, as its row may be stale.
     c_.dialogs.ShowMessage(QString::fromLatin1(msg::kNoDeviceSelected));
@@ -109,11 +109,11 @@ void AddressChange::Send(const std::vector<std::uint8_t>& message) {
   c_.endpoint.SetActive(false);
   store_.SetAlterResult(ReplyStore::kNoAnswer);
   const QStringList lost = TakeInventory(c_);
-  const PassFailures passes = RunPasses(c_.state.LocalIPs, c_.endpoint, c_.waits, kAlterWaitMs,
-                                        [&] { c_.endpoint.Broadcast(message, wire::DiscoveryPort); });
+  const PassFailures passes = RunPasses(c_.state.localIPs, c_.endpoint, c_.waits, kAlterWaitMs,
+                                        [&] { c_.endpoint.Broadcast(message, wire::kDiscoveryPort); });
   const bool sent = passes.completed > 0;
   // Sent from no address at all: the device stays selected for another try.
-  if (sent || passes.Empty()) c_.state.SelectedMac.clear();
+  if (sent || passes.Empty()) c_.state.selectedMac.clear();
 
   const std::uint8_t result = store_.AlterResult();
   if (result == ReplyStore::kRefused) {

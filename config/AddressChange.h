@@ -61,7 +61,7 @@ class AddressChange {
  public:
   AddressChange(const FormContext& context, ReplyStore& store) : c_(context), store_(store) {}
 
-  void AlterClick();
+  void Alter();
 
  private:
   // Sends the message once from each local address and reports the device's answer.

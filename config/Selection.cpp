@@ -31,17 +31,17 @@ std::array<QString, 4> SplitDotted(const QString& text) {
   return parts;
 }
 
-void StringGridClick(FormView& view, FormState& state) {
+void SelectDevice(FormView& view, FormState& state) {
   const StringGrid& grid = view.Grid();
   if (!IsDeviceRow(grid)) return;
   const int row = grid.Row();
-  state.SelectedMac = grid.Cells(col::kMac, row);
-  view.SetText(Field::MacS, state.SelectedMac);
+  state.selectedMac = grid.Cells(col::kMac, row);
+  view.SetText(Field::Mac, state.selectedMac);
   FillGroup(view, grid.Cells(col::kAddress, row), {Field::IP1, Field::IP2, Field::IP3, Field::IP4});
   FillGroup(view, grid.Cells(col::kMask, row), {Field::Mask1, Field::Mask2, Field::Mask3, Field::Mask4});
-  view.SetText(Field::SIP1, grid.Cells(col::kSoftwareIp, row));
-  view.SetText(Field::Edit6, grid.Cells(col::kSoftwarePort, row));
-  view.SetText(Field::Edit7, grid.Cells(col::kTerminalId, row));
+  view.SetText(Field::SoftwareIp, grid.Cells(col::kSoftwareIp, row));
+  view.SetText(Field::SoftwarePort, grid.Cells(col::kSoftwarePort, row));
+  view.SetText(Field::TerminalId, grid.Cells(col::kTerminalId, row));
   FillGroup(view, grid.Cells(col::kGateway, row), {Field::GW1, Field::GW2, Field::GW3, Field::GW4});
 }
 
@@ -51,7 +51,7 @@ std::optional<QString> DeviceUrl(const StringGrid& grid) {
   return QStringLiteral("http://") + grid.Cells(col::kAddress, row) + u':' + grid.Cells(col::kWebPort, row);
 }
 
-void StringGridDblClick(const StringGrid& grid, Shell& shell) {
+void OpenDevicePage(const StringGrid& grid, Shell& shell) {
   if (const auto url = DeviceUrl(grid)) shell.OpenUrl(*url);
 }
 

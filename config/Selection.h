@@ -16,12 +16,12 @@ std::array<QString, 4> SplitDotted(const QString& text);
 
 // Copies the current device row into the edit panel and selects the device. The heading row,
 // the trailing empty row and an empty table change nothing.
-void StringGridClick(FormView& view, FormState& state);
+void SelectDevice(FormView& view, FormState& state);
 
 // "http://<address>:<web port>" of the current device row; nothing where no device is current.
 std::optional<QString> DeviceUrl(const StringGrid& grid);
 
 // Opens the current device's web page.
-void StringGridDblClick(const StringGrid& grid, Shell& shell);
+void OpenDevicePage(const StringGrid& grid, Shell& shell);
 
 }  // namespace dorix

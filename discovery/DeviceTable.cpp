@@ -25,7 +25,7 @@ std::array<QString, col::kCount> DeviceRowTexts(const DeviceRecord& r) {
   return t;
 }
 
-void WriteIP(StringGrid& grid, std::span<const std::uint8_t> records) {
+void AppendDeviceRows(StringGrid& grid, std::span<const std::uint8_t> records) {
   constexpr std::size_t kRecord = wire::record::kSize;
   const std::size_t count = records.size() / kRecord;
   if (count == 0) return;

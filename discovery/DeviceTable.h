@@ -38,6 +38,6 @@ std::array<QString, col::kCount> DeviceRowTexts(const DeviceRecord& record);
 // Appends one row per MAC address not yet listed, in the order of the records, each holding the
 // values of that device's first record; the table keeps its empty last row. Only whole records
 // are read.
-void WriteIP(StringGrid& grid, std::span<const std::uint8_t> records);
+void AppendDeviceRows(StringGrid& grid, std::span<const std::uint8_t> records);
 
 }  // namespace dorix

@@ -23,7 +23,7 @@ wire::Ipv4 AddressOf(std::span<const std::uint8_t> record) {
 }  // namespace
 
 ReplyStore::ReplyStore()
-    : ReplyBuffer_(std::make_unique<std::uint8_t[]>(kCapacity)), origins_(kRecords), macs_(kSlots) {}
+    : replyBuffer_(std::make_unique<std::uint8_t[]>(kCapacity)), origins_(kRecords), macs_(kSlots) {}
 
 std::size_t ReplyStore::Slot(std::uint64_t key) const {
   // Fibonacci hashing spreads MACs that differ only in their last bytes.
@@ -38,28 +38,28 @@ void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> recor
   if (macs_[slot].key == key) {
     RecordOrigin& first = origins_[macs_[slot].record];
     const wire::Ipv4 address = AddressOf(record);
-    const auto held = std::span<const std::uint8_t>(ReplyBuffer_.get() + macs_[slot].record * wire::record::kSize,
+    const auto held = std::span<const std::uint8_t>(replyBuffer_.get() + macs_[slot].record * wire::record::kSize,
                                                     wire::record::kSize);
     if (!first.alsoAnsweredFrom && address != AddressOf(held)) first.alsoAnsweredFrom = address;
     return;
   }
-  if (ReplyBytes_ + wire::record::kSize > kCapacity) return;
-  const std::uint32_t number = ReplyBytes_ / wire::record::kSize;
-  std::memcpy(ReplyBuffer_.get() + ReplyBytes_, record.data(), record.size());
+  if (replyBytes_ + wire::record::kSize > kCapacity) return;
+  const std::uint32_t number = replyBytes_ / wire::record::kSize;
+  std::memcpy(replyBuffer_.get() + replyBytes_, record.data(), record.size());
   origins_[number] = RecordOrigin{heardOn, std::nullopt};
   macs_[slot] = {key, number};
-  ReplyBytes_ += static_cast<std::uint32_t>(wire::record::kSize);
+  replyBytes_ += static_cast<std::uint32_t>(wire::record::kSize);
 }
 
-void ReplyStore::IdUDPServerUDPRead(std::span<const std::uint8_t> datagram, const net::Local& heardOn) {
+void ReplyStore::HandleDatagram(std::span<const std::uint8_t> datagram, const net::Local& heardOn) {
   const DatagramKind kind = Classify(datagram);
   std::lock_guard lock(mutex_);
   switch (kind) {
     case DatagramKind::Accepted:
-      AlterResult_ = kAccepted;
+      alterResult_ = kAccepted;
       return;
     case DatagramKind::Refused:
-      AlterResult_ = kRefused;
+      alterResult_ = kRefused;
       return;
     default:
       break;
@@ -71,23 +71,23 @@ void ReplyStore::IdUDPServerUDPRead(std::span<const std::uint8_t> datagram, cons
 
 void ReplyStore::ResetReplies() {
   std::lock_guard lock(mutex_);
-  ReplyBytes_ = 0;
+  replyBytes_ = 0;
   std::fill(macs_.begin(), macs_.end(), MacSlot{});
 }
 
 std::uint32_t ReplyStore::ReplyBytes() const {
   std::lock_guard lock(mutex_);
-  return ReplyBytes_;
+  return replyBytes_;
 }
 
 std::uint8_t ReplyStore::AlterResult() const {
   std::lock_guard lock(mutex_);
-  return AlterResult_;
+  return alterResult_;
 }
 
 void ReplyStore::SetAlterResult(std::uint8_t result) {
   std::lock_guard lock(mutex_);
-  AlterResult_ = result;
+  alterResult_ = result;
 }
 
 }  // namespace dorix

@@ -36,7 +36,7 @@ class ReplyStore {
   // The endpoint's datagram handler. A record whose MAC address is already held in this run is
   // not stored again, so a device that repeats its answer cannot crowd out the others: the
   // 2000 places count distinct devices. Records beyond the 2000th are dropped.
-  void IdUDPServerUDPRead(std::span<const std::uint8_t> datagram, const net::Local& heardOn = {});
+  void HandleDatagram(std::span<const std::uint8_t> datagram, const net::Local& heardOn = {});
 
   // Forgets the stored records (the bytes themselves stay).
   void ResetReplies();
@@ -48,14 +48,14 @@ class ReplyStore {
   template <class F>
   void ReadRecords(F&& f) const {
     std::lock_guard lock(mutex_);
-    f(std::span<const std::uint8_t>(ReplyBuffer_.get(), ReplyBytes_));
+    f(std::span<const std::uint8_t>(replyBuffer_.get(), replyBytes_));
   }
   // The same, with what is known of each record beside it.
   template <class F>
   void ReadRecordsWithOrigins(F&& f) const {
     std::lock_guard lock(mutex_);
-    f(std::span<const std::uint8_t>(ReplyBuffer_.get(), ReplyBytes_),
-      std::span<const RecordOrigin>(origins_.data(), ReplyBytes_ / wire::record::kSize));
+    f(std::span<const std::uint8_t>(replyBuffer_.get(), replyBytes_),
+      std::span<const RecordOrigin>(origins_.data(), replyBytes_ / wire::record::kSize));
   }
 
  private:
@@ -66,9 +66,9 @@ class ReplyStore {
   // Each append, the reset and the reading exclude one another, so a reset made while the
   // endpoint is still open never meets half an append.
   mutable std::mutex mutex_;
-  std::unique_ptr<std::uint8_t[]> ReplyBuffer_;
-  std::uint32_t ReplyBytes_ = 0;
-  std::uint8_t AlterResult_ = kNoAnswer;
+  std::unique_ptr<std::uint8_t[]> replyBuffer_;
+  std::uint32_t replyBytes_ = 0;
+  std::uint8_t alterResult_ = kNoAnswer;
   std::vector<RecordOrigin> origins_;
   // MACs held in this run: open addressing, made once, twice as many slots as records, so an
   // append costs one probe or a few and never allocates. A slot holds the MAC + 1 (0: empty)

@@ -21,7 +21,7 @@ std::optional<std::uint32_t> SearchAddress(const QString& text) {
   return net::ParseDottedQuad(text.toStdString());
 }
 
-void SearchRun::SearchDORIX() {
+void SearchRun::Run() {
   StringGrid& grid = c_.view.Grid();
   for (int row = 1; row <= grid.RowCount() - 2; ++row) {
     for (int col = 0; col < grid.ColCount(); ++col) grid.SetCells(col, row, QString());
@@ -32,14 +32,14 @@ void SearchRun::SearchDORIX() {
                         Field::Mask4, Field::GW1, Field::GW2, Field::GW3, Field::GW4}) {
     c_.view.SetText(f, QStringLiteral("0"));
   }
-  c_.view.SetText(Field::MacS, QString());
-  c_.state.SelectedMac.clear();
+  c_.view.SetText(Field::Mac, QString());
+  c_.state.selectedMac.clear();
 
   // The mode cannot change during a run: the Search box is disabled while a specific address
   // is searched, and a broadcast run handles no window messages.
   std::uint32_t target = 0;
   if (c_.view.SpecificAddressChecked()) {
-    const auto typed = SearchAddress(c_.view.Text(Field::Edit1));
+    const auto typed = SearchAddress(c_.view.Text(Field::SweepAddress));
     if (!typed) {
       c_.dialogs.ShowMessage(QString::fromLatin1(kAddressFail));
       return;
@@ -55,25 +55,25 @@ void SearchRun::SearchDORIX() {
 
   // A plugged adapter is searched and a vanished one skipped, without a restart.
   const QStringList lost = TakeInventory(c_);
-  const PassFailures failures = RunPasses(c_.state.LocalIPs, c_.endpoint, c_.waits, kSearchWaitMs,
+  const PassFailures failures = RunPasses(c_.state.localIPs, c_.endpoint, c_.waits, kSearchWaitMs,
                                           [&] { Send(request, target); });
   c_.view.SetPosition(0);
-  store_.ReadRecords([&](std::span<const std::uint8_t> records) { WriteIP(grid, records); });
+  store_.ReadRecords([&](std::span<const std::uint8_t> records) { AppendDeviceRows(grid, records); });
   ReportUnusedAddresses(c_.dialogs, QStringLiteral("These local addresses were not searched:"),
                         QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
 }
 
 void SearchRun::Send(std::span<const std::uint8_t> request, std::uint32_t target) {
   if (!c_.view.SpecificAddressChecked()) {
-    c_.endpoint.Broadcast(request, wire::DiscoveryPort);
+    c_.endpoint.Broadcast(request, wire::kDiscoveryPort);
     return;
   }
   // "192.168.0.0" sweeps the /24 network; "192.168.0.100" is one host, as its last two
   // characters are "00", not ".0".
-  if (c_.view.Text(Field::Edit1).endsWith(QLatin1String(".0"))) {
+  if (c_.view.Text(Field::SweepAddress).endsWith(QLatin1String(".0"))) {
     Sweep(target & 0xFFFFFF00u, request);
   } else {
-    c_.endpoint.Send(target, wire::DiscoveryPort, request);
+    c_.endpoint.Send(target, wire::kDiscoveryPort, request);
   }
 }
 
@@ -81,27 +81,27 @@ void SearchRun::Sweep(std::uint32_t base, std::span<const std::uint8_t> request)
   c_.view.SetPosition(0);
   for (std::uint32_t host = 1; host <= 255; ++host) {
     c_.view.SetPosition(c_.view.Position() + 1);
-    c_.endpoint.Send(base | host, wire::DiscoveryPort, request);
+    c_.endpoint.Send(base | host, wire::kDiscoveryPort, request);
     // STOP can be clicked only here.
     c_.waits.ProcessMessages();
     c_.waits.Sleep(kSweepHostWaitMs);
-    if (!c_.state.Scanning) break;
+    if (!c_.state.scanning) break;
   }
 }
 
-void SearchRun::IPRefreshClick() {
+void SearchRun::Refresh() {
   if (c_.view.SpecificAddressChecked()) {
     c_.view.SetSearching(true);
-    c_.state.Scanning = true;
-    if (!SearchAddress(c_.view.Text(Field::Edit1))) {
+    c_.state.scanning = true;
+    if (!SearchAddress(c_.view.Text(Field::SweepAddress))) {
       c_.dialogs.ShowMessage(QString::fromLatin1(kAddressFail));
-      c_.view.SetText(Field::Edit1, QString());
+      c_.view.SetText(Field::SweepAddress, QString());
       RestoreNormalState();
       return;
     }
   }
   try {
-    SearchDORIX();
+    Run();
   } catch (...) {
     RestoreNormalState();
     throw;
@@ -111,7 +111,7 @@ void SearchRun::IPRefreshClick() {
 
 void SearchRun::RestoreNormalState() {
   c_.view.SetSearching(false);
-  c_.state.Scanning = false;
+  c_.state.scanning = false;
 }
 
 }  // namespace dorix

@@ -25,11 +25,11 @@ class SearchRun {
   // Empties the table and the edit panel, takes the adapter inventory again, searches from every
   // local address in the mode of the Search box, and lists the devices that answered. Addresses
   // that could not be used are named in one box afterwards.
-  void SearchDORIX();
+  void Run();
   // Refresh: checks a typed address, runs the search and puts the window back to normal.
-  void IPRefreshClick();
+  void Refresh();
   // STOP: ends a running sweep after its current host.
-  void BitBtn1Click() { c_.state.Scanning = false; }
+  void Stop() { c_.state.scanning = false; }
 
  private:
   void Send(std::span<const std::uint8_t> request, std::uint32_t target);

@@ -12,17 +12,17 @@ namespace dorix {
 struct FormState {
   // The computer's IPv4 addresses that get a pass, in the inventory's order. Taken at start-up
   // and again at the start of every search and address change.
-  std::vector<QString> LocalIPs;
-  int LocalIPCount() const { return static_cast<int>(LocalIPs.size()); }
+  std::vector<QString> localIPs;
+  int LocalIPCount() const { return static_cast<int>(localIPs.size()); }
   // The inventory behind them, and the report made of it.
   std::vector<AdapterInfo> adapters;
   InterfaceReport report;
   bool inventoryTaken = false;
 
   // MAC text of the selected device row; empty when none is selected.
-  QString SelectedMac;
+  QString selectedMac;
   // A subnet sweep goes on while this is set; STOP clears it.
-  bool Scanning = false;
+  bool scanning = false;
 };
 
 inline bool IsUsableAddress(const QString& ip) { return ip != QLatin1String("0.0.0.0"); }

@@ -9,13 +9,14 @@
 
 namespace dorix {
 
-// Text fields, under their names in the window.
+// The window's text fields, by what they hold. The address, mask and gateway are four fields
+// each, one octet per field, first to last.
 enum class Field {
   IP1, IP2, IP3, IP4,
   Mask1, Mask2, Mask3, Mask4,
   GW1, GW2, GW3, GW4,
-  MacS, SIP1, Edit6, Edit7,
-  Edit1,
+  Mac, SoftwareIp, SoftwarePort, TerminalId,
+  SweepAddress,
 };
 
 class FormView {

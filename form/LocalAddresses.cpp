@@ -11,7 +11,7 @@ namespace {
 
 const QString kStars(45, u'*');
 
-bool HasAddress(const IpAddrString& entry) { return !entry.IpAddress.empty() && entry.IpAddress != "0.0.0.0"; }
+bool HasAddress(const IpAddrString& entry) { return !entry.ipAddress.empty() && entry.ipAddress != "0.0.0.0"; }
 
 bool IsLinkLocal(const std::string& ip) {
   const auto octets = ReadDottedQuad(ip);
@@ -20,13 +20,13 @@ bool IsLinkLocal(const std::string& ip) {
 
 QString WhyNotSearched(const AdapterInfo& adapter, const IpAddrString& entry,
                        const std::vector<const IpAddrString*>& entries) {
-  if (!adapter.Up) return QStringLiteral("the interface is down");
-  if (!adapter.Carrier) return QStringLiteral("the interface has no link");
-  if (IsLinkLocal(entry.IpAddress)) {
+  if (!adapter.up) return QStringLiteral("the interface is down");
+  if (!adapter.carrier) return QStringLiteral("the interface has no link");
+  if (IsLinkLocal(entry.ipAddress)) {
     // A link-local address beside a real one reaches nobody the real one does not.
     for (const IpAddrString* other : entries) {
-      if (!IsLinkLocal(other->IpAddress)) {
-        return QStringLiteral("link-local, and the interface also has ") + QString::fromStdString(other->IpAddress);
+      if (!IsLinkLocal(other->ipAddress)) {
+        return QStringLiteral("link-local, and the interface also has ") + QString::fromStdString(other->ipAddress);
       }
     }
   }
@@ -39,9 +39,9 @@ InterfaceReport BuildInterfaceReport(const std::vector<AdapterInfo>& adapters) {
   InterfaceReport report;
   QStringList withoutAddress;
   for (const AdapterInfo& adapter : adapters) {
-    const QString description = QString::fromLocal8Bit(adapter.Description);
+    const QString description = QString::fromLocal8Bit(adapter.description);
     std::vector<const IpAddrString*> entries;
-    for (const IpAddrString& entry : adapter.IpAddressList) {
+    for (const IpAddrString& entry : adapter.ipAddressList) {
       if (HasAddress(entry) && entries.size() < static_cast<std::size_t>(kMaxAddressesPerAdapter)) {
         entries.push_back(&entry);
       }
@@ -53,13 +53,13 @@ InterfaceReport BuildInterfaceReport(const std::vector<AdapterInfo>& adapters) {
     }
     report.lines << description << kStars;
     const QString gateway =
-        adapter.GatewayList.empty() ? QStringLiteral("0.0.0.0") : QString::fromStdString(adapter.GatewayList.front());
+        adapter.gatewayList.empty() ? QStringLiteral("0.0.0.0") : QString::fromStdString(adapter.gatewayList.front());
     for (const IpAddrString* entry : entries) {
       LocalAddress a;
       a.adapter = description;
-      a.ifIndex = adapter.Index;
-      a.ip = QString::fromStdString(entry->IpAddress);
-      a.mask = QString::fromStdString(entry->IpMask);
+      a.ifIndex = adapter.index;
+      a.ip = QString::fromStdString(entry->ipAddress);
+      a.mask = QString::fromStdString(entry->ipMask);
       a.gateway = gateway;
       a.notSearched = WhyNotSearched(adapter, *entry, entries);
       report.lines << QString() << QStringLiteral("  Active Route : ") << QStringLiteral("\tIP Address : ") + a.ip
@@ -114,7 +114,7 @@ QStringList TakeInventory(const FormContext& c) {
 
   InterfaceReport report = BuildInterfaceReport(adapters);
   QStringList lost;
-  for (const QString& ip : s.LocalIPs) {
+  for (const QString& ip : s.localIPs) {
     const auto now = std::find_if(report.addresses.begin(), report.addresses.end(),
                                   [&](const LocalAddress& a) { return a.ip == ip; });
     if (now == report.addresses.end()) {
@@ -126,7 +126,7 @@ QStringList TakeInventory(const FormContext& c) {
   s.inventoryTaken = true;
   s.adapters = std::move(adapters);
   s.report = std::move(report);
-  s.LocalIPs = SearchedAddresses(s.report);
+  s.localIPs = SearchedAddresses(s.report);
   c.view.ShowReport(s.report.lines);
   return lost;
 }

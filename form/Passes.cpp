@@ -20,7 +20,7 @@ PassFailures RunPasses(const std::vector<QString>& localIPs, UdpEndpoint& endpoi
       waits.Sleep(waitMs);
       endpoint.SetActive(false);
       ++failures.completed;
-    } catch (const EIdCouldNotBindSocket&) {
+    } catch (const PortInUseError&) {
       failures.portTaken = true;
     } catch (const std::exception& e) {
       // The system's text comes as "Socket Error # n\r\ntext": one line here.
@@ -34,7 +34,7 @@ PassFailures RunPasses(const std::vector<QString>& localIPs, UdpEndpoint& endpoi
 
 void ReportUnusedAddresses(Dialogs& dialogs, const QString& heading, const QString& closing, const QStringList& lost,
                            const PassFailures& failures) {
-  if (failures.portTaken) dialogs.ShowError(QString::fromUtf8(EIdCouldNotBindSocket().what()));
+  if (failures.portTaken) dialogs.ShowError(QString::fromUtf8(PortInUseError().what()));
   const QStringList unused = lost + failures.addresses;
   if (unused.isEmpty()) return;
   dialogs.ShowError(heading + QStringLiteral("\n\n") + unused.join(u'\n') + QStringLiteral("\n\n") + closing);

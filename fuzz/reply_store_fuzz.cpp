@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static dorix::ReplyStore store;  // 1 MB: made once, reset for every input
   store.ResetReplies();
   store.SetAlterResult(0);
-  ForEachDatagram(std::span(data, size), [](std::span<const std::uint8_t> d) { store.IdUDPServerUDPRead(d); });
+  ForEachDatagram(std::span(data, size), [](std::span<const std::uint8_t> d) { store.HandleDatagram(d); });
 
   const std::uint32_t bytes = store.ReplyBytes();
   if (bytes % 512 != 0 || bytes > dorix::ReplyStore::kCapacity || store.AlterResult() > 2) std::abort();
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       macs.insert(std::string(records.begin() + static_cast<std::ptrdiff_t>(i) + 96,
                               records.begin() + static_cast<std::ptrdiff_t>(i) + 102));
     }
-    dorix::WriteIP(grid, records);
+    dorix::AppendDeviceRows(grid, records);
   });
   if (grid.RowCount() != static_cast<int>(macs.size()) + 2) std::abort();
   if (!grid.Cells(dorix::col::kMac, grid.RowCount() - 1).isEmpty()) std::abort();

@@ -8,24 +8,24 @@
 namespace dorix {
 
 struct IpAddrString {
-  std::string IpAddress;  // dotted quad
-  std::string IpMask;
+  std::string ipAddress;  // dotted quad
+  std::string ipMask;
 
   bool operator==(const IpAddrString&) const = default;
 };
 
 struct AdapterInfo {
-  std::string Description;
+  std::string description;
   // In the system's order; an adapter without an IPv4 address has one entry "0.0.0.0".
-  std::vector<IpAddrString> IpAddressList;
+  std::vector<IpAddrString> ipAddressList;
   // The first entry is the adapter's default gateway, "0.0.0.0" when it has none.
-  std::vector<std::string> GatewayList;
+  std::vector<std::string> gatewayList;
   // The system's interface number (0 when unknown), matched against where an answer came in.
-  unsigned Index = 0;
+  unsigned index = 0;
   // Administratively up, and with a link (cable, radio). Windows' list says neither: there an
   // adapter without a link has no address.
-  bool Up = true;
-  bool Carrier = true;
+  bool up = true;
+  bool carrier = true;
 
   bool operator==(const AdapterInfo&) const = default;
 };

@@ -62,13 +62,13 @@ class LinuxAdapterQuery final : public AdapterQuery {
       const auto [it, added] = index.emplace(ifa->ifa_name, adapters.size());
       if (added) {
         AdapterInfo a;
-        a.Description = ifa->ifa_name;
+        a.description = ifa->ifa_name;
         const auto gw = gateways.find(ifa->ifa_name);
-        a.GatewayList.push_back(gw == gateways.end() ? "0.0.0.0" : gw->second);
-        a.Index = ::if_nametoindex(ifa->ifa_name);
-        a.Up = (ifa->ifa_flags & IFF_UP) != 0;
+        a.gatewayList.push_back(gw == gateways.end() ? "0.0.0.0" : gw->second);
+        a.index = ::if_nametoindex(ifa->ifa_name);
+        a.up = (ifa->ifa_flags & IFF_UP) != 0;
         // IFF_RUNNING follows the operational state: no cable, no radio link, no peer.
-        a.Carrier = (ifa->ifa_flags & IFF_RUNNING) != 0;
+        a.carrier = (ifa->ifa_flags & IFF_RUNNING) != 0;
         adapters.push_back(std::move(a));
       }
       return adapters[it->second];
@@ -79,12 +79,12 @@ class LinuxAdapterQuery final : public AdapterQuery {
       if (ifa->ifa_flags & IFF_LOOPBACK) continue;
       AdapterInfo& a = adapterFor(ifa);
       if (ifa->ifa_addr && ifa->ifa_addr->sa_family == AF_INET) {
-        a.IpAddressList.push_back({Dotted(ifa->ifa_addr), Dotted(ifa->ifa_netmask)});
+        a.ipAddressList.push_back({Dotted(ifa->ifa_addr), Dotted(ifa->ifa_netmask)});
       }
     }
     freeifaddrs(list);
     for (AdapterInfo& a : adapters) {
-      if (a.IpAddressList.empty()) a.IpAddressList.push_back({"0.0.0.0", "0.0.0.0"});
+      if (a.ipAddressList.empty()) a.ipAddressList.push_back({"0.0.0.0", "0.0.0.0"});
     }
     return adapters;
   }

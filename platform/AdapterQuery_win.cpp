@@ -25,12 +25,12 @@ class WindowsAdapterQuery final : public AdapterQuery {
     if (rc != NO_ERROR) throw Exception("The network adapters cannot be read (error " + std::to_string(rc) + ")");
     for (auto* a = reinterpret_cast<IP_ADAPTER_INFO*>(area.data()); a; a = a->Next) {
       AdapterInfo info;
-      info.Description = a->Description;
+      info.description = a->Description;
       for (const IP_ADDR_STRING* ip = &a->IpAddressList; ip; ip = ip->Next) {
-        info.IpAddressList.push_back({ip->IpAddress.String, ip->IpMask.String});
+        info.ipAddressList.push_back({ip->IpAddress.String, ip->IpMask.String});
       }
-      info.GatewayList.push_back(a->GatewayList.IpAddress.String);
-      info.Index = a->Index;
+      info.gatewayList.push_back(a->GatewayList.IpAddress.String);
+      info.index = a->Index;
       adapters.push_back(std::move(info));
     }
     return adapters;

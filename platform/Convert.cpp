@@ -6,9 +6,9 @@
 
 namespace dorix {
 
-int StrToInt(const QString& text) {
+int ParseInteger(const QString& text) {
   const auto fail = [&]() -> int {
-    throw EConvertError("'" + text.toStdString() + "' is not a valid integer value");
+    throw ConversionError("'" + text.toStdString() + "' is not a valid integer value");
   };
   qsizetype i = 0;
   const qsizetype n = text.size();

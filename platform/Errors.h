@@ -14,27 +14,27 @@ class Exception : public std::runtime_error {
 };
 
 // Text that is not a number where a number is expected.
-class EConvertError : public Exception {
+class ConversionError : public Exception {
  public:
   using Exception::Exception;
 };
 
 // Failures of the UDP endpoint.
-class EIdException : public Exception {
+class EndpointError : public Exception {
  public:
   using Exception::Exception;
 };
 
-class EIdCouldNotBindSocket : public EIdException {
+class PortInUseError : public EndpointError {
  public:
-  EIdCouldNotBindSocket() : EIdException("Could not bind socket. Address and port are already in use.") {}
+  PortInUseError() : EndpointError("Could not bind socket. Address and port are already in use.") {}
 };
 
-class EIdSocketError : public EIdException {
+class SocketError : public EndpointError {
  public:
   // "Socket Error # <number>\r\n<the system's text for it>"
-  EIdSocketError(int number, const std::string& text)
-      : EIdException("Socket Error # " + std::to_string(number) + "\r\n" + text), number_(number) {}
+  SocketError(int number, const std::string& text)
+      : EndpointError("Socket Error # " + std::to_string(number) + "\r\n" + text), number_(number) {}
   int LastError() const { return number_; }
 
  private:

@@ -44,7 +44,7 @@ Handle OpenUdp();  // "Cannot allocate socket."
 //   local address, and each send names its source address and interface (IP_PKTINFO).
 //   Windows: s is bound to `local` itself, which also receives its interface's broadcasts.
 // An address the computer no longer has fails as a bind to it would (Cannot assign requested
-// address); a port another program holds gives EIdCouldNotBindSocket.
+// address); a port another program holds gives PortInUseError.
 Local BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, std::uint16_t& boundPort);
 
 void SetBroadcast(Handle s, bool on);

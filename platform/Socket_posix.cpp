@@ -17,7 +17,7 @@
 namespace dorix::net {
 namespace {
 
-[[noreturn]] void ThrowSocketError(int number) { throw EIdSocketError(number, std::strerror(number)); }
+[[noreturn]] void ThrowSocketError(int number) { throw SocketError(number, std::strerror(number)); }
 
 sockaddr_in ToSockaddr(std::uint32_t ip, std::uint16_t port) {
   sockaddr_in sa{};
@@ -31,7 +31,7 @@ sockaddr_in ToSockaddr(std::uint32_t ip, std::uint16_t port) {
 
 Handle OpenUdp() {
   const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-  if (s < 0) throw EIdException("Cannot allocate socket.");
+  if (s < 0) throw EndpointError("Cannot allocate socket.");
   return s;
 }
 
@@ -41,7 +41,7 @@ namespace {
 // otherwise (an address gone with its adapter: "Cannot assign requested address").
 void CheckLocal(std::uint32_t ip) {
   const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
-  if (probe < 0) throw EIdException("Cannot allocate socket.");
+  if (probe < 0) throw EndpointError("Cannot allocate socket.");
   const sockaddr_in sa = ToSockaddr(ip, 0);
   const int rc = ::bind(probe, reinterpret_cast<const sockaddr*>(&sa), sizeof sa);
   const int error = errno;
@@ -80,7 +80,7 @@ Local BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, std::ui
   // Every local address: answers that a device broadcasts reach only such a socket.
   const sockaddr_in sa = ToSockaddr(0, port);
   if (::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-    if (errno == EADDRINUSE) throw EIdCouldNotBindSocket();
+    if (errno == EADDRINUSE) throw PortInUseError();
     ThrowSocketError(errno);
   }
   // Each datagram then tells on which interface and address it came in.

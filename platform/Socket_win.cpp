@@ -19,7 +19,7 @@ void StartWinsock() {
   static std::once_flag once;
   std::call_once(once, [] {
     WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw EIdException("Cannot allocate socket.");
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw EndpointError("Cannot allocate socket.");
   });
 }
 
@@ -33,7 +33,7 @@ std::string SystemText(int number) {
   return s;
 }
 
-[[noreturn]] void ThrowSocketError(int number) { throw EIdSocketError(number, SystemText(number)); }
+[[noreturn]] void ThrowSocketError(int number) { throw SocketError(number, SystemText(number)); }
 
 SOCKET S(Handle h) { return static_cast<SOCKET>(h); }
 
@@ -50,7 +50,7 @@ sockaddr_in ToSockaddr(std::uint32_t ip, std::uint16_t port) {
 Handle OpenUdp() {
   StartWinsock();
   const SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  if (s == INVALID_SOCKET) throw EIdException("Cannot allocate socket.");
+  if (s == INVALID_SOCKET) throw EndpointError("Cannot allocate socket.");
   // A port taken by another program must fail to bind, not be shared.
   BOOL exclusive = TRUE;
   ::setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
@@ -67,7 +67,7 @@ Local BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, std::ui
   const sockaddr_in sa = ToSockaddr(local, port);
   if (::bind(S(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     const int e = WSAGetLastError();
-    if (e == WSAEADDRINUSE) throw EIdCouldNotBindSocket();
+    if (e == WSAEADDRINUSE) throw PortInUseError();
     ThrowSocketError(e);
   }
   sockaddr_in bound{};

@@ -10,7 +10,7 @@
 namespace dorix::wire {
 
 // Devices listen here; answers come back to the request's source port.
-inline constexpr std::uint16_t DiscoveryPort = 5051;
+inline constexpr std::uint16_t kDiscoveryPort = 5051;
 
 // "TARVO TECH INC." then one NUL: opens both requests.
 inline constexpr std::string_view kMagicText = "TARVO TECH INC.";

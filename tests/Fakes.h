@@ -21,7 +21,7 @@ class FakeView : public FormView {
  public:
   FakeView() : grid(10, 2) {
     for (Field f : {Field::IP1, Field::IP2, Field::IP3, Field::IP4, Field::Mask1, Field::Mask2, Field::Mask3,
-                    Field::Mask4, Field::GW1, Field::GW2, Field::GW3, Field::GW4, Field::Edit6, Field::Edit7}) {
+                    Field::Mask4, Field::GW1, Field::GW2, Field::GW3, Field::GW4, Field::SoftwarePort, Field::TerminalId}) {
       texts[f] = "0";
     }
   }
@@ -76,7 +76,15 @@ class FakeEndpoint : public UdpEndpoint {
   void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override {
     Sent("broadcast :" + std::to_string(port), bytes);
   }
+  void SetDatagramHandler(DatagramHandler h) override { handler = std::move(h); }
+  void SetThreadedEvent(bool threaded) override { threadedEvent = threaded; }
+  // A datagram arriving, from a device on the first test network.
+  void Deliver(const std::vector<std::uint8_t>& datagram, const Peer& from = {"10.0.0.50", 5051, {0x0A000009, 2}}) {
+    if (handler) handler(datagram, from);
+  }
   bool active = false;
+  bool threadedEvent = true;
+  DatagramHandler handler;
   bool failOpen = false;
   std::function<void()> failOpenWith;  // throws what an open of the real endpoint would
   int failOnSend = -1;  // throws on that send, counted from 0, once
@@ -154,10 +162,10 @@ class FakeAdapterQuery : public AdapterQuery {
     adapters.clear();
     for (const std::string& ip : ips) {
       AdapterInfo a;
-      a.Description = "eth" + std::to_string(adapters.size());
-      a.IpAddressList.push_back({ip, "255.255.255.0"});
-      a.GatewayList.push_back("0.0.0.0");
-      a.Index = static_cast<unsigned>(adapters.size() + 2);
+      a.description = "eth" + std::to_string(adapters.size());
+      a.ipAddressList.push_back({ip, "255.255.255.0"});
+      a.gatewayList.push_back("0.0.0.0");
+      a.index = static_cast<unsigned>(adapters.size() + 2);
       adapters.push_back(a);
     }
   }

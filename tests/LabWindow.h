@@ -55,7 +55,7 @@ class LabWindowTest : public LabTest {
     for (int r = 1; r < Grid().RowCount() - 1; ++r) cells << Grid().Cells(c, r);
     return cells;
   }
-  std::string Port() { return std::to_string(h->form->IdUDPServer().Bindings().front().Port); }
+  std::string Port() { return std::to_string(h->endpoint->Port()); }
   void ClickRowOf(const QString& mac) {
     auto* grid = h->Get<StringGridView>("StringGrid");
     for (int r = 1; r < Grid().RowCount() - 1; ++r) {

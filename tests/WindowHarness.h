@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <atomic>
 #include <memory>
 
 #include "app/SearchFrm.h"
+#include "platform/ThreadedUdpEndpoint.h"
 #include "tests/Fakes.h"
+#include "tests/Records.h"
 
 namespace dorix::test {
 
@@ -36,22 +39,56 @@ class PumpingWaits : public Waits {
   double scale_;
 };
 
+// The real endpoint, with a count of what it hands to the window: the datagrams, and those
+// that are no device record (junk, answers).
+class CountingEndpoint : public UdpEndpoint {
+ public:
+  bool Active() const override { return real.Active(); }
+  void SetActive(bool active) override { real.SetActive(active); }
+  void SetBindingIP(const std::string& ip) override { real.SetBindingIP(ip); }
+  void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
+    real.Send(ip, port, bytes);
+  }
+  void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override { real.Broadcast(bytes, port); }
+  void SetDatagramHandler(DatagramHandler handler) override {
+    real.SetDatagramHandler([this, handler](std::span<const std::uint8_t> d, const Peer& from) {
+      ++datagrams;
+      if (d.size() != 512 && d.size() != 1024) ++others;
+      handler(d, from);
+    });
+  }
+  void SetThreadedEvent(bool threaded) override { real.SetThreadedEvent(threaded); }
+  std::uint16_t Port() const { return real.Bindings().front().port; }
+
+  ThreadedUdpEndpoint real;
+  std::atomic<long> datagrams{0};
+  std::atomic<long> others{0};
+};
+
 struct WindowHarness {
+  // With the real endpoint (loopback, or the lab's interfaces) unless one is given.
   explicit WindowHarness(std::vector<AdapterInfo> inventory, std::unique_ptr<Waits> waitsIn = nullptr,
-                         std::string adapterFailure = {}) {
+                         std::string adapterFailure = {}, std::unique_ptr<UdpEndpoint> endpointIn = nullptr) {
     auto a = std::make_unique<FakeAdapterQuery>();
     a->adapters = std::move(inventory);
     a->failure = std::move(adapterFailure);
     adapters = a.get();
-    Make(std::move(a), std::move(waitsIn));
+    Make(std::move(a), std::move(waitsIn), std::move(endpointIn));
   }
   // With the system's own adapter query: the lab's interfaces as they are at each search.
   WindowHarness(std::unique_ptr<AdapterQuery> query, std::unique_ptr<Waits> waitsIn) {
-    Make(std::move(query), std::move(waitsIn));
+    Make(std::move(query), std::move(waitsIn), nullptr);
   }
 
-  void Make(std::unique_ptr<AdapterQuery> query, std::unique_ptr<Waits> waitsIn) {
+  void Make(std::unique_ptr<AdapterQuery> query, std::unique_ptr<Waits> waitsIn,
+            std::unique_ptr<UdpEndpoint> endpointIn) {
     FormServices s;
+    if (!endpointIn) {
+      auto e = std::make_unique<CountingEndpoint>();
+      endpoint = e.get();
+      endpointIn = std::move(e);
+    }
+    s.endpoint = std::move(endpointIn);
     s.adapters = std::move(query);
     if (!waitsIn) waitsIn = std::make_unique<PumpingWaits>();
     waits = waitsIn.get();
@@ -72,10 +109,30 @@ struct WindowHarness {
   QLineEdit* Edit(const char* name) const { return Get<QLineEdit>(name); }
 
   FakeAdapterQuery* adapters = nullptr;  // null with the system's query
+  CountingEndpoint* endpoint = nullptr;   // null with an endpoint of the test's own
   Waits* waits;
   FakeDialogs* dialogs;
   FakeShell* shell;
   std::unique_ptr<TSearchFrm> form;
+};
+
+// A window whose search reaches these devices, without a network: each broadcast is answered by
+// one datagram per device, through the window's own datagram handler.
+struct DevicesWindow {
+  explicit DevicesWindow(const std::vector<DeviceRecord>& devices, std::unique_ptr<Waits> waits = nullptr)
+      : h(Make(devices, std::move(waits))) {}
+
+  static WindowHarness Make(const std::vector<DeviceRecord>& devices, std::unique_ptr<Waits> waits) {
+    auto e = std::make_unique<FakeEndpoint>();
+    FakeEndpoint* fake = e.get();
+    fake->onSend = [fake, devices](const std::string&) {
+      for (const DeviceRecord& d : devices) fake->Deliver(Store({d}));
+    };
+    return WindowHarness({AdapterInfo{"eth0", {{"10.0.0.9", "255.255.255.0"}}, {"0.0.0.0"}}}, std::move(waits), {},
+                         std::move(e));
+  }
+
+  WindowHarness h;
 };
 
 inline AdapterInfo Adapter(const std::string& description, std::vector<IpAddrString> addresses,

@@ -34,10 +34,10 @@ class AlterTest : public testing::Test {
         {Field::IP1, "192"},   {Field::IP2, "168"},   {Field::IP3, "1"},     {Field::IP4, "50"},
         {Field::Mask1, "255"}, {Field::Mask2, "255"}, {Field::Mask3, "255"}, {Field::Mask4, "0"},
         {Field::GW1, "192"},   {Field::GW2, "168"},   {Field::GW3, "1"},     {Field::GW4, "1"},
-        {Field::MacS, "00 0E 0C 0A FF 01"}, {Field::SIP1, "192.168.1.5"}, {Field::Edit6, "5051"},
-        {Field::Edit7, "1"}};
+        {Field::Mac, "00 0E 0C 0A FF 01"}, {Field::SoftwareIp, "192.168.1.5"}, {Field::SoftwarePort, "5051"},
+        {Field::TerminalId, "1"}};
     for (const auto& [f, t] : panel) view.SetText(f, t);
-    state.SelectedMac = "00 0E 0C 0A FF 01";
+    state.selectedMac = "00 0E 0C 0A FF 01";
     adapters.SetAddresses({"10.0.0.1"});
   }
   // A device answers the change with this command byte.
@@ -45,7 +45,7 @@ class AlterTest : public testing::Test {
     endpoint.onSend = [this, command](const std::string&) {
       Bytes reply(20, 0);
       reply[16] = command;
-      store.IdUDPServerUDPRead(reply);
+      store.HandleDatagram(reply);
     };
   }
 
@@ -68,8 +68,8 @@ TEST_P(AlterCheckTest, RefusesOrSendsAsTheFieldsSay) {
 
   std::string error;
   try {
-    change.AlterClick();
-  } catch (const EConvertError& e) {
+    change.Alter();
+  } catch (const ConversionError& e) {
     error = e.what();
   }
   EXPECT_EQ(error, c.conversionError);
@@ -84,17 +84,17 @@ TEST_P(AlterCheckTest, RefusesOrSendsAsTheFieldsSay) {
   switch (c.sent) {
     case Sent::Nothing:
       EXPECT_TRUE(endpoint.payloads.empty());
-      EXPECT_EQ(state.SelectedMac, "00 0E 0C 0A FF 01");  // still selected
+      EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");  // still selected
       break;
     case Sent::Short:
       ASSERT_EQ(endpoint.payloads.size(), 1u);
       EXPECT_EQ(endpoint.payloads[0].size(), 34u);
-      EXPECT_EQ(state.SelectedMac, "");
+      EXPECT_EQ(state.selectedMac, "");
       break;
     case Sent::Full:
       ASSERT_EQ(endpoint.payloads.size(), 1u);
       EXPECT_EQ(endpoint.payloads[0].size(), 108u);
-      EXPECT_EQ(state.SelectedMac, "");
+      EXPECT_EQ(state.selectedMac, "");
       break;
   }
 }
@@ -145,28 +145,28 @@ INSTANTIATE_TEST_SUITE_P(
         AlterCase{"GatewayOctet300", {{Field::GW1, "300"}}, kGWMsg, kGW, Sent::Nothing},
         AlterCase{"GatewayLastZeroIsFull", {{Field::GW1, "10"}, {Field::GW2, "0"}, {Field::GW3, "0"}, {Field::GW4, "0"}},
                   "", {}, Sent::Full},
-        AlterCase{"SoftwarePort70000", {{Field::Edit6, "70000"}},
+        AlterCase{"SoftwarePort70000", {{Field::SoftwarePort, "70000"}},
                   "The Software Port must be a number from 0 to 65535.", {}, Sent::Nothing},
-        AlterCase{"TerminalIdMinusOne", {{Field::Edit7, "-1"}}, "The Terminal ID must be a number from 0 to 65535.",
+        AlterCase{"TerminalIdMinusOne", {{Field::TerminalId, "-1"}}, "The Terminal ID must be a number from 0 to 65535.",
                   {}, Sent::Nothing},
         AlterCase{"SoftwarePortEmptyStopsTheShortFormToo",
-                  {{Field::GW1, "0"}, {Field::GW2, "0"}, {Field::GW3, "0"}, {Field::GW4, "0"}, {Field::Edit6, ""}},
+                  {{Field::GW1, "0"}, {Field::GW2, "0"}, {Field::GW3, "0"}, {Field::GW4, "0"}, {Field::SoftwarePort, ""}},
                   "", {}, Sent::Nothing, "'' is not a valid integer value"},
-        AlterCase{"TerminalIdEmpty", {{Field::Edit7, ""}}, "", {}, Sent::Nothing, "'' is not a valid integer value"},
-        AlterCase{"SoftwareIpOf65Characters", {{Field::SIP1, QString(65, 'a')}},
+        AlterCase{"TerminalIdEmpty", {{Field::TerminalId, ""}}, "", {}, Sent::Nothing, "'' is not a valid integer value"},
+        AlterCase{"SoftwareIpOf65Characters", {{Field::SoftwareIp, QString(65, 'a')}},
                   "The Software IP can hold at most 64 characters.", {}, Sent::Nothing},
-        AlterCase{"SoftwareIpBeyondLatin1", {{Field::SIP1, QString::fromUtf8("сервер")}},
+        AlterCase{"SoftwareIpBeyondLatin1", {{Field::SoftwareIp, QString::fromUtf8("сервер")}},
                   "The Software IP holds a character the device cannot store (only Latin-1 characters can be sent).",
                   {}, Sent::Nothing},
-        AlterCase{"SoftwareIpOf64Characters", {{Field::SIP1, QString(64, 'a')}}, "", {}, Sent::Full}),
+        AlterCase{"SoftwareIpOf64Characters", {{Field::SoftwareIp, QString(64, 'a')}}, "", {}, Sent::Full}),
     test::CaseName());
 
 TEST_F(AlterTest, SendsTheEditedSettingsInTheirFields) {
   view.SetText(Field::IP4, "077");
-  view.SetText(Field::Edit6, "6000");
-  view.SetText(Field::SIP1, QString::fromLatin1("h\xF4te"));
-  view.SetText(Field::Edit7, "65535");
-  change.AlterClick();
+  view.SetText(Field::SoftwarePort, "6000");
+  view.SetText(Field::SoftwareIp, QString::fromLatin1("h\xF4te"));
+  view.SetText(Field::TerminalId, "65535");
+  change.Alter();
   ASSERT_EQ(endpoint.payloads.size(), 1u);
   const Bytes& m = endpoint.payloads[0];
   EXPECT_EQ(Bytes(m.begin() + 20, m.begin() + 26), (Bytes{0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01}));
@@ -178,7 +178,7 @@ TEST_F(AlterTest, SendsTheEditedSettingsInTheirFields) {
 
 TEST_F(AlterTest, BroadcastsOncePerUsableAddressFromEachInListOrder) {
   adapters.SetAddresses({"10.0.0.1", "0.0.0.0", "10.0.1.1", "10.0.2.1"});
-  change.AlterClick();
+  change.Alter();
   EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
                                "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close",
                                "open 10.0.2.1", "broadcast :5051 from 10.0.2.1", "close"}));
@@ -199,13 +199,13 @@ TEST_P(AlterResultTest, ReportsTheLastAnswer) {
     for (const int command : GetParam().answers) {
       Bytes reply(20, 0);
       reply[16] = static_cast<std::uint8_t>(command);
-      store.IdUDPServerUDPRead(reply);
+      store.HandleDatagram(reply);
     }
   };
-  change.AlterClick();
+  change.Alter();
   EXPECT_EQ(dialogs.messages, GetParam().shown[0] ? QStringList{GetParam().shown} : QStringList{});
   EXPECT_EQ(store.AlterResult(), 0);
-  EXPECT_EQ(state.SelectedMac, "");
+  EXPECT_EQ(state.selectedMac, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AlterResultTest,
@@ -221,14 +221,14 @@ const char* const kSelectFirst = "Select a device in the table first: Alter send
 
 TEST_F(AlterTest, AnswerFromBeforeTheChangeIsNotReportedAsItsResult) {
   store.SetAlterResult(ReplyStore::kAccepted);  // arrived during an earlier search
-  change.AlterClick();                          // this time the device stays silent
+  change.Alter();                          // this time the device stays silent
   EXPECT_EQ(dialogs.messages, QStringList{kNoAnswer});
 }
 
 TEST_F(AlterTest, NothingSelectedSaysSoAndSendsNothing) {
-  state.SelectedMac.clear();
+  state.selectedMac.clear();
   view.SetText(Field::IP1, "0");
-  change.AlterClick();
+  change.Alter();
   EXPECT_EQ(dialogs.messages, QStringList{kSelectFirst});
   EXPECT_EQ(view.Text(Field::IP1), "0");
   EXPECT_TRUE(endpoint.log.empty());
@@ -236,17 +236,17 @@ TEST_F(AlterTest, NothingSelectedSaysSoAndSendsNothing) {
 
 TEST_F(AlterTest, SecondClickAfterOneSelectionAsksForASelection) {
   DeviceAnswers(0x03);
-  change.AlterClick();
-  change.AlterClick();
+  change.Alter();
+  change.Alter();
   EXPECT_EQ(endpoint.payloads.size(), 1u);
   EXPECT_EQ(dialogs.messages, (QStringList{"Success ! Please Refresh Again After 5 Seconds !", kSelectFirst}));
 }
 
 TEST_F(AlterTest, WithoutUsableAddressNothingIsSentAndTheUserIsTold) {
   adapters.SetAddresses({"0.0.0.0"});
-  change.AlterClick();
+  change.Alter();
   EXPECT_TRUE(endpoint.payloads.empty());
-  EXPECT_EQ(state.SelectedMac, "");
+  EXPECT_EQ(state.selectedMac, "");
   EXPECT_EQ(dialogs.messages,
             QStringList{"The change was not sent: this computer has no IPv4 address to send it from."});
 }
@@ -255,9 +255,9 @@ TEST_F(AlterTest, AddressThatCannotBeUsedIsNamedAfterTheOutcomeOfTheOthers) {
   adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
   DeviceAnswers(0x03);
   endpoint.failOnSend = 0;  // the first address's pass
-  change.AlterClick();
+  change.Alter();
   ASSERT_EQ(endpoint.payloads.size(), 1u);  // sent from the second address
-  EXPECT_EQ(state.SelectedMac, "");
+  EXPECT_EQ(state.selectedMac, "");
   EXPECT_EQ(dialogs.messages, QStringList{"Success ! Please Refresh Again After 5 Seconds !"});
   EXPECT_EQ(dialogs.errors, QStringList{"The change was not sent from these local addresses:\n\n"
                                         "10.0.0.1: send failed\n\nIt was sent from the others."});
@@ -265,8 +265,8 @@ TEST_F(AlterTest, AddressThatCannotBeUsedIsNamedAfterTheOutcomeOfTheOthers) {
 
 TEST_F(AlterTest, SentFromNoAddressKeepsTheSelection) {
   endpoint.failOpen = true;
-  change.AlterClick();
-  EXPECT_EQ(state.SelectedMac, "00 0E 0C 0A FF 01");
+  change.Alter();
+  EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");
   EXPECT_TRUE(dialogs.messages.isEmpty());
   EXPECT_EQ(dialogs.errors, QStringList{"The change was not sent from these local addresses:\n\n"
                                         "10.0.0.1: open failed\n\nNothing was sent."});

@@ -11,9 +11,9 @@ namespace {
 using test::Device;
 using test::Store;
 
-class WriteIPTest : public testing::Test {
+class AppendDeviceRowsTest : public testing::Test {
  protected:
-  WriteIPTest() : grid(col::kCount, 2) { WriteHeadings(grid); }
+  AppendDeviceRowsTest() : grid(col::kCount, 2) { WriteHeadings(grid); }
 
   QStringList RowTexts(int row) const {
     QStringList t;
@@ -29,12 +29,12 @@ class WriteIPTest : public testing::Test {
   StringGridModel grid;
 };
 
-TEST_F(WriteIPTest, HeadingsAreTheNineColumnNames) {
+TEST_F(AppendDeviceRowsTest, HeadingsAreTheNineColumnNames) {
   EXPECT_EQ(RowTexts(0), (QStringList{"", "Terminal ID", "Model Name", "IP Address", "Subnet mask", "Gateway",
                                       "MAC Address", "Software IP", "Software Port", "WEB Port"}));
 }
 
-TEST_F(WriteIPTest, RowHoldsEveryFieldAsText) {
+TEST_F(AppendDeviceRowsTest, RowHoldsEveryFieldAsText) {
   DeviceRecord r;
   r.modelName = "DORIX-100";
   r.address = {192, 168, 0, 66};
@@ -45,13 +45,13 @@ TEST_F(WriteIPTest, RowHoldsEveryFieldAsText) {
   r.softwarePort = 5051;
   r.softwareIp = "10.0.0.5";
   r.terminalId = 65535;
-  WriteIP(grid, Store({r}));
+  AppendDeviceRows(grid, Store({r}));
   EXPECT_EQ(RowTexts(1), (QStringList{"1", "65535", "DORIX-100", "192.168.0.66", "255.255.255.0", "192.168.0.1",
                                       "00 0E 0C 0A FF 01", "10.0.0.5", "5051", "8080"}));
 }
 
-TEST_F(WriteIPTest, ThreeDevicesAreNumberedInArrivalOrderAndAnEmptyRowFollows) {
-  WriteIP(grid, Store({Device(3), Device(1), Device(2)}));
+TEST_F(AppendDeviceRowsTest, ThreeDevicesAreNumberedInArrivalOrderAndAnEmptyRowFollows) {
+  AppendDeviceRows(grid, Store({Device(3), Device(1), Device(2)}));
   ASSERT_EQ(grid.RowCount(), 5);
   EXPECT_EQ(MacColumn(), (QStringList{"00 0E 0C 0A FF 03", "00 0E 0C 0A FF 01", "00 0E 0C 0A FF 02", ""}));
   EXPECT_EQ(grid.Cells(0, 1), "1");
@@ -60,81 +60,81 @@ TEST_F(WriteIPTest, ThreeDevicesAreNumberedInArrivalOrderAndAnEmptyRowFollows) {
   EXPECT_EQ(RowTexts(4), QStringList(col::kCount, QString()));
 }
 
-TEST_F(WriteIPTest, RepeatedDeviceKeepsItsFirstRecordsValues) {
-  WriteIP(grid, Store({Device(1, {10, 0, 0, 1}), Device(1, {10, 0, 0, 99})}));
+TEST_F(AppendDeviceRowsTest, RepeatedDeviceKeepsItsFirstRecordsValues) {
+  AppendDeviceRows(grid, Store({Device(1, {10, 0, 0, 1}), Device(1, {10, 0, 0, 99})}));
   ASSERT_EQ(grid.RowCount(), 3);
   EXPECT_EQ(grid.Cells(col::kAddress, 1), "10.0.0.1");
 }
 
-TEST_F(WriteIPTest, DeviceAnsweringEveryPassIsListedOnce) {
-  WriteIP(grid, Store({Device(1), Device(2), Device(1), Device(2), Device(1)}));
+TEST_F(AppendDeviceRowsTest, DeviceAnsweringEveryPassIsListedOnce) {
+  AppendDeviceRows(grid, Store({Device(1), Device(2), Device(1), Device(2), Device(1)}));
   EXPECT_EQ(MacColumn(), (QStringList{"00 0E 0C 0A FF 01", "00 0E 0C 0A FF 02", ""}));
 }
 
-TEST_F(WriteIPTest, DeviceAlreadyInTheTableIsNotAddedAgain) {
-  WriteIP(grid, Store({Device(1)}));
-  WriteIP(grid, Store({Device(1, {10, 0, 0, 50}), Device(2)}));
+TEST_F(AppendDeviceRowsTest, DeviceAlreadyInTheTableIsNotAddedAgain) {
+  AppendDeviceRows(grid, Store({Device(1)}));
+  AppendDeviceRows(grid, Store({Device(1, {10, 0, 0, 50}), Device(2)}));
   EXPECT_EQ(MacColumn(), (QStringList{"00 0E 0C 0A FF 01", "00 0E 0C 0A FF 02", ""}));
   EXPECT_EQ(grid.Cells(col::kAddress, 1), "10.0.0.1");
   EXPECT_EQ(grid.Cells(0, 2), "2");
 }
 
-TEST_F(WriteIPTest, AllZeroRecordGivesZeroTextsAndEmptyTexts) {
-  WriteIP(grid, std::vector<std::uint8_t>(512, 0x00));
+TEST_F(AppendDeviceRowsTest, AllZeroRecordGivesZeroTextsAndEmptyTexts) {
+  AppendDeviceRows(grid, std::vector<std::uint8_t>(512, 0x00));
   EXPECT_EQ(RowTexts(1), (QStringList{"1", "0", "", "0.0.0.0", "0.0.0.0", "0.0.0.0", "00 00 00 00 00 00", "",
                                       "0", "0"}));
   EXPECT_EQ(grid.RowCount(), 3);
 }
 
-TEST_F(WriteIPTest, NoRecordsLeaveHeadingsAndOneEmptyRow) {
-  WriteIP(grid, {});
+TEST_F(AppendDeviceRowsTest, NoRecordsLeaveHeadingsAndOneEmptyRow) {
+  AppendDeviceRows(grid, {});
   EXPECT_EQ(grid.RowCount(), 2);
   EXPECT_EQ(RowTexts(1), QStringList(col::kCount, QString()));
 }
 
-TEST_F(WriteIPTest, TrailingPartOfARecordIsNotRead) {
+TEST_F(AppendDeviceRowsTest, TrailingPartOfARecordIsNotRead) {
   auto bytes = Store({Device(1), Device(2)});
   bytes.resize(512 + 300);
-  WriteIP(grid, bytes);
+  AppendDeviceRows(grid, bytes);
   EXPECT_EQ(MacColumn(), (QStringList{"00 0E 0C 0A FF 01", ""}));
 }
 
-TEST_F(WriteIPTest, ModelNameOfFullWidthTakesNothingOfTheAddressAfterIt) {
+TEST_F(AppendDeviceRowsTest, ModelNameOfFullWidthTakesNothingOfTheAddressAfterIt) {
   DeviceRecord r = Device(1);
   r.modelName = std::string(32, 'M');
-  WriteIP(grid, Store({r}));
+  AppendDeviceRows(grid, Store({r}));
   EXPECT_EQ(grid.Cells(col::kModelName, 1), QString(32, 'M'));
 }
 
-TEST_F(WriteIPTest, EightBitTextsComeBackAsTheSameBytes) {
+TEST_F(AppendDeviceRowsTest, EightBitTextsComeBackAsTheSameBytes) {
   DeviceRecord r = Device(1);
   r.softwareIp = "serv\xE9ur-\xFF\x80\x01";
   r.modelName = "\xC4\xD6\xDC";
-  WriteIP(grid, Store({r}));
+  AppendDeviceRows(grid, Store({r}));
   EXPECT_EQ(DeviceBytes(grid.Cells(col::kSoftwareIp, 1)), r.softwareIp);
   EXPECT_EQ(DeviceBytes(grid.Cells(col::kModelName, 1)), r.modelName);
   EXPECT_EQ(grid.Cells(col::kModelName, 1), QString::fromUtf8("ÄÖÜ"));
 }
 
-TEST_F(WriteIPTest, SixteenBitFieldsAreUnsigned) {
+TEST_F(AppendDeviceRowsTest, SixteenBitFieldsAreUnsigned) {
   DeviceRecord r = Device(1);
   r.terminalId = 0;
   r.softwarePort = 0xFFFF;
   r.webPort = 0x0050;
-  WriteIP(grid, Store({r}));
+  AppendDeviceRows(grid, Store({r}));
   EXPECT_EQ(grid.Cells(col::kTerminalId, 1), "0");
   EXPECT_EQ(grid.Cells(col::kSoftwarePort, 1), "65535");
   EXPECT_EQ(grid.Cells(col::kWebPort, 1), "80");
 }
 
-TEST_F(WriteIPTest, TwoThousandDistinctDevicesGiveTwoThousandRows) {
+TEST_F(AppendDeviceRowsTest, TwoThousandDistinctDevicesGiveTwoThousandRows) {
   std::vector<DeviceRecord> records;
   for (int i = 0; i < 2000; ++i) {
     DeviceRecord r = Device(static_cast<std::uint8_t>(i & 0xFF));
     r.mac[4] = static_cast<std::uint8_t>(i >> 8);
     records.push_back(r);
   }
-  WriteIP(grid, Store(records));
+  AppendDeviceRows(grid, Store(records));
   ASSERT_EQ(grid.RowCount(), 2002);
   EXPECT_EQ(grid.Cells(0, 2000), "2000");
   EXPECT_EQ(grid.Cells(col::kMac, 2000), "00 0E 0C 0A 07 CF");

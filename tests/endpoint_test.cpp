@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/Errors.h"
-#include "platform/TIdUDPServer.h"
+#include "platform/ThreadedUdpEndpoint.h"
 #include "tests/LabFixture.h"
 #include "tests/TestSocket.h"
 
@@ -38,7 +38,7 @@ struct Recorder {
   std::vector<std::vector<std::uint8_t>> datagrams;
   std::vector<Peer> peers;
   std::atomic<int> calls{0};
-  TIdUDPServer::ReadHandler Handler() {
+  UdpEndpoint::DatagramHandler Handler() {
     return [this](std::span<const std::uint8_t> d, const Peer& from) {
       std::lock_guard lock(m);
       datagrams.emplace_back(d.begin(), d.end());
@@ -50,18 +50,18 @@ struct Recorder {
 
 class EndpointTest : public testing::Test {
  protected:
-  void SetUp() override { server.OnUDPRead = recorder.Handler(); }
-  std::uint16_t Port() const { return server.Bindings().front().Port; }
+  void SetUp() override { server.SetDatagramHandler(recorder.Handler()); }
+  std::uint16_t Port() const { return server.Bindings().front().port; }
 
   Recorder recorder;
-  TIdUDPServer server;
+  ThreadedUdpEndpoint server;
 };
 
 TEST_F(EndpointTest, KeepsItsPortAcrossCloseAndOpen) {
   server.SetActive(true);
   const std::uint16_t first = Port();
   ASSERT_NE(first, 0);
-  EXPECT_EQ(server.Bindings().front().IP, "0.0.0.0");
+  EXPECT_EQ(server.Bindings().front().ip, "0.0.0.0");
   server.SetActive(false);
   EXPECT_EQ(Port(), first);  // closing keeps what was bound
   server.SetActive(true);
@@ -80,7 +80,7 @@ TEST_F(EndpointTest, SecondOpenBindsTheAddressStoredAfterTheFirst) {
   server.SetActive(false);
 
   server.SetActive(true);
-  EXPECT_EQ(server.Bindings().front().IP, "127.0.0.2");
+  EXPECT_EQ(server.Bindings().front().ip, "127.0.0.2");
   server.Send(kLoopback, peer.Port(), std::vector<std::uint8_t>{2});
   const auto got = peer.Receive();
   ASSERT_TRUE(got);
@@ -97,7 +97,7 @@ TEST_F(EndpointTest, OpeningAnOpenEndpointDoesNothing) {
   EXPECT_TRUE(server.Active());
   EXPECT_EQ(ThreadCount(), threads);
   EXPECT_EQ(Port(), port);
-  EXPECT_EQ(server.Bindings().front().IP, "127.0.0.2");  // stored, not bound
+  EXPECT_EQ(server.Bindings().front().ip, "127.0.0.2");  // stored, not bound
   TestSocket peer;
   peer.SendTo("127.0.0.1", port, {7});
   ASSERT_TRUE(WaitFor([&] { return recorder.calls == 1; }));
@@ -113,7 +113,7 @@ TEST_F(EndpointTest, PortTakenByAnotherSocketGivesTheBindError) {
     try {
       server.SetActive(true);
       FAIL() << "open succeeded on a taken port";
-    } catch (const EIdCouldNotBindSocket& e) {
+    } catch (const PortInUseError& e) {
       EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");
     }
     EXPECT_FALSE(server.Active());
@@ -127,7 +127,7 @@ TEST_F(EndpointTest, AddressNotOnTheMachineGivesTheSocketError) {
   try {
     server.SetActive(true);
     FAIL() << "bound an address the machine does not have";
-  } catch (const EIdSocketError& e) {
+  } catch (const SocketError& e) {
     EXPECT_EQ(e.LastError(), EADDRNOTAVAIL);
     EXPECT_EQ(std::string(e.what()),
               "Socket Error # " + std::to_string(EADDRNOTAVAIL) + "\r\nCannot assign requested address");
@@ -147,8 +147,8 @@ TEST_F(EndpointTest, HandsEachDatagramWholeWithItsSender) {
   EXPECT_TRUE(recorder.datagrams[0].empty());  // an empty datagram is handed over too
   EXPECT_EQ(recorder.datagrams[1], (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_EQ(recorder.datagrams[2], big);
-  EXPECT_EQ(recorder.peers[1].IP, "127.0.0.1");
-  EXPECT_EQ(recorder.peers[1].Port, peer.Port());
+  EXPECT_EQ(recorder.peers[1].ip, "127.0.0.1");
+  EXPECT_EQ(recorder.peers[1].port, peer.Port());
 }
 
 TEST_F(EndpointTest, BindingAddressMustBeADottedQuadAndIsNeverLookedUp) {
@@ -157,7 +157,7 @@ TEST_F(EndpointTest, BindingAddressMustBeADottedQuadAndIsNeverLookedUp) {
     try {
       server.SetActive(true);
       FAIL() << "opened on " << text;
-    } catch (const EIdException& e) {
+    } catch (const EndpointError& e) {
       EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not an IPv4 address");
     }
     EXPECT_FALSE(server.Active());
@@ -177,9 +177,9 @@ TEST_F(EndpointTest, TellsTheLocalAddressAndInterfaceEachDatagramCameInOn) {
 
 TEST_F(EndpointTest, HandlerErrorDoesNotStopTheThread) {
   std::atomic<int> calls{0};
-  server.OnUDPRead = [&](std::span<const std::uint8_t>, const Peer&) {
+  server.SetDatagramHandler([&](std::span<const std::uint8_t>, const Peer&) {
     if (++calls == 1) throw std::runtime_error("bad datagram");
-  };
+  });
   server.SetActive(true);
   TestSocket peer;
   peer.SendTo("127.0.0.1", Port(), {1});
@@ -200,10 +200,10 @@ TEST_F(EndpointTest, NoHandlerRunsAfterCloseReturnsUnderTraffic) {
   std::atomic<bool> closed{false};
   std::atomic<int> late{0};
   std::atomic<int> calls{0};
-  server.OnUDPRead = [&](std::span<const std::uint8_t>, const Peer&) {
+  server.SetDatagramHandler([&](std::span<const std::uint8_t>, const Peer&) {
     ++calls;
     if (closed) ++late;
-  };
+  });
   server.SetActive(true);
   const std::uint16_t port = Port();
   std::atomic<bool> sending{true};
@@ -226,11 +226,11 @@ TEST_F(EndpointTest, NoHandlerRunsAfterCloseReturnsUnderTraffic) {
 TEST_F(EndpointTest, CloseWaitsForTheRunningHandler) {
   std::atomic<bool> inHandler{false};
   std::atomic<bool> finished{false};
-  server.OnUDPRead = [&](std::span<const std::uint8_t>, const Peer&) {
+  server.SetDatagramHandler([&](std::span<const std::uint8_t>, const Peer&) {
     inHandler = true;
     std::this_thread::sleep_for(150ms);
     finished = true;
-  };
+  });
   server.SetActive(true);
   TestSocket peer;
   peer.SendTo("127.0.0.1", Port(), {1});
@@ -256,7 +256,7 @@ TEST_F(EndpointTest, DatagramArrivingWhileClosedIsNeverHandled) {
 
 TEST_F(EndpointTest, WithoutThreadedEventTheHandlerRunsOnTheClosingThread) {
   std::atomic<std::thread::id> ranOn{};
-  server.OnUDPRead = [&](std::span<const std::uint8_t>, const Peer&) { ranOn = std::this_thread::get_id(); };
+  server.SetDatagramHandler([&](std::span<const std::uint8_t>, const Peer&) { ranOn = std::this_thread::get_id(); });
   server.SetActive(true);
   server.SetThreadedEvent(false);
   TestSocket peer;
@@ -271,11 +271,11 @@ TEST_F(EndpointTest, WithoutThreadedEventTheHandlerIsPostedToTheUserInterface) {
   std::mutex m;
   std::vector<std::function<void()>> posted;
   std::atomic<std::thread::id> ranOn{};
-  server.OnUDPRead = [&](std::span<const std::uint8_t>, const Peer&) { ranOn = std::this_thread::get_id(); };
-  server.PostToUi = [&](std::function<void()> task) {
+  server.SetDatagramHandler([&](std::span<const std::uint8_t>, const Peer&) { ranOn = std::this_thread::get_id(); });
+  server.SetUiPoster([&](std::function<void()> task) {
     std::lock_guard lock(m);
     posted.push_back(std::move(task));
-  };
+  });
   server.SetThreadedEvent(false);
   server.SetActive(true);
   TestSocket peer;

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "discovery/ReplyStore.h"
-#include "platform/TIdUDPServer.h"
+#include "platform/ThreadedUdpEndpoint.h"
 #include "tests/LabFixture.h"
 #include "tests/TestSocket.h"
 
@@ -48,10 +48,10 @@ std::vector<std::uint8_t> Junk(std::size_t length) {
 TEST(FloodTest, JunkOfEveryLengthChangesOnlyWhatTheRulesSay) {
   if (!test::gLabUnavailable.empty()) DORIX_LAB_UNAVAILABLE(test::gLabUnavailable);
   ReplyStore store;
-  TIdUDPServer server;
-  server.OnUDPRead = [&](std::span<const std::uint8_t> d, const Peer&) { store.IdUDPServerUDPRead(d); };
+  ThreadedUdpEndpoint server;
+  server.SetDatagramHandler([&](std::span<const std::uint8_t> d, const Peer&) { store.HandleDatagram(d); });
   server.SetActive(true);
-  const std::uint16_t port = server.Bindings().front().Port;
+  const std::uint16_t port = server.Bindings().front().port;
 
   // The expected store, by the rules, written out independently of the handler.
   std::vector<std::uint8_t> expected;

@@ -32,21 +32,23 @@ class DriveTest : public testing::Test {
     h.form->show();
     QApplication::setActiveWindow(h.form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.form.get()));
-    for (std::uint8_t d = 1; d <= 3; ++d) h.form->IdUDPServerUDPRead(test::Store({test::Device(d, {10, 0, 0, d})}), {});
-    h.form->WriteIP();
     grid = h.Get<StringGridView>("StringGrid");
+    ASSERT_EQ(grid->Grid().RowCount(), 5);
   }
   QPoint Cell(int row, int column = col::kAddress) const {
     return grid->visualRect(grid->model()->index(row - 1, column - 1)).center();
   }
   QString Focused() const { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : ""; }
-  QString SelectedMac() const { return h.form->State().SelectedMac; }
+  // The selected device, as the panel shows it.
+  QString SelectedMac() const { return h.Edit("MacS")->text(); }
   void Mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
     QMouseEvent e(type, at, grid->viewport()->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(grid->viewport(), &e);
   }
 
-  WindowHarness h{{}};
+  test::DevicesWindow devices{{test::Device(1, {10, 0, 0, 1}), test::Device(2, {10, 0, 0, 2}),
+                               test::Device(3, {10, 0, 0, 3})}};
+  WindowHarness& h = devices.h;
   StringGridView* grid = nullptr;
 };
 

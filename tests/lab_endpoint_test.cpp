@@ -4,7 +4,7 @@
 #include <set>
 
 #include "discovery/ReplyStore.h"
-#include "platform/TIdUDPServer.h"
+#include "platform/ThreadedUdpEndpoint.h"
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
 #include "protocol/TextForms.h"
@@ -24,7 +24,7 @@ class LabEndpointTest : public test::LabTest {
   void SetUp() override {
     test::LabTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    server.OnUDPRead = [this](std::span<const std::uint8_t> d, const Peer&) { store.IdUDPServerUDPRead(d); };
+    server.SetDatagramHandler([this](std::span<const std::uint8_t> d, const Peer&) { store.HandleDatagram(d); });
   }
 
   // One pass: the address is stored first, then the endpoint opens, broadcasts, and closes once
@@ -32,7 +32,7 @@ class LabEndpointTest : public test::LabTest {
   void BroadcastFrom(const std::string& local, std::uint32_t expectBytes) {
     server.SetBindingIP(local);
     server.SetActive(true);
-    server.Broadcast(SearchRequest(), wire::DiscoveryPort);
+    server.Broadcast(SearchRequest(), wire::kDiscoveryPort);
     WaitFor([&] { return store.ReplyBytes() >= expectBytes; });
     server.SetActive(false);
   }
@@ -48,14 +48,14 @@ class LabEndpointTest : public test::LabTest {
   }
 
   ReplyStore store;
-  TIdUDPServer server;
+  ThreadedUdpEndpoint server;
 };
 
 TEST_F(LabEndpointTest, BroadcastFromEachSubnetReachesItsDevices) {
   const auto a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:00:00:01,ip=10.77.1.20"});
   const auto b = lab->StartEmulator(1, {"--device", "mac=00:0E:0C:00:00:02,ip=10.77.2.20"});
   BroadcastFrom(NetLab::ComputerIp(0), 512);
-  const std::uint16_t port = server.Bindings().front().Port;
+  const std::uint16_t port = server.Bindings().front().port;
   BroadcastFrom(NetLab::ComputerIp(1), 1024);
 
   EXPECT_EQ(Macs(), (std::vector<std::string>{"00 0E 0C 00 00 01", "00 0E 0C 00 00 02"}));

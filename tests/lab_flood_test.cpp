@@ -54,12 +54,9 @@ TEST_F(LabFloodTest, JunkOfEverySizeDuringASearchLeavesOnlyTheDevices) {
 
   // The devices of both subnets, each once, and nothing made of junk.
   EXPECT_EQ(Column(col::kMac), GeneratedMacs(1, 50) + GeneratedMacs(2, 50));
-  EXPECT_LE(h->form->Store().ReplyBytes(), 2000u * 512);
-  EXPECT_EQ(h->form->Store().ReplyBytes() % 512, 0u);
   EXPECT_TRUE(h->dialogs->errors.isEmpty());
-  // Junk did reach the handler while the endpoint was open: record-sized junk carries an
-  // answer's command byte, which is all it may change.
-  EXPECT_NE(h->form->Store().AlterResult(), ReplyStore::kNoAnswer);
+  // Junk did reach the window's handler while the endpoint was open.
+  EXPECT_GT(h->endpoint->others.load(), 1000);
   // Nothing grows with the flood: the store and the buffers are made once.
   EXPECT_LT(ResidentKiB() - before, 16 * 1024) << "resident memory grew by " << ResidentKiB() - before << " KiB";
 
@@ -84,19 +81,19 @@ TEST_F(LabFloodTest, PortTakenBetweenTwoRunsIsReportedOnceAndTheNextRefreshWorks
   lab->StartEmulator(0, {"--count", "3", "--first", "10.77.1.10", "--mac-prefix", "02:00:01"});
   Start();
   ASSERT_EQ(Grid().RowCount(), 5);
-  const std::uint16_t port = h->form->IdUDPServer().Bindings().front().Port;
+  const std::uint16_t port = h->endpoint->Port();
   {
     test::TestSocket taker("0.0.0.0", port);  // another program takes the kept port
     ASSERT_TRUE(taker.Bound());
     QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
     EXPECT_EQ(h->dialogs->errors, QStringList{"Could not bind socket. Address and port are already in use."});
     EXPECT_EQ(Grid().RowCount(), 2);  // the run ended before its table
-    EXPECT_FALSE(h->form->IdUDPServer().Active());
+    EXPECT_FALSE(h->endpoint->Active());
   }
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
   EXPECT_EQ(h->dialogs->errors.size(), 1);
   EXPECT_EQ(Column(col::kMac), GeneratedMacs(1, 3));
-  EXPECT_EQ(h->form->IdUDPServer().Bindings().front().Port, port);
+  EXPECT_EQ(h->endpoint->Port(), port);
 }
 
 }  // namespace

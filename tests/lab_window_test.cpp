@@ -198,7 +198,9 @@ TEST_F(LabWindowTest, DeviceGoneSinceTheSearchGivesTheNoAnswerMessage) {
   QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
   EXPECT_EQ(h->dialogs->messages, QStringList{kNoAnswer});
   EXPECT_TRUE(h->dialogs->errors.isEmpty());
-  EXPECT_EQ(h->form->State().SelectedMac, "");
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);  // the change ended the selection
+  EXPECT_EQ(h->dialogs->messages.last(),
+            "Select a device in the table first: Alter sends the settings to the selected device.");
 }
 
 // Devices in the field: answering by broadcast from outside the computer's network, repeating

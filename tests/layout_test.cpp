@@ -251,10 +251,9 @@ TEST_F(LayoutTest, EachCaptionIsTiedToItsField) {
   }
 }
 
-TEST_F(LayoutTest, TableCellsAndHeadingsAreReadAsTheyShow) {
-  h.form->IdUDPServerUDPRead(test::Store({test::Device(1, {10, 1, 2, 3})}), {});
-  h.form->WriteIP();
-  auto* table = QAccessible::queryAccessibleInterface(h.Get("StringGrid"))->tableInterface();
+TEST(LayoutCellsTest, TableCellsAndHeadingsAreReadAsTheyShow) {
+  test::DevicesWindow w({test::Device(1, {10, 1, 2, 3})});
+  auto* table = QAccessible::queryAccessibleInterface(w.h.Get("StringGrid"))->tableInterface();
   ASSERT_NE(table, nullptr);
   QAccessibleInterface* cell = table->cellAt(0, col::kAddress - 1);
   ASSERT_NE(cell, nullptr);

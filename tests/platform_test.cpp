@@ -24,12 +24,12 @@ class StrToIntTest : public testing::TestWithParam<IntCase> {};
 TEST_P(StrToIntTest, ConvertsOrRaisesTheConversionError) {
   const IntCase& c = GetParam();
   if (c.ok) {
-    EXPECT_EQ(StrToInt(QString::fromUtf8(c.text)), c.value);
+    EXPECT_EQ(ParseInteger(QString::fromUtf8(c.text)), c.value);
   } else {
     try {
-      StrToInt(QString::fromUtf8(c.text));
+      ParseInteger(QString::fromUtf8(c.text));
       FAIL() << "converted";
-    } catch (const EConvertError& e) {
+    } catch (const ConversionError& e) {
       EXPECT_EQ(std::string(e.what()), "'" + std::string(c.text) + "' is not a valid integer value");
     }
   }
@@ -63,8 +63,8 @@ TEST(ErrorBoxTextTest, AddsAFullStopOnlyAfterCharactersPastTheFullStop) {
 TEST(RunGuardedTest, ShowsTheErrorAndReturnsNormally) {
   test::FakeDialogs dialogs;
   EXPECT_TRUE(RunGuarded(dialogs, [] {}));
-  EXPECT_FALSE(RunGuarded(dialogs, [] { throw EConvertError("'x' is not a valid integer value"); }));
-  EXPECT_FALSE(RunGuarded(dialogs, [] { throw EIdSocketError(99, "Cannot assign requested address"); }));
+  EXPECT_FALSE(RunGuarded(dialogs, [] { throw ConversionError("'x' is not a valid integer value"); }));
+  EXPECT_FALSE(RunGuarded(dialogs, [] { throw SocketError(99, "Cannot assign requested address"); }));
   EXPECT_FALSE(RunGuarded(dialogs, [] { throw 42; }));
   EXPECT_EQ(dialogs.errors, (QStringList{"'x' is not a valid integer value.",
                                          "Socket Error # 99\r\nCannot assign requested address.", ""}));

@@ -55,7 +55,7 @@ class ReplyStoreRuleTest : public testing::TestWithParam<StoreCase> {};
 TEST_P(ReplyStoreRuleTest, OneDatagramChangesOnlyWhatTheRulesSay) {
   const StoreCase& c = GetParam();
   ReplyStore store;
-  store.IdUDPServerUDPRead(Datagram(c.length, c.command));
+  store.HandleDatagram(Datagram(c.length, c.command));
   EXPECT_EQ(store.ReplyBytes(), c.replyBytes);
   EXPECT_EQ(store.AlterResult(), c.alterResult);
 }
@@ -77,8 +77,8 @@ TEST(ReplyStoreTest, StoresTheRecordBytesUnchangedInArrivalOrder) {
   ReplyStore store;
   const auto a = test::Store({test::Device(1)});
   const auto pair = test::Store({test::Device(2), test::Device(3)});
-  store.IdUDPServerUDPRead(a);
-  store.IdUDPServerUDPRead(pair);
+  store.HandleDatagram(a);
+  store.HandleDatagram(pair);
   Bytes expected = a;
   expected.insert(expected.end(), pair.begin(), pair.end());
   store.ReadRecords([&](std::span<const std::uint8_t> records) {
@@ -88,30 +88,30 @@ TEST(ReplyStoreTest, StoresTheRecordBytesUnchangedInArrivalOrder) {
 
 TEST(ReplyStoreTest, LastAnswerDecides) {
   ReplyStore store;
-  store.IdUDPServerUDPRead(Datagram(20, 0x03));
-  store.IdUDPServerUDPRead(Datagram(20, 0x03));
-  store.IdUDPServerUDPRead(Datagram(20, 0xFE));
+  store.HandleDatagram(Datagram(20, 0x03));
+  store.HandleDatagram(Datagram(20, 0x03));
+  store.HandleDatagram(Datagram(20, 0xFE));
   EXPECT_EQ(store.AlterResult(), ReplyStore::kRefused);
 }
 
 TEST(ReplyStoreTest, RecordsPastTheTwoThousandthAreDropped) {
   ReplyStore store;
-  for (int i = 0; i < 1999; ++i) store.IdUDPServerUDPRead(Datagram(512));
-  store.IdUDPServerUDPRead(Datagram(1024));  // only its first record fits
+  for (int i = 0; i < 1999; ++i) store.HandleDatagram(Datagram(512));
+  store.HandleDatagram(Datagram(1024));  // only its first record fits
   EXPECT_EQ(Stored(store), ReplyStore::kCapacity);
-  store.IdUDPServerUDPRead(Datagram(512));
-  store.IdUDPServerUDPRead(Datagram(65507));
+  store.HandleDatagram(Datagram(512));
+  store.HandleDatagram(Datagram(65507));
   EXPECT_EQ(Stored(store), ReplyStore::kCapacity);
-  store.IdUDPServerUDPRead(Datagram(17, 0x03));  // answers still count when full
+  store.HandleDatagram(Datagram(17, 0x03));  // answers still count when full
   EXPECT_EQ(store.AlterResult(), ReplyStore::kAccepted);
 }
 
 TEST(ReplyStoreTest, ResetForgetsTheRecords) {
   ReplyStore store;
-  store.IdUDPServerUDPRead(Datagram(1024));
+  store.HandleDatagram(Datagram(1024));
   store.ResetReplies();
   EXPECT_EQ(Stored(store), 0u);
-  store.IdUDPServerUDPRead(Datagram(512, 0x07));
+  store.HandleDatagram(Datagram(512, 0x07));
   store.ReadRecords([](std::span<const std::uint8_t> r) {
     ASSERT_EQ(r.size(), 512u);
     EXPECT_EQ(r[16], 0x07);
@@ -120,37 +120,37 @@ TEST(ReplyStoreTest, ResetForgetsTheRecords) {
 
 TEST(ReplyStoreTest, DeviceRepeatingItsAnswerTakesOnePlaceAndCrowdsOutNobody) {
   ReplyStore store;
-  store.IdUDPServerUDPRead(test::Store({test::Device(1)}));
+  store.HandleDatagram(test::Store({test::Device(1)}));
   const Bytes chatty = test::Store({test::Device(2)});
-  for (int i = 0; i < 2100; ++i) store.IdUDPServerUDPRead(chatty);
-  store.IdUDPServerUDPRead(test::Store({test::Device(3), test::Device(2)}));  // a pair with a repeat in it
-  store.IdUDPServerUDPRead(test::Store({test::Device(4)}));
+  for (int i = 0; i < 2100; ++i) store.HandleDatagram(chatty);
+  store.HandleDatagram(test::Store({test::Device(3), test::Device(2)}));  // a pair with a repeat in it
+  store.HandleDatagram(test::Store({test::Device(4)}));
   EXPECT_EQ(StoredMacs(store), (std::vector<std::string>{"00 0E 0C 0A FF 01", "00 0E 0C 0A FF 02",
                                                         "00 0E 0C 0A FF 03", "00 0E 0C 0A FF 04"}));
 }
 
 TEST(ReplyStoreTest, TwoThousandDistinctDevicesStillFillIt) {
   ReplyStore store;
-  for (int i = 0; i < 2000; ++i) store.IdUDPServerUDPRead(Datagram(512));
-  for (int i = 0; i < 10; ++i) store.IdUDPServerUDPRead(Datagram(512));
+  for (int i = 0; i < 2000; ++i) store.HandleDatagram(Datagram(512));
+  for (int i = 0; i < 10; ++i) store.HandleDatagram(Datagram(512));
   EXPECT_EQ(StoredMacs(store).size(), 2000u);
 }
 
 TEST(ReplyStoreTest, SameMacAfterAResetIsStoredAgain) {
   ReplyStore store;
   const Bytes device = test::Store({test::Device(7)});
-  store.IdUDPServerUDPRead(device);
+  store.HandleDatagram(device);
   store.ResetReplies();
-  store.IdUDPServerUDPRead(device);
+  store.HandleDatagram(device);
   EXPECT_EQ(Stored(store), 512u);
 }
 
 TEST(ReplyStoreTest, KeepsWhereEachDeviceWasHeardAndAnotherAddressItsMacAnsweredFrom) {
   ReplyStore store;
-  store.IdUDPServerUDPRead(test::Store({test::Device(1, {10, 0, 0, 5})}), {0x0A000001, 3});
-  store.IdUDPServerUDPRead(test::Store({test::Device(2, {10, 0, 0, 6})}), {0x0A000101, 4});
-  store.IdUDPServerUDPRead(test::Store({test::Device(1, {10, 0, 0, 5})}), {0x0A000101, 4});  // the same again
-  store.IdUDPServerUDPRead(test::Store({test::Device(2, {192, 168, 0, 66})}), {0x0A000101, 4});
+  store.HandleDatagram(test::Store({test::Device(1, {10, 0, 0, 5})}), {0x0A000001, 3});
+  store.HandleDatagram(test::Store({test::Device(2, {10, 0, 0, 6})}), {0x0A000101, 4});
+  store.HandleDatagram(test::Store({test::Device(1, {10, 0, 0, 5})}), {0x0A000101, 4});  // the same again
+  store.HandleDatagram(test::Store({test::Device(2, {192, 168, 0, 66})}), {0x0A000101, 4});
   store.ReadRecordsWithOrigins([](std::span<const std::uint8_t> records, std::span<const RecordOrigin> origins) {
     ASSERT_EQ(records.size(), 1024u);
     ASSERT_EQ(origins.size(), 2u);
@@ -167,7 +167,7 @@ TEST(ReplyStoreTest, ResetNeverMeetsHalfAnAppend) {
   std::atomic<bool> go{true};
   std::thread receiver([&] {
     const Bytes pair = Datagram(1024);
-    while (go) store.IdUDPServerUDPRead(pair);
+    while (go) store.HandleDatagram(pair);
   });
   for (int i = 0; i < 2000; ++i) {
     store.ResetReplies();

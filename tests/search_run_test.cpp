@@ -25,7 +25,7 @@ class SearchRunTest : public testing::Test {
 
   // A device answers every request sent while the endpoint is open.
   void DeviceAnswers(std::uint8_t mac) {
-    endpoint.onSend = [this, mac](const std::string&) { store.IdUDPServerUDPRead(test::Store({test::Device(mac)})); };
+    endpoint.onSend = [this, mac](const std::string&) { store.HandleDatagram(test::Store({test::Device(mac)})); };
   }
   QStringList Macs() const {
     QStringList macs;
@@ -46,7 +46,7 @@ class SearchRunTest : public testing::Test {
 TEST_F(SearchRunTest, BroadcastsOncePerUsableAddressEachFromItsOwnAddress) {
   adapters.SetAddresses({"0.0.0.0", "10.0.0.1", "10.0.1.1"});
   endpoint.active = true;  // still open from window creation
-  run.SearchDORIX();
+  run.Run();
   EXPECT_EQ(endpoint.log, (Log{"close",
                                "open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
                                "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close"}));
@@ -57,9 +57,9 @@ TEST_F(SearchRunTest, BroadcastsOncePerUsableAddressEachFromItsOwnAddress) {
 
 TEST_F(SearchRunTest, SecondRunSendsInListOrderToo) {
   adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
-  run.SearchDORIX();
+  run.Run();
   endpoint.log.clear();
-  run.SearchDORIX();
+  run.Run();
   EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
                                "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close"}));
 }
@@ -70,41 +70,41 @@ TEST_F(SearchRunTest, ListsTheDevicesOfEveryPassOnce) {
   endpoint.onSend = [&](const std::string&) {
     // The first address reaches devices 1 and 2, the second 2 and 3.
     const std::uint8_t first = sends++ == 0 ? 1 : 2;
-    store.IdUDPServerUDPRead(test::Store({test::Device(first), test::Device(first + 1)}));
+    store.HandleDatagram(test::Store({test::Device(first), test::Device(first + 1)}));
   };
-  run.SearchDORIX();
+  run.Run();
   EXPECT_EQ(Macs(), (QStringList{"00 0E 0C 0A FF 01", "00 0E 0C 0A FF 02", "00 0E 0C 0A FF 03"}));
 }
 
 TEST_F(SearchRunTest, EmptiesTheTableAndTheAddressFieldsButKeepsTheServerFields) {
   adapters.SetAddresses({"10.0.0.1"});
   DeviceAnswers(1);
-  run.SearchDORIX();
+  run.Run();
   ASSERT_EQ(view.grid.RowCount(), 3);
   for (Field f : {Field::IP1, Field::IP4, Field::Mask2, Field::GW3}) view.SetText(f, "77");
-  view.SetText(Field::MacS, "00 0E 0C 0A FF 01");
-  view.SetText(Field::SIP1, "10.9.9.9");
-  view.SetText(Field::Edit6, "6000");
-  view.SetText(Field::Edit7, "12");
-  state.SelectedMac = "00 0E 0C 0A FF 01";
+  view.SetText(Field::Mac, "00 0E 0C 0A FF 01");
+  view.SetText(Field::SoftwareIp, "10.9.9.9");
+  view.SetText(Field::SoftwarePort, "6000");
+  view.SetText(Field::TerminalId, "12");
+  state.selectedMac = "00 0E 0C 0A FF 01";
   endpoint.onSend = nullptr;  // nobody answers this time
 
-  run.SearchDORIX();
+  run.Run();
   EXPECT_EQ(view.grid.RowCount(), 2);
   EXPECT_EQ(view.grid.Cells(col::kMac, 1), "");
   EXPECT_EQ(view.grid.Cells(0, 1), "");
   for (Field f : {Field::IP1, Field::IP4, Field::Mask2, Field::GW3}) EXPECT_EQ(view.Text(f), "0");
-  EXPECT_EQ(view.Text(Field::MacS), "");
-  EXPECT_EQ(state.SelectedMac, "");
-  EXPECT_EQ(view.Text(Field::SIP1), "10.9.9.9");
-  EXPECT_EQ(view.Text(Field::Edit6), "6000");
-  EXPECT_EQ(view.Text(Field::Edit7), "12");
+  EXPECT_EQ(view.Text(Field::Mac), "");
+  EXPECT_EQ(state.selectedMac, "");
+  EXPECT_EQ(view.Text(Field::SoftwareIp), "10.9.9.9");
+  EXPECT_EQ(view.Text(Field::SoftwarePort), "6000");
+  EXPECT_EQ(view.Text(Field::TerminalId), "12");
   EXPECT_EQ(view.grid.Cells(col::kMac, 0), "MAC Address");  // headings stay
 }
 
 TEST_F(SearchRunTest, WithoutUsableAddressNothingIsSentOrWaitedFor) {
   adapters.SetAddresses({"0.0.0.0"});
-  run.SearchDORIX();
+  run.Run();
   EXPECT_EQ(endpoint.log, Log{});
   EXPECT_TRUE(waits.sleeps.empty());
   EXPECT_EQ(view.grid.RowCount(), 2);
@@ -112,30 +112,30 @@ TEST_F(SearchRunTest, WithoutUsableAddressNothingIsSentOrWaitedFor) {
 
 TEST_F(SearchRunTest, BroadcastModeIgnoresTheTypedAddress) {
   adapters.SetAddresses({"10.0.0.1"});
-  view.SetText(Field::Edit1, "not.an.address");
-  run.IPRefreshClick();
+  view.SetText(Field::SweepAddress, "not.an.address");
+  run.Refresh();
   EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
   EXPECT_EQ(view.states, (std::vector<bool>{false}));  // never switched to searching
-  EXPECT_EQ(view.Text(Field::Edit1), "not.an.address");
+  EXPECT_EQ(view.Text(Field::SweepAddress), "not.an.address");
 }
 
 TEST_F(SearchRunTest, SingleHostIsSentTheRequestOnce) {
   adapters.SetAddresses({"10.0.0.1"});
   view.specific = true;
-  view.SetText(Field::Edit1, "192.168.0.100");  // ends in "00", not ".0"
-  run.IPRefreshClick();
+  view.SetText(Field::SweepAddress, "192.168.0.100");  // ends in "00", not ".0"
+  run.Refresh();
   EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 192.168.0.100:5051 from 10.0.0.1", "close"}));
   EXPECT_EQ(view.states, (std::vector<bool>{true, false}));
-  EXPECT_FALSE(state.Scanning);
+  EXPECT_FALSE(state.scanning);
 }
 
 TEST_F(SearchRunTest, SweepSendsToHosts1To255AndMovesTheProgressBar) {
   adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
   view.specific = true;
-  view.SetText(Field::Edit1, "192.168.0.0");
+  view.SetText(Field::SweepAddress, "192.168.0.0");
   bool scanningDuringSweep = true;
-  waits.onPump = [&](int) { scanningDuringSweep = scanningDuringSweep && state.Scanning; };
-  run.IPRefreshClick();
+  waits.onPump = [&](int) { scanningDuringSweep = scanningDuringSweep && state.scanning; };
+  run.Refresh();
 
   ASSERT_EQ(endpoint.log.size(), 2u * (255 + 2));
   EXPECT_EQ(endpoint.log[1], "send 192.168.0.1:5051 from 10.0.0.1");
@@ -159,12 +159,12 @@ TEST_F(SearchRunTest, SweepSendsToHosts1To255AndMovesTheProgressBar) {
 TEST_F(SearchRunTest, StopEndsTheSweepAndLaterAddressesSendToHost1Only) {
   adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
   view.specific = true;
-  view.SetText(Field::Edit1, "10.20.30.0");
+  view.SetText(Field::SweepAddress, "10.20.30.0");
   waits.onPump = [&](int pump) {
-    if (pump == 10) run.BitBtn1Click();  // the user clicks STOP during host 10
+    if (pump == 10) run.Stop();  // the user clicks STOP during host 10
   };
   DeviceAnswers(5);
-  run.IPRefreshClick();
+  run.Refresh();
   EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1",
                                "send 10.20.30.1:5051 from 10.0.0.1", "send 10.20.30.2:5051 from 10.0.0.1",
                                "send 10.20.30.3:5051 from 10.0.0.1", "send 10.20.30.4:5051 from 10.0.0.1",
@@ -223,20 +223,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SearchRunTest, FailedCheckShowsTheMessageSendsNothingAndRestoresTheWindow) {
   adapters.SetAddresses({"10.0.0.1"});
   DeviceAnswers(1);
-  run.SearchDORIX();  // a table from an earlier run
+  run.Run();  // a table from an earlier run
   endpoint.log.clear();
   view.specific = true;
-  view.SetText(Field::Edit1, "1.2.3.256");
+  view.SetText(Field::SweepAddress, "1.2.3.256");
   bool searchingWhileShown = false;
-  dialogs.onShow = [&] { searchingWhileShown = view.searching && state.Scanning; };
+  dialogs.onShow = [&] { searchingWhileShown = view.searching && state.scanning; };
 
-  run.IPRefreshClick();
+  run.Refresh();
   EXPECT_EQ(dialogs.messages, QStringList{"IP Address input Fail!"});
   EXPECT_TRUE(searchingWhileShown);
-  EXPECT_EQ(view.Text(Field::Edit1), "");
+  EXPECT_EQ(view.Text(Field::SweepAddress), "");
   EXPECT_EQ(endpoint.log, Log{});
   EXPECT_FALSE(view.searching);
-  EXPECT_FALSE(state.Scanning);
+  EXPECT_FALSE(state.scanning);
   EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 01"});
 }
 
@@ -244,34 +244,34 @@ TEST_F(SearchRunTest, TextThatIsNoAddressGetsTheAddressMessageAndNothingIsSent) 
   adapters.SetAddresses({"10.0.0.1"});
   view.specific = true;
   for (const char* text : {"1..2.3", "1.2.3.4.5", "localhost"}) {
-    view.SetText(Field::Edit1, text);
-    run.IPRefreshClick();
-    EXPECT_EQ(view.Text(Field::Edit1), "") << text;
+    view.SetText(Field::SweepAddress, text);
+    run.Refresh();
+    EXPECT_EQ(view.Text(Field::SweepAddress), "") << text;
   }
   EXPECT_EQ(dialogs.messages, QStringList(3, "IP Address input Fail!"));
   EXPECT_TRUE(dialogs.errors.isEmpty());
   EXPECT_EQ(endpoint.log, Log{});
   EXPECT_FALSE(view.searching);
-  EXPECT_FALSE(state.Scanning);
+  EXPECT_FALSE(state.scanning);
 }
 
 TEST_F(SearchRunTest, FourDigitPartReachesTheHostItSaysInDecimal) {
   adapters.SetAddresses({"10.0.0.1"});
   view.specific = true;
-  view.SetText(Field::Edit1, "10.77.1.0100");
-  run.IPRefreshClick();
+  view.SetText(Field::SweepAddress, "10.77.1.0100");
+  run.Refresh();
   EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1", "close"}));
 }
 
 TEST_F(SearchRunTest, FailedPassIsSkippedTheOthersRunAndTheAddressIsNamedAfterwards) {
   adapters.SetAddresses({"10.0.0.1", "10.0.1.1", "10.0.2.1"});
   view.specific = true;
-  view.SetText(Field::Edit1, "10.20.30.0");
+  view.SetText(Field::SweepAddress, "10.20.30.0");
   DeviceAnswers(1);
   endpoint.failOnSend = 3;  // during the first address's sweep
   bool reportedAfterTheTable = false;
   dialogs.onShowError = [&] { reportedAfterTheTable = view.grid.RowCount() == 3; };
-  run.IPRefreshClick();
+  run.Refresh();
 
   EXPECT_EQ(std::count(endpoint.log.begin(), endpoint.log.end(), "open 10.0.1.1"), 1);
   EXPECT_EQ(std::count(endpoint.log.begin(), endpoint.log.end(), "open 10.0.2.1"), 1);
@@ -288,24 +288,24 @@ TEST_F(SearchRunTest, FailedPassIsSkippedTheOthersRunAndTheAddressIsNamedAfterwa
 
 TEST_F(SearchRunTest, PortTakenIsSaidOnceWhateverTheNumberOfAddresses) {
   adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
-  endpoint.failOpenWith = [] { throw EIdCouldNotBindSocket(); };
-  run.SearchDORIX();
+  endpoint.failOpenWith = [] { throw PortInUseError(); };
+  run.Run();
   EXPECT_EQ(dialogs.errors, QStringList{"Could not bind socket. Address and port are already in use."});
   EXPECT_EQ(view.grid.RowCount(), 2);
 }
 
 TEST_F(SearchRunTest, EachRunTakesTheInventoryAgainAndRewritesTheReportOnlyWhenItChanged) {
   adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
-  run.SearchDORIX();
+  run.Run();
   ASSERT_EQ(view.reports, 1);
-  run.SearchDORIX();
+  run.Run();
   EXPECT_EQ(view.reports, 1);  // unchanged: the memo is left as it is
   EXPECT_EQ(adapters.queries, 2);
 
   // The second adapter's address goes away and a third adapter is plugged in.
   adapters.SetAddresses({"10.0.0.1", "10.0.3.1"});
   endpoint.log.clear();
-  run.SearchDORIX();
+  run.Run();
   EXPECT_EQ(view.reports, 2);
   EXPECT_TRUE(view.report.contains("\tIP Address : 10.0.3.1"));
   EXPECT_FALSE(view.report.contains("\tIP Address : 10.0.1.1"));
@@ -314,16 +314,16 @@ TEST_F(SearchRunTest, EachRunTakesTheInventoryAgainAndRewritesTheReportOnlyWhenI
   EXPECT_EQ(dialogs.errors, QStringList{"These local addresses were not searched:\n\n"
                                         "10.0.1.1: no longer on this computer\n\n"
                                         "The devices found from the other addresses are listed."});
-  run.SearchDORIX();
+  run.Run();
   EXPECT_EQ(dialogs.errors.size(), 1);  // named once
 }
 
 TEST_F(SearchRunTest, InventoryThatCannotBeReadKeepsTheLastAddresses) {
   adapters.SetAddresses({"10.0.0.1"});
-  run.SearchDORIX();
+  run.Run();
   adapters.failure = "no adapters now";
   endpoint.log.clear();
-  run.SearchDORIX();
+  run.Run();
   EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
   EXPECT_EQ(view.reports, 1);
 }
@@ -331,9 +331,9 @@ TEST_F(SearchRunTest, InventoryThatCannotBeReadKeepsTheLastAddresses) {
 TEST_F(SearchRunTest, RecordsOfAnEarlierRunAreForgotten) {
   adapters.SetAddresses({"10.0.0.1"});
   DeviceAnswers(1);
-  run.SearchDORIX();
+  run.Run();
   DeviceAnswers(2);
-  run.SearchDORIX();
+  run.Run();
   EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 02"});
 }
 

@@ -43,7 +43,7 @@ class SelectionTest : public testing::Test {
     a.softwarePort = 6000;
     a.terminalId = 17;
     a.webPort = 8080;
-    WriteIP(view.grid, test::Store({a, test::Device(2, {10, 0, 0, 2})}));
+    AppendDeviceRows(view.grid, test::Store({a, test::Device(2, {10, 0, 0, 2})}));
   }
   std::array<QString, 4> Group(Field first) const {
     const int f = static_cast<int>(first);
@@ -57,44 +57,44 @@ class SelectionTest : public testing::Test {
 
 TEST_F(SelectionTest, ClickCopiesTheRowIntoThePanel) {
   view.grid.SetRow(1);
-  StringGridClick(view, state);
-  EXPECT_EQ(state.SelectedMac, "00 0E 0C 0A FF 01");
-  EXPECT_EQ(view.Text(Field::MacS), "00 0E 0C 0A FF 01");
+  SelectDevice(view, state);
+  EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");
+  EXPECT_EQ(view.Text(Field::Mac), "00 0E 0C 0A FF 01");
   EXPECT_EQ(Group(Field::IP1), (std::array<QString, 4>{"192", "168", "1", "20"}));
   EXPECT_EQ(Group(Field::Mask1), (std::array<QString, 4>{"255", "255", "0", "0"}));
   EXPECT_EQ(Group(Field::GW1), (std::array<QString, 4>{"192", "168", "1", "1"}));
-  EXPECT_EQ(view.Text(Field::SIP1), "192.168.1.5");
-  EXPECT_EQ(view.Text(Field::Edit6), "6000");
-  EXPECT_EQ(view.Text(Field::Edit7), "17");
+  EXPECT_EQ(view.Text(Field::SoftwareIp), "192.168.1.5");
+  EXPECT_EQ(view.Text(Field::SoftwarePort), "6000");
+  EXPECT_EQ(view.Text(Field::TerminalId), "17");
 }
 
 TEST_F(SelectionTest, SecondRowReplacesEveryField) {
   view.grid.SetRow(1);
-  StringGridClick(view, state);
+  SelectDevice(view, state);
   view.grid.SetRow(2);
-  StringGridClick(view, state);
-  EXPECT_EQ(state.SelectedMac, "00 0E 0C 0A FF 02");
+  SelectDevice(view, state);
+  EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 02");
   EXPECT_EQ(Group(Field::IP1), (std::array<QString, 4>{"10", "0", "0", "2"}));
-  EXPECT_EQ(view.Text(Field::SIP1), "10.0.0.200");
-  EXPECT_EQ(view.Text(Field::Edit7), "2");
+  EXPECT_EQ(view.Text(Field::SoftwareIp), "10.0.0.200");
+  EXPECT_EQ(view.Text(Field::TerminalId), "2");
 }
 
 TEST_F(SelectionTest, EmptyAddressCellGivesZeros) {
   view.grid.SetCells(col::kAddress, 1, "");
   view.grid.SetCells(col::kGateway, 1, "");
   view.grid.SetRow(1);
-  StringGridClick(view, state);
+  SelectDevice(view, state);
   EXPECT_EQ(Group(Field::IP1), (std::array<QString, 4>{"0", "0", "0", "0"}));
   EXPECT_EQ(Group(Field::GW1), (std::array<QString, 4>{"0", "0", "0", "0"}));
 }
 
 TEST_F(SelectionTest, TrailingEmptyRowChangesNothing) {
   view.grid.SetRow(1);
-  StringGridClick(view, state);
+  SelectDevice(view, state);
   view.grid.SetRow(3);
-  StringGridClick(view, state);
-  StringGridDblClick(view.grid, shell);
-  EXPECT_EQ(state.SelectedMac, "00 0E 0C 0A FF 01");
+  SelectDevice(view, state);
+  OpenDevicePage(view.grid, shell);
+  EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");
   EXPECT_EQ(view.Text(Field::IP1), "192");
   EXPECT_TRUE(shell.urls.isEmpty());
 }
@@ -103,20 +103,20 @@ TEST_F(SelectionTest, EmptyTableChangesAndOpensNothing) {
   view.grid.SetRowCount(2);
   view.grid.SetCells(col::kMac, 1, "00 0E 0C 0A FF 09");  // even a stray text in the last row
   view.grid.SetRow(1);
-  StringGridClick(view, state);
-  StringGridDblClick(view.grid, shell);
-  EXPECT_EQ(state.SelectedMac, "");
+  SelectDevice(view, state);
+  OpenDevicePage(view.grid, shell);
+  EXPECT_EQ(state.selectedMac, "");
   EXPECT_TRUE(shell.urls.isEmpty());
 }
 
 TEST_F(SelectionTest, DoubleClickOpensTheDevicesWebPage) {
   view.grid.SetRow(1);
-  StringGridDblClick(view.grid, shell);
+  OpenDevicePage(view.grid, shell);
   view.grid.SetCells(col::kWebPort, 2, "");
   view.grid.SetRow(2);
-  StringGridDblClick(view.grid, shell);
+  OpenDevicePage(view.grid, shell);
   EXPECT_EQ(shell.urls, (QStringList{"http://192.168.1.20:8080", "http://10.0.0.2:"}));
-  EXPECT_EQ(state.SelectedMac, "");  // a double click selects nothing by itself
+  EXPECT_EQ(state.selectedMac, "");  // a double click selects nothing by itself
 }
 
 }  // namespace

@@ -32,7 +32,6 @@ TEST(WindowTest, StartUpReportsTheAdapterAndProposesTheSweepBase) {
   EXPECT_EQ(MemoLines(h), (QStringList{"", "Ethernet adapter D", kStars, "", "  Active Route : ",
                                        "\tIP Address : 192.168.0.10", "\tSubnet Mask : 255.255.255.0",
                                        "\tGateway : 192.168.0.1", "", kStars, ""}));
-  EXPECT_EQ(h.form->State().LocalIPs, std::vector<QString>{"192.168.0.10"});
   EXPECT_EQ(h.Edit("Edit1")->text(), "192.168.0.0");
   EXPECT_FALSE(h.Edit("Edit1")->isEnabled());
   auto* grid = h.Get<StringGridView>("StringGrid");
@@ -51,13 +50,12 @@ TEST(WindowTest, EmptyInventoryWritesNoLinesAndProposesNothing) {
   EXPECT_EQ(MemoLines(h), QStringList{""});
   EXPECT_EQ(h.Edit("Edit1")->text(), "");
   EXPECT_TRUE(h.dialogs->errors.isEmpty());
-  EXPECT_EQ(h.form->State().LocalIPCount(), 0);
 }
 
 TEST(WindowTest, FailedInventoryIsReportedAndLeavesNoAddresses) {
   WindowHarness h({Adapter("eth0", {{"10.0.0.1", "255.0.0.0"}})}, nullptr, "The network adapters cannot be read");
   EXPECT_EQ(MemoLines(h), (QStringList{"", "The network adapters cannot be read"}));
-  EXPECT_EQ(h.form->State().LocalIPCount(), 0);
+  EXPECT_TRUE(static_cast<test::PumpingWaits*>(h.waits)->sleeps.empty());  // no pass
   EXPECT_EQ(h.Edit("Edit1")->text(), "");
 }
 
@@ -137,25 +135,23 @@ TEST(WindowTest, RejectedAddressShowsTheMessageWhileSearchingAndRestoresTheWindo
 }
 
 TEST(WindowTest, ClickOnADeviceRowFillsThePanelAndADoubleClickOpensItsPage) {
-  WindowHarness h({});
+  DeviceRecord r = test::Device(7, {10, 1, 2, 3});
+  r.webPort = 8080;
+  test::DevicesWindow w({test::Device(6), r});
+  WindowHarness& h = w.h;
   h.form->resize(772, 539);
   h.form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(h.form.get()));
-  DeviceRecord r = test::Device(7, {10, 1, 2, 3});
-  r.webPort = 8080;
-  h.form->IdUDPServerUDPRead(test::Store({test::Device(6), r}), {});
-  h.form->WriteIP();
   auto* grid = h.Get<StringGridView>("StringGrid");
   const QPoint cell = grid->visualRect(grid->model()->index(1, 2)).center();  // row 2, IP Address
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
-  EXPECT_EQ(h.form->State().SelectedMac, "00 0E 0C 0A FF 07");
   EXPECT_EQ(h.Edit("MacS")->text(), "00 0E 0C 0A FF 07");
   EXPECT_EQ(h.Edit("IP4")->text(), "3");
   QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
   EXPECT_EQ(h.shell->urls, QStringList{"http://10.1.2.3:8080"});
   // Moving up with the keyboard selects as a click does.
   QTest::keyClick(grid, Qt::Key_Up);
-  EXPECT_EQ(h.form->State().SelectedMac, "00 0E 0C 0A FF 06");
+  EXPECT_EQ(h.Edit("MacS")->text(), "00 0E 0C 0A FF 06");
 }
 
 TEST(WindowTest, CloseDuringASweepWaitsForTheSweepToEnd) {
@@ -182,10 +178,10 @@ TEST(WindowTest, CloseDuringASweepWaitsForTheSweepToEnd) {
 TEST(WindowTest, ExitClosesTheEndpointAndTheWindow) {
   WindowHarness h({});
   h.form->show();
-  EXPECT_FALSE(h.form->IdUDPServer().Active());  // the first search closed it
-  h.form->IdUDPServer().SetActive(true);           // as during a pass
+  EXPECT_FALSE(h.endpoint->real.Active());  // the first search closed it
+  h.endpoint->real.SetActive(true);           // as during a pass
   h.Get<QPushButton>("ExitFrm")->click();
-  EXPECT_FALSE(h.form->IdUDPServer().Active());
+  EXPECT_FALSE(h.endpoint->real.Active());
   EXPECT_TRUE(test::WaitFor([&] {
     QCoreApplication::processEvents();
     return !h.form->isVisible();
@@ -267,8 +263,8 @@ class UnreachableAddressTest : public testing::TestWithParam<ReachCase> {};
 TEST_P(UnreachableAddressTest, IsReportedWithItsReasonButGetsNoPass) {
   const ReachCase& c = GetParam();
   AdapterInfo a = Adapter("eth1", c.addresses);
-  a.Up = c.up;
-  a.Carrier = c.carrier;
+  a.up = c.up;
+  a.carrier = c.carrier;
   const auto r = BuildInterfaceReport({Adapter("eth0", {{"10.0.0.1", "255.0.0.0"}}), a});
   std::vector<QString> expected = {"10.0.0.1"};
   expected.insert(expected.end(), c.searched.begin(), c.searched.end());
@@ -279,7 +275,7 @@ TEST_P(UnreachableAddressTest, IsReportedWithItsReasonButGetsNoPass) {
   }
   EXPECT_EQ(notes, c.notes);
   for (const IpAddrString& ip : c.addresses) {
-    EXPECT_TRUE(r.lines.contains("\tIP Address : " + QString::fromStdString(ip.IpAddress))) << ip.IpAddress;
+    EXPECT_TRUE(r.lines.contains("\tIP Address : " + QString::fromStdString(ip.ipAddress))) << ip.ipAddress;
   }
 }
 

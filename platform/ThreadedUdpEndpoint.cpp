@@ -1,4 +1,4 @@
-#include "platform/TIdUDPServer.h"
+#include "platform/ThreadedUdpEndpoint.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,11 +8,11 @@
 
 namespace dorix {
 
-TIdUDPServer::TIdUDPServer() = default;
+ThreadedUdpEndpoint::ThreadedUdpEndpoint() = default;
 
-TIdUDPServer::~TIdUDPServer() { Close(); }
+ThreadedUdpEndpoint::~ThreadedUdpEndpoint() { Close(); }
 
-void TIdUDPServer::SetActive(bool active) {
+void ThreadedUdpEndpoint::SetActive(bool active) {
   if (active) {
     Open();
   } else {
@@ -20,7 +20,7 @@ void TIdUDPServer::SetActive(bool active) {
   }
 }
 
-void TIdUDPServer::Open() {
+void ThreadedUdpEndpoint::Open() {
   if (active_) return;
   std::vector<net::Handle> opened;
   std::vector<net::Local> sources;
@@ -28,30 +28,30 @@ void TIdUDPServer::Open() {
     for (SocketBinding& b : bindings_) {
       // Empty or 0.0.0.0: every local address. Only a dotted quad names an address; no text
       // is ever looked up as a name.
-      const auto ip = b.IP.empty() ? std::optional<std::uint32_t>(0) : net::ParseDottedQuad(b.IP);
-      if (!ip) throw EIdException("'" + b.IP + "' is not an IPv4 address");
+      const auto ip = b.ip.empty() ? std::optional<std::uint32_t>(0) : net::ParseDottedQuad(b.ip);
+      if (!ip) throw EndpointError("'" + b.ip + "' is not an IPv4 address");
       opened.push_back(net::OpenUdp());
       const net::Handle s = opened.back();
       // No address reuse: a port another program has taken since must fail to bind.
       std::uint16_t port = 0;
-      sources.push_back(net::BindForRequests(s, *ip, b.Port, port));
-      b.IP = net::ToText(sources.back().ip);
-      b.Port = port;
+      sources.push_back(net::BindForRequests(s, *ip, b.port, port));
+      b.ip = net::ToText(sources.back().ip);
+      b.port = port;
       // A burst of replies from many devices must wait in the kernel, not be dropped there.
       net::SetReceiveBuffer(s, kKernelReceiveBuffer);
       net::SetNonBlocking(s);
-      net::SetBroadcast(s, BroadcastEnabled);
+      net::SetBroadcast(s, broadcastEnabled);
     }
     sockets_ = opened;
     sources_ = sources;
     stop_ = false;
     receiverDone_ = false;
     waker_.Reset();
-    receiver_ = std::thread(&TIdUDPServer::ReceiveLoop, this);
+    receiver_ = std::thread(&ThreadedUdpEndpoint::ReceiveLoop, this);
   } catch (const std::system_error&) {
     for (const net::Handle s : opened) net::Close(s);
     sockets_.clear();
-    throw EIdException("Cannot start the receiving thread.");
+    throw EndpointError("Cannot start the receiving thread.");
   } catch (...) {
     for (const net::Handle s : opened) net::Close(s);
     sockets_.clear();
@@ -60,7 +60,7 @@ void TIdUDPServer::Open() {
   active_ = true;
 }
 
-void TIdUDPServer::Close() {
+void ThreadedUdpEndpoint::Close() {
   if (!active_) return;
   stop_ = true;
   waker_.Wake();
@@ -83,31 +83,31 @@ void TIdUDPServer::Close() {
   active_ = false;
 }
 
-std::size_t TIdUDPServer::FirstSocket() const {
-  if (!active_ || sockets_.empty()) throw EIdException("Socket is not open.");
+std::size_t ThreadedUdpEndpoint::FirstSocket() const {
+  if (!active_ || sockets_.empty()) throw EndpointError("Socket is not open.");
   return 0;
 }
 
-void TIdUDPServer::Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) {
+void ThreadedUdpEndpoint::Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) {
   const std::size_t i = FirstSocket();
   net::SendTo(sockets_[i], sources_[i], {ip, port}, bytes);
 }
 
-void TIdUDPServer::Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) {
+void ThreadedUdpEndpoint::Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) {
   const std::size_t i = FirstSocket();
   const net::Handle s = sockets_[i];
   net::SetBroadcast(s, true);
   try {
     net::SendTo(s, sources_[i], {0xFFFFFFFFu, port}, bytes);
   } catch (...) {
-    net::SetBroadcast(s, BroadcastEnabled);
+    net::SetBroadcast(s, broadcastEnabled);
     throw;
   }
-  net::SetBroadcast(s, BroadcastEnabled);
+  net::SetBroadcast(s, broadcastEnabled);
 }
 
-void TIdUDPServer::ReceiveLoop() {
-  std::vector<std::uint8_t> buffer(std::max<std::size_t>(BufferSize, 1));
+void ThreadedUdpEndpoint::ReceiveLoop() {
+  std::vector<std::uint8_t> buffer(std::max<std::size_t>(bufferSize, 1));
   while (!stop_) {
     for (const std::size_t i : net::WaitReadable(sockets_, waker_, 1000)) {
       while (!stop_) {
@@ -130,28 +130,28 @@ void TIdUDPServer::ReceiveLoop() {
   handoverCv_.notify_all();
 }
 
-void TIdUDPServer::Deliver(std::span<const std::uint8_t> data, const Peer& from) {
-  if (!OnUDPRead) return;
+void ThreadedUdpEndpoint::Deliver(std::span<const std::uint8_t> data, const Peer& from) {
+  if (!onDatagram_) return;
   if (threadedEvent_) {
     try {
-      OnUDPRead(data, from);
+      onDatagram_(data, from);
     } catch (...) {
       // A handler error ends that datagram's handling, not the thread.
     }
     return;
   }
-  Handover h{[&] { OnUDPRead(data, from); }};
+  Handover h{[&] { onDatagram_(data, from); }};
   {
     std::lock_guard lock(handoverMutex_);
     handovers_.push_back(&h);
   }
   handoverCv_.notify_all();
-  if (PostToUi) PostToUi([this] { RunPendingHandovers(); });
+  if (postToUi_) postToUi_([this] { RunPendingHandovers(); });
   std::unique_lock lock(handoverMutex_);
   handoverCv_.wait(lock, [&] { return h.done; });
 }
 
-void TIdUDPServer::RunPendingHandovers() {
+void ThreadedUdpEndpoint::RunPendingHandovers() {
   for (;;) {
     Handover* h = nullptr;
     {

@@ -17,54 +17,45 @@
 namespace dorix {
 
 struct SocketBinding {
-  std::string IP = "0.0.0.0";  // empty or 0.0.0.0: every local address
-  std::uint16_t Port = 0;      // 0: the system chooses
-};
-
-struct Peer {
-  std::string IP;
-  std::uint16_t Port = 0;
-  // The computer's side: the local address and interface it came in on. Where the system
-  // does not say (Windows), the address the binding is bound to, and interface 0.
-  net::Local local;
+  std::string ip = "0.0.0.0";  // empty or 0.0.0.0: every local address
+  std::uint16_t port = 0;      // 0: the system chooses
 };
 
 // The program's UDP endpoint. Each open binds every binding to the address and port it holds
 // and stores back what was actually bound, so the port chosen at the first open is kept for the
 // whole run: devices answer to the port a request came from. One receiving thread serves all
-// bindings and hands each datagram to OnUDPRead.
-class TIdUDPServer final : public UdpEndpoint {
+// bindings and hands each datagram to the datagram handler.
+class ThreadedUdpEndpoint final : public UdpEndpoint {
  public:
-  using ReadHandler = std::function<void(std::span<const std::uint8_t> data, const Peer& from)>;
   // Runs a task on the user-interface thread without waiting for it.
   using UiPoster = std::function<void(std::function<void()>)>;
 
-  TIdUDPServer();
-  ~TIdUDPServer() override;
-  TIdUDPServer(const TIdUDPServer&) = delete;
-  TIdUDPServer& operator=(const TIdUDPServer&) = delete;
+  ThreadedUdpEndpoint();
+  ~ThreadedUdpEndpoint() override;
+  ThreadedUdpEndpoint(const ThreadedUdpEndpoint&) = delete;
+  ThreadedUdpEndpoint& operator=(const ThreadedUdpEndpoint&) = delete;
 
   bool Active() const override { return active_; }
   void SetActive(bool active) override;
-  void SetBindingIP(const std::string& ip) override { bindings_.front().IP = ip; }
+  void SetBindingIP(const std::string& ip) override { bindings_.front().ip = ip; }
   void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override;
   void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override;
+  void SetDatagramHandler(DatagramHandler handler) override { onDatagram_ = std::move(handler); }
+  bool ThreadedEvent() const { return threadedEvent_; }
+  // False: each datagram is handed to the user-interface thread and the receiving thread waits
+  // until the handler has run there.
+  void SetThreadedEvent(bool threaded) override { threadedEvent_ = threaded; }
+  // With ThreadedEvent false, how a hand-over reaches the user-interface thread before a close
+  // runs it; none by default.
+  void SetUiPoster(UiPoster post) { postToUi_ = std::move(post); }
 
   // Change only while closed.
   std::vector<SocketBinding>& Bindings() { return bindings_; }
   const std::vector<SocketBinding>& Bindings() const { return bindings_; }
 
-  bool BroadcastEnabled = true;
+  bool broadcastEnabled = true;
   // Receive buffer of the receiving thread; any datagram longer is cut to it.
-  std::size_t BufferSize = 1024000;
-  // Set before opening; runs on the receiving thread (ThreadedEvent) or the user-interface thread.
-  ReadHandler OnUDPRead;
-  UiPoster PostToUi;
-
-  bool ThreadedEvent() const { return threadedEvent_; }
-  // False: each datagram is handed to the user-interface thread and the receiving thread waits
-  // until the handler has run there.
-  void SetThreadedEvent(bool threaded) { threadedEvent_ = threaded; }
+  std::size_t bufferSize = 1024000;
 
   // Runs the hand-overs waiting for the user-interface thread; call it on that thread.
   void RunPendingHandovers();
@@ -79,6 +70,8 @@ class TIdUDPServer final : public UdpEndpoint {
   void Deliver(std::span<const std::uint8_t> data, const Peer& from);
   std::size_t FirstSocket() const;
 
+  DatagramHandler onDatagram_;
+  UiPoster postToUi_;
   std::vector<SocketBinding> bindings_{SocketBinding{}};
   std::vector<net::Handle> sockets_;
   std::vector<net::Local> sources_;  // per socket: where its requests leave from
