@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "discovery/DeviceTable.h"
-#include "platform/StringGridModel.h"
-#include "tools/devsim/RecordEncoder.h"
+#include "platform/ModelGrid.h"
+#include "protocol/Datagram.h"
 
 #include <QApplication>
 #include <QTableView>
@@ -25,7 +25,7 @@ std::vector<std::uint8_t> Records(int count, bool distinct) {
     const int id = distinct ? i : 0;
     r.mac = {0x00, 0x0E, 0x0C, 0x0A, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)};
     r.softwareIp = "10.0.0.200";
-    const auto b = devsim::EncodeRecord(r);
+    const auto b = WriteDeviceRecord(r);
     bytes.insert(bytes.end(), b.begin(), b.end());
   }
   return bytes;
@@ -35,28 +35,29 @@ void Run(benchmark::State& state, bool distinct, bool withView) {
   const auto records = Records(2000, distinct);
   for (auto _ : state) {
     state.PauseTiming();
-    auto grid = std::make_unique<StringGridModel>(col::kCount, 2);
-    WriteHeadings(*grid);
+    auto model = std::make_unique<StringGridModel>(col::kCount, 2);
+    ModelGrid grid(*model);
+    WriteHeadings(grid);
     std::unique_ptr<QTableView> view;
     if (withView) {
       view = std::make_unique<QTableView>();
-      view->setModel(grid.get());
+      view->setModel(model.get());
       view->resize(772, 249);
       view->show();
     }
     state.ResumeTiming();
-    AppendDeviceRows(*grid, records);
-    benchmark::DoNotOptimize(grid->RowCount());
+    AppendDeviceRows(grid, records);
+    benchmark::DoNotOptimize(grid.RowCount());
   }
   state.SetItemsProcessed(state.iterations() * 2000);
 }
 
-void BM_WriteIP_2000Distinct(benchmark::State& s) { Run(s, true, false); }
-void BM_WriteIP_2000Repeated(benchmark::State& s) { Run(s, false, false); }
-BENCHMARK(BM_WriteIP_2000Distinct)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteIP_2000Repeated)->Unit(benchmark::kMillisecond);
-void BM_WriteIP_2000Distinct_View(benchmark::State& s) { Run(s, true, true); }
-BENCHMARK(BM_WriteIP_2000Distinct_View)->Unit(benchmark::kMillisecond);
+void BM_AppendDeviceRows_2000Distinct(benchmark::State& s) { Run(s, true, false); }
+void BM_AppendDeviceRows_2000Repeated(benchmark::State& s) { Run(s, false, false); }
+BENCHMARK(BM_AppendDeviceRows_2000Distinct)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendDeviceRows_2000Repeated)->Unit(benchmark::kMillisecond);
+void BM_AppendDeviceRows_2000Distinct_View(benchmark::State& s) { Run(s, true, true); }
+BENCHMARK(BM_AppendDeviceRows_2000Distinct_View)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 
 #include "discovery/ReplyStore.h"
 #include "tools/devsim/Emulator.h"
-#include "tools/devsim/RecordEncoder.h"
+#include "protocol/Datagram.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ void Handle(benchmark::State& state, const std::vector<std::uint8_t>& datagram) 
 }
 
 void BM_Handler_Record(benchmark::State& s) {
-  const auto r = devsim::EncodeRecord(devsim::GenerateDevices(1, {10, 0, 0, 1})[0].record);
+  const auto r = WriteDeviceRecord(devsim::GenerateDevices(1, {10, 0, 0, 1})[0].record);
   Handle(s, {r.begin(), r.end()});
 }
 void BM_Handler_TwoRecords(benchmark::State& s) {
@@ -49,13 +49,13 @@ void Run2000(benchmark::State& state, const std::vector<std::vector<std::uint8_t
 void BM_Store_2000Distinct(benchmark::State& s) {
   std::vector<std::vector<std::uint8_t>> d;
   for (const auto& device : devsim::GenerateDevices(2000, {10, 0, 0, 1})) {
-    const auto r = devsim::EncodeRecord(device.record);
+    const auto r = WriteDeviceRecord(device.record);
     d.emplace_back(r.begin(), r.end());
   }
   Run2000(s, d);
 }
 void BM_Store_2000Repeated(benchmark::State& s) {
-  const auto r = devsim::EncodeRecord(devsim::GenerateDevices(1, {10, 0, 0, 1})[0].record);
+  const auto r = WriteDeviceRecord(devsim::GenerateDevices(1, {10, 0, 0, 1})[0].record);
   Run2000(s, std::vector<std::vector<std::uint8_t>>(2000, std::vector<std::uint8_t>(r.begin(), r.end())));
 }
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "protocol/Datagram.h"
-#include "tools/devsim/RecordEncoder.h"
+#include "protocol/Datagram.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ DeviceRecord Sample() {
 }
 
 void BM_ClassifyAndRead(benchmark::State& state) {
-  const auto record = devsim::EncodeRecord(Sample());
+  const auto record = WriteDeviceRecord(Sample());
   const std::vector<std::uint8_t> datagram(record.begin(), record.end());
   for (auto _ : state) {
     const DatagramKind kind = Classify(datagram);

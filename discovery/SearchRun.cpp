@@ -3,6 +3,7 @@
 #include "discovery/DeviceTable.h"
 #include "form/LocalAddresses.h"
 #include "form/Passes.h"
+#include "platform/ScopeExit.h"
 #include "platform/Socket.h"
 #include "protocol/Messages.h"
 
@@ -90,23 +91,18 @@ void SearchRun::Sweep(std::uint32_t base, std::span<const std::uint8_t> request)
 }
 
 void SearchRun::Refresh() {
+  // The window is back to normal however the search ends, an error included.
+  ScopeExit restore([this] { RestoreNormalState(); });
   if (c_.view.SpecificAddressChecked()) {
     c_.view.SetSearching(true);
     c_.state.scanning = true;
     if (!SearchAddress(c_.view.Text(Field::SweepAddress))) {
       c_.dialogs.ShowMessage(QString::fromLatin1(kAddressFail));
       c_.view.SetText(Field::SweepAddress, QString());
-      RestoreNormalState();
       return;
     }
   }
-  try {
-    Run();
-  } catch (...) {
-    RestoreNormalState();
-    throw;
-  }
-  RestoreNormalState();
+  Run();
 }
 
 void SearchRun::RestoreNormalState() {

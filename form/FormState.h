@@ -25,6 +25,4 @@ struct FormState {
   bool scanning = false;
 };
 
-inline bool IsUsableAddress(const QString& ip) { return ip != QLatin1String("0.0.0.0"); }
-
 }  // namespace dorix

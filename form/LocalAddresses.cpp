@@ -83,7 +83,8 @@ std::vector<QString> SearchedAddresses(const InterfaceReport& report) {
 }
 
 QString SweepBase(const std::vector<QString>& localIPs) {
-  const auto usable = std::find_if(localIPs.begin(), localIPs.end(), IsUsableAddress);
+  const auto usable = std::find_if(localIPs.begin(), localIPs.end(),
+                                   [](const QString& ip) { return IsUsableAddress(ip.toStdString()); });
   if (usable == localIPs.end()) return {};
   const QString& t = *usable;
   qsizetype cut = -1;  // index of the third dot, or the last one when there are fewer

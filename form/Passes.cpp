@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "form/FormState.h"
 #include "platform/Errors.h"
+#include "protocol/TextForms.h"
 
 namespace dorix {
 
@@ -11,7 +11,7 @@ PassFailures RunPasses(const std::vector<QString>& localIPs, UdpEndpoint& endpoi
                        const std::function<void()>& send) {
   PassFailures failures;
   for (const QString& ip : localIPs) {
-    if (!IsUsableAddress(ip)) continue;
+    if (!IsUsableAddress(ip.toStdString())) continue;
     try {
       endpoint.SetBindingIP(ip.toStdString());
       endpoint.SetActive(true);

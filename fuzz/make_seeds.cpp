@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "protocol/Datagram.h"
 #include "protocol/Messages.h"
 #include "tools/devsim/Emulator.h"
-#include "tools/devsim/RecordEncoder.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
   devsim::Emulator paired(devsim::GenerateDevices(2, {10, 0, 0, 5}));
   paired.SetPaired(true);
   const auto pair = paired.Handle({search.begin(), search.end()});
-  std::vector<std::uint8_t> accepted(20, 0), refused(20, 0);
-  accepted[16] = 0x03;
-  refused[16] = 0xFE;
+  const auto acceptedReply = AlterReply(true), refusedReply = AlterReply(false);
+  const std::vector<std::uint8_t> accepted(acceptedReply.begin(), acceptedReply.end());
+  const std::vector<std::uint8_t> refused(refusedReply.begin(), refusedReply.end());
   AlterSettings s;
   s.address = {10, 0, 0, 9};
   s.mask = {255, 255, 255, 0};
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   Write(classify + "/refused", refused);
   Write(classify + "/search", {search.begin(), search.end()});
   Write(classify + "/alter", alter);
-  Write(store + "/three-devices", Framed(records));
+  Write(store + "/three-devices", Framed({records[0].bytes, records[1].bytes, records[2].bytes}));
   Write(store + "/pair-and-answer", Framed({pair[0].bytes, accepted, records[1].bytes}));
   Write(store + "/repeated", Framed({records[0].bytes, records[0].bytes, refused, records[0].bytes}));
   return 0;

@@ -9,7 +9,7 @@
 
 #include "discovery/DeviceTable.h"
 #include "discovery/ReplyStore.h"
-#include "platform/StringGridModel.h"
+#include "platform/ModelGrid.h"
 
 namespace {
 
@@ -33,19 +33,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   store.SetAlterResult(0);
   ForEachDatagram(std::span(data, size), [](std::span<const std::uint8_t> d) { store.HandleDatagram(d); });
 
+  namespace r = dorix::wire::record;
   const std::uint32_t bytes = store.ReplyBytes();
-  if (bytes % 512 != 0 || bytes > dorix::ReplyStore::kCapacity || store.AlterResult() > 2) std::abort();
+  if (bytes % r::kSize != 0 || bytes > dorix::ReplyStore::kCapacity || store.AlterResult() > 2) std::abort();
 
-  dorix::StringGridModel grid(dorix::col::kCount, 2);
+  dorix::StringGridModel model(dorix::col::kCount, 2);
+  dorix::ModelGrid grid(model);
   std::set<std::string> macs;
   store.ReadRecords([&](std::span<const std::uint8_t> records) {
     if (records.size() != bytes) std::abort();
-    for (std::size_t i = 0; i < records.size(); i += 512) {
-      macs.insert(std::string(records.begin() + static_cast<std::ptrdiff_t>(i) + 96,
-                              records.begin() + static_cast<std::ptrdiff_t>(i) + 102));
+    for (std::size_t i = 0; i < records.size(); i += r::kSize) {
+      const auto at = records.begin() + static_cast<std::ptrdiff_t>(i + r::kMac);
+      macs.insert(std::string(at, at + 6));
     }
     dorix::AppendDeviceRows(grid, records);
   });
+  // The store keeps one record per MAC address.
+  if (macs.size() != bytes / r::kSize) std::abort();
   if (grid.RowCount() != static_cast<int>(macs.size()) + 2) std::abort();
   if (!grid.Cells(dorix::col::kMac, grid.RowCount() - 1).isEmpty()) std::abort();
   return 0;

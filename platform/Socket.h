@@ -39,13 +39,17 @@ Handle OpenUdp();  // "Cannot allocate socket."
 
 // Binds s for requests that leave from `local` (0: every local address) on `port` (0: the
 // system chooses), so that answers sent back to it by unicast or by broadcast are received.
-// Returns the local side to name in SendTo, with the port actually bound.
+// Gives the local side to name in SendTo, and the port actually bound.
 //   POSIX: a socket bound to one address never receives broadcasts, so s is bound to every
 //   local address, and each send names its source address and interface (IP_PKTINFO).
 //   Windows: s is bound to `local` itself, which also receives its interface's broadcasts.
 // An address the computer no longer has fails as a bind to it would (Cannot assign requested
 // address); a port another program holds gives PortInUseError.
-Local BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, std::uint16_t& boundPort);
+struct Bound {
+  Local source;
+  std::uint16_t port = 0;
+};
+Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port);
 
 void SetBroadcast(Handle s, bool on);
 void SetReceiveBuffer(Handle s, int bytes);  // best effort
@@ -57,8 +61,8 @@ struct Received {
   Address from;
   Local local;  // where it came in; POSIX only, zeros on Windows
 };
-// One datagram into buf; false when none is waiting.
-bool ReceiveFrom(Handle s, std::span<std::uint8_t> buf, Received& received);
+// One datagram into buf; nothing when none is waiting.
+std::optional<Received> ReceiveFrom(Handle s, std::span<std::uint8_t> buf);
 void Close(Handle s);
 
 // Lets another thread end a wait at once.
@@ -75,7 +79,7 @@ class Waker {
  private:
   Handle read_ = kNoSocket;
   Handle write_ = kNoSocket;
-  std::uint16_t port_ = 0;  // Windows: the loopback port the waker sends itself a byte on
+  [[maybe_unused]] std::uint16_t port_ = 0;  // Windows: the loopback port it sends itself a byte on
 };
 
 // Waits up to timeoutMs until one of the sockets has a datagram or the waker fires; returns the

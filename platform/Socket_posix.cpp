@@ -71,7 +71,7 @@ unsigned InterfaceOf(std::uint32_t ip) {
 
 }  // namespace
 
-Local BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, std::uint16_t& boundPort) {
+Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port) {
   Local source{local, 0};
   if (local != 0) {
     CheckLocal(local);
@@ -89,8 +89,7 @@ Local BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, std::ui
   sockaddr_in bound{};
   socklen_t len = sizeof bound;
   if (::getsockname(s, reinterpret_cast<sockaddr*>(&bound), &len) != 0) ThrowSocketError(errno);
-  boundPort = ntohs(bound.sin_port);
-  return source;
+  return {source, ntohs(bound.sin_port)};
 }
 
 void SetBroadcast(Handle s, bool on) {
@@ -140,7 +139,8 @@ void SendTo(Handle s, const Local& from, Address to, std::span<const std::uint8_
   if (sent < 0) ThrowSocketError(errno);
 }
 
-bool ReceiveFrom(Handle s, std::span<std::uint8_t> buf, Received& received) {
+std::optional<Received> ReceiveFrom(Handle s, std::span<std::uint8_t> buf) {
+  Received received;
   sockaddr_in sa{};
   iovec iov{buf.data(), buf.size()};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo)) + 64];
@@ -156,12 +156,11 @@ bool ReceiveFrom(Handle s, std::span<std::uint8_t> buf, Received& received) {
     n = ::recvmsg(s, &m, MSG_TRUNC);
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return false;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
     ThrowSocketError(errno);
   }
   received.length = static_cast<std::size_t>(n);
   received.from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
-  received.local = {};
   for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
     if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
       in_pktinfo info;
@@ -170,7 +169,7 @@ bool ReceiveFrom(Handle s, std::span<std::uint8_t> buf, Received& received) {
       received.local = {ntohl(info.ipi_spec_dst.s_addr), static_cast<unsigned>(info.ipi_ifindex)};
     }
   }
-  return true;
+  return received;
 }
 
 void Close(Handle s) {

@@ -61,7 +61,7 @@ Handle OpenUdp() {
   return static_cast<Handle>(s);
 }
 
-Local BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, std::uint16_t& boundPort) {
+Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port) {
   // Bound to the address itself: requests leave from it, and the interface's broadcasts
   // still reach the socket.
   const sockaddr_in sa = ToSockaddr(local, port);
@@ -73,8 +73,7 @@ Local BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, std::ui
   sockaddr_in bound{};
   int len = sizeof bound;
   if (::getsockname(S(s), reinterpret_cast<sockaddr*>(&bound), &len) != 0) ThrowSocketError(WSAGetLastError());
-  boundPort = ntohs(bound.sin_port);
-  return {ntohl(bound.sin_addr.s_addr), 0};
+  return {{ntohl(bound.sin_addr.s_addr), 0}, ntohs(bound.sin_port)};
 }
 
 void SetBroadcast(Handle s, bool on) {
@@ -101,25 +100,25 @@ void SendTo(Handle s, const Local&, Address to, std::span<const std::uint8_t> by
   }
 }
 
-bool ReceiveFrom(Handle s, std::span<std::uint8_t> buf, Received& received) {
+std::optional<Received> ReceiveFrom(Handle s, std::span<std::uint8_t> buf) {
+  Received received;
   sockaddr_in sa{};
   int len = sizeof sa;
   const int n = ::recvfrom(S(s), reinterpret_cast<char*>(buf.data()), static_cast<int>(buf.size()), 0,
                            reinterpret_cast<sockaddr*>(&sa), &len);
-  received.local = {};
   if (n == SOCKET_ERROR) {
     const int e = WSAGetLastError();
-    if (e == WSAEWOULDBLOCK) return false;
+    if (e == WSAEWOULDBLOCK) return std::nullopt;
     if (e == WSAEMSGSIZE) {  // cut to the buffer, as on POSIX
       received.length = buf.size();
       received.from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
-      return true;
+      return received;
     }
     ThrowSocketError(e);
   }
   received.length = static_cast<std::size_t>(n);
   received.from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
-  return true;
+  return received;
 }
 
 void Close(Handle s) {
@@ -129,7 +128,7 @@ void Close(Handle s) {
 // select() waits on sockets only: the waker is a loopback socket that sends to itself.
 Waker::Waker() {
   read_ = OpenUdp();
-  BindForRequests(read_, 0x7F000001u, 0, port_);
+  port_ = BindForRequests(read_, 0x7F000001u, 0).port;
   SetNonBlocking(read_);
   write_ = read_;
 }
@@ -146,9 +145,8 @@ void Waker::Wake() {
 
 void Waker::Reset() {
   std::uint8_t buf[16];
-  Received r;
   try {
-    while (ReceiveFrom(read_, buf, r)) {
+    while (ReceiveFrom(read_, buf)) {
     }
   } catch (...) {
   }

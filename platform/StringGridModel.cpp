@@ -4,16 +4,16 @@
 
 namespace dorix {
 
-StringGridModel::StringGridModel(int cols, int rows, QObject* parent)
-    : QAbstractTableModel(parent), cols_(std::max(cols, 1)), rows_(std::max(rows, 1)) {
+StringGridModel::StringGridModel(int gridColumns, int gridRows, QObject* parent)
+    : QAbstractTableModel(parent), cols_(std::max(gridColumns, 1)), rows_(std::max(gridRows, 1)) {
   cells_.resize(static_cast<std::size_t>(rows_) * cols_);
 }
 
-QString StringGridModel::Cells(int col, int row) const {
+QString StringGridModel::Text(int col, int row) const {
   return InRange(col, row) ? At(col, row) : QString();
 }
 
-void StringGridModel::SetCells(int col, int row, const QString& text) {
+void StringGridModel::SetText(int col, int row, const QString& text) {
   if (!InRange(col, row)) return;
   At(col, row) = text;
   if (row == 0 && col > 0) {
@@ -26,7 +26,7 @@ void StringGridModel::SetCells(int col, int row, const QString& text) {
   }
 }
 
-void StringGridModel::SetRowCount(int rows) {
+void StringGridModel::SetGridRows(int rows) {
   rows = std::max(rows, 1);
   if (rows == rows_) return;
   if (rows > rows_) {
@@ -40,10 +40,7 @@ void StringGridModel::SetRowCount(int rows) {
     rows_ = rows;
     endRemoveRows();
   }
-  SetRow(row_);
 }
-
-void StringGridModel::SetRow(int row) { row_ = std::clamp(row, std::min(1, rows_ - 1), rows_ - 1); }
 
 int StringGridModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : rows_ - 1;
@@ -63,8 +60,8 @@ QVariant StringGridModel::data(const QModelIndex& index, int role) const {
 
 QVariant StringGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
-  if (orientation == Qt::Horizontal) return Cells(section + 1, 0);
-  return Cells(0, section + 1);
+  if (orientation == Qt::Horizontal) return Text(section + 1, 0);
+  return Text(0, section + 1);
 }
 
 Qt::ItemFlags StringGridModel::flags(const QModelIndex& index) const {

@@ -4,25 +4,25 @@
 #include <QString>
 #include <vector>
 
-#include "platform/StringGrid.h"
-
 namespace dorix {
 
-// Holds the grid's texts and shows them to a view: row 0 becomes the column headings,
-// column 0 the row headings, and the cell (0, 0) is the empty corner.
-class StringGridModel final : public QAbstractTableModel, public StringGrid {
+// The texts of the window's string grid, shown to a table view: the grid's row 0 becomes the
+// view's column headings and its column 0 the row headings, so Qt's rowCount() and
+// columnCount() are one less than the grid's. The logic reads and writes the grid through
+// ModelGrid, never by Qt's numbers.
+class StringGridModel final : public QAbstractTableModel {
   Q_OBJECT
  public:
-  StringGridModel(int cols, int rows, QObject* parent = nullptr);
+  StringGridModel(int gridColumns, int gridRows, QObject* parent = nullptr);
 
-  QString Cells(int col, int row) const override;
-  void SetCells(int col, int row, const QString& text) override;
-  int RowCount() const override { return rows_; }
-  void SetRowCount(int rows) override;
-  int ColCount() const override { return cols_; }
-  int Row() const override { return row_; }
-  // The view reports its current row here; kept within the non-fixed rows.
-  void SetRow(int row);
+  // By the grid's own numbers: row 0 holds the headings, column 0 the row numbers. Outside the
+  // grid nothing is read or written.
+  QString Text(int col, int row) const;
+  void SetText(int col, int row, const QString& text);
+  int GridRows() const { return rows_; }
+  int GridColumns() const { return cols_; }
+  // Rows added at the end are empty; rows cut off lose their texts.
+  void SetGridRows(int rows);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -37,7 +37,6 @@ class StringGridModel final : public QAbstractTableModel, public StringGrid {
 
   int cols_;
   int rows_;
-  int row_ = 1;
   std::vector<QString> cells_;  // row by row
 };
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/Errors.h"
+#include "platform/ScopeExit.h"
 
 namespace dorix {
 
@@ -24,39 +25,40 @@ void ThreadedUdpEndpoint::Open() {
   if (active_) return;
   std::vector<net::Handle> opened;
   std::vector<net::Local> sources;
+  // An open that fails leaves no socket behind.
+  ScopeExit closeOpened([&] {
+    for (const net::Handle s : opened) net::Close(s);
+  });
+  for (SocketBinding& b : bindings_) {
+    // Empty or 0.0.0.0: every local address. Only a dotted quad names an address; no text is
+    // ever looked up as a name.
+    const auto ip = b.ip.empty() ? std::optional<std::uint32_t>(0) : net::ParseDottedQuad(b.ip);
+    if (!ip) throw EndpointError("'" + b.ip + "' is not an IPv4 address");
+    opened.push_back(net::OpenUdp());
+    const net::Handle s = opened.back();
+    // No address reuse: a port another program has taken since must fail to bind.
+    const net::Bound bound = net::BindForRequests(s, *ip, b.port);
+    sources.push_back(bound.source);
+    b.ip = net::ToText(bound.source.ip);
+    b.port = bound.port;
+    // A burst of replies from many devices must wait in the kernel, not be dropped there.
+    net::SetReceiveBuffer(s, kKernelReceiveBuffer);
+    net::SetNonBlocking(s);
+    net::SetBroadcast(s, broadcastEnabled);
+  }
+  sockets_ = opened;
+  sources_ = sources;
+  stop_ = false;
+  receiverDone_ = false;
+  waker_.Reset();
   try {
-    for (SocketBinding& b : bindings_) {
-      // Empty or 0.0.0.0: every local address. Only a dotted quad names an address; no text
-      // is ever looked up as a name.
-      const auto ip = b.ip.empty() ? std::optional<std::uint32_t>(0) : net::ParseDottedQuad(b.ip);
-      if (!ip) throw EndpointError("'" + b.ip + "' is not an IPv4 address");
-      opened.push_back(net::OpenUdp());
-      const net::Handle s = opened.back();
-      // No address reuse: a port another program has taken since must fail to bind.
-      std::uint16_t port = 0;
-      sources.push_back(net::BindForRequests(s, *ip, b.port, port));
-      b.ip = net::ToText(sources.back().ip);
-      b.port = port;
-      // A burst of replies from many devices must wait in the kernel, not be dropped there.
-      net::SetReceiveBuffer(s, kKernelReceiveBuffer);
-      net::SetNonBlocking(s);
-      net::SetBroadcast(s, broadcastEnabled);
-    }
-    sockets_ = opened;
-    sources_ = sources;
-    stop_ = false;
-    receiverDone_ = false;
-    waker_.Reset();
     receiver_ = std::thread(&ThreadedUdpEndpoint::ReceiveLoop, this);
   } catch (const std::system_error&) {
-    for (const net::Handle s : opened) net::Close(s);
     sockets_.clear();
+    sources_.clear();
     throw EndpointError("Cannot start the receiving thread.");
-  } catch (...) {
-    for (const net::Handle s : opened) net::Close(s);
-    sockets_.clear();
-    throw;
   }
+  closeOpened.Dismiss();
   active_ = true;
 }
 
@@ -97,13 +99,14 @@ void ThreadedUdpEndpoint::Broadcast(std::span<const std::uint8_t> bytes, std::ui
   const std::size_t i = FirstSocket();
   const net::Handle s = sockets_[i];
   net::SetBroadcast(s, true);
-  try {
-    net::SendTo(s, sources_[i], {0xFFFFFFFFu, port}, bytes);
-  } catch (...) {
-    net::SetBroadcast(s, broadcastEnabled);
-    throw;
-  }
-  net::SetBroadcast(s, broadcastEnabled);
+  // The permission goes back to the endpoint's setting whether or not the send succeeds.
+  ScopeExit restore([&] {
+    try {
+      net::SetBroadcast(s, broadcastEnabled);
+    } catch (...) {
+    }
+  });
+  net::SendTo(s, sources_[i], {0xFFFFFFFFu, port}, bytes);
 }
 
 void ThreadedUdpEndpoint::ReceiveLoop() {
@@ -111,17 +114,16 @@ void ThreadedUdpEndpoint::ReceiveLoop() {
   while (!stop_) {
     for (const std::size_t i : net::WaitReadable(sockets_, waker_, 1000)) {
       while (!stop_) {
-        net::Received r;
-        bool got = false;
+        std::optional<net::Received> r;
         try {
-          got = net::ReceiveFrom(sockets_[i], buffer, r);
+          r = net::ReceiveFrom(sockets_[i], buffer);
+          if (!r) break;
         } catch (...) {
-          // A receive error drops that datagram only.
+          break;  // a receive error drops that datagram only; the next wait goes on
         }
-        if (!got) break;
-        Peer from{net::ToText(r.from.ip), r.from.port, r.local};
+        Peer from{net::ToText(r->from.ip), r->from.port, r->local};
         if (from.local.ip == 0 && from.local.ifIndex == 0) from.local = sources_[i];
-        Deliver(std::span(buffer.data(), std::min(r.length, buffer.size())), from);
+        Deliver(std::span(buffer.data(), std::min(r->length, buffer.size())), from);
       }
     }
   }

@@ -1,29 +1,10 @@
 #include "protocol/Datagram.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "protocol/ByteCodec.h"
 
 namespace dorix {
-namespace {
-
-// Up to the first NUL inside the field, or the whole field when it holds none.
-std::string ReadText(std::span<const std::uint8_t> field) {
-  const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
-  return std::string(field.begin(), end);
-}
-
-std::uint16_t Read16(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>((bytes[at] << 8) | bytes[at + 1]);
-}
-
-template <std::size_t N>
-std::array<std::uint8_t, N> ReadBytes(std::span<const std::uint8_t> bytes, std::size_t at) {
-  std::array<std::uint8_t, N> out{};
-  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), N, out.begin());
-  return out;
-}
-
-}  // namespace
 
 DatagramKind Classify(std::span<const std::uint8_t> datagram) {
   const std::size_t n = std::min(datagram.size(), wire::kLookedAt);
@@ -50,18 +31,37 @@ int RecordCount(DatagramKind kind) {
 
 DeviceRecord ReadDeviceRecord(std::span<const std::uint8_t, wire::record::kSize> bytes) {
   namespace r = wire::record;
-  const std::span<const std::uint8_t> b = bytes;
+  // Every field lies inside the 512 bytes (Wire.h asserts it), so no read below can fail.
+  const ByteReader in(bytes);
   DeviceRecord rec;
-  rec.modelName = ReadText(b.subspan(r::kModelName, r::kModelNameWidth));
-  rec.address = ReadBytes<4>(b, r::kAddress);
-  rec.mask = ReadBytes<4>(b, r::kMask);
-  rec.gateway = ReadBytes<4>(b, r::kGateway);
-  rec.mac = ReadBytes<6>(b, r::kMac);
-  rec.webPort = Read16(b, r::kWebPort);
-  rec.softwarePort = Read16(b, r::kSoftwarePort);
-  rec.softwareIp = ReadText(b.subspan(r::kSoftwareIp, r::kSoftwareIpWidth));
-  rec.terminalId = Read16(b, r::kTerminalId);
+  rec.modelName = *in.Text(r::kModelName, r::kModelNameWidth);
+  rec.address = *in.Array<4>(r::kAddress);
+  rec.mask = *in.Array<4>(r::kMask);
+  rec.gateway = *in.Array<4>(r::kGateway);
+  rec.mac = *in.Array<6>(r::kMac);
+  rec.webPort = *in.U16(r::kWebPort);
+  rec.softwarePort = *in.U16(r::kSoftwarePort);
+  rec.softwareIp = *in.Text(r::kSoftwareIp, r::kSoftwareIpWidth);
+  rec.terminalId = *in.U16(r::kTerminalId);
   return rec;
+}
+
+std::array<std::uint8_t, wire::record::kSize> WriteDeviceRecord(const DeviceRecord& rec, std::uint8_t command) {
+  namespace r = wire::record;
+  std::array<std::uint8_t, r::kSize> bytes{};
+  ByteWriter out(bytes);
+  out.Text(0, wire::kMagicSize, wire::kMagicText);
+  out.U8(wire::kCommandOffset, command);
+  out.Text(r::kModelName, r::kModelNameWidth, rec.modelName);
+  out.Bytes(r::kAddress, rec.address);
+  out.Bytes(r::kMask, rec.mask);
+  out.Bytes(r::kGateway, rec.gateway);
+  out.Bytes(r::kMac, rec.mac);
+  out.U16(r::kWebPort, rec.webPort);
+  out.U16(r::kSoftwarePort, rec.softwarePort);
+  out.Text(r::kSoftwareIp, r::kSoftwareIpWidth, rec.softwareIp);
+  out.U16(r::kTerminalId, rec.terminalId);
+  return bytes;
 }
 
 std::optional<DeviceRecord> TryReadDeviceRecord(std::span<const std::uint8_t> bytes) {

@@ -1,6 +1,7 @@
 // Sorting a received datagram and reading the device records it carries.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -34,6 +35,11 @@ struct DeviceRecord {
 };
 
 DeviceRecord ReadDeviceRecord(std::span<const std::uint8_t, wire::record::kSize> bytes);
+
+// The device's side: the record a device sends, with the signature first and the given command
+// byte (anything but an answer's). Throws std::length_error for a text longer than its field.
+std::array<std::uint8_t, wire::record::kSize> WriteDeviceRecord(const DeviceRecord& record,
+                                                                std::uint8_t command = 0x01);
 
 // The same from bytes of unknown length: nothing unless exactly one record's worth.
 std::optional<DeviceRecord> TryReadDeviceRecord(std::span<const std::uint8_t> bytes);

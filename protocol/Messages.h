@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@
 namespace dorix {
 
 std::array<std::uint8_t, wire::kSearchRequestSize> SearchRequest();
+
+// The device's side: a datagram that is exactly a search request.
+bool IsSearchRequest(std::span<const std::uint8_t> datagram);
 
 enum class AlterForm { Full, Short };
 
@@ -30,5 +35,28 @@ struct AlterSettings {
 // 108 bytes (full form) or their first 34 (short form). Throws std::length_error when the
 // Software IP does not fit its 64-byte field: nothing is ever cut or written past it.
 std::vector<std::uint8_t> AlterRequest(const AlterSettings& settings, AlterForm form);
+
+// The device's side of an address change: what a request of 34 or 108 bytes with the signature
+// and the change's command byte asks for. Nothing for anything else.
+struct AlterContent {
+  wire::Mac mac{};
+  wire::Ipv4 address{};
+  wire::Ipv4 mask{};
+  struct Full {
+    wire::Ipv4 gateway{};
+    std::uint16_t softwarePort = 0;
+    std::string softwareIp;
+    std::uint16_t terminalId = 0;
+
+    bool operator==(const Full&) const = default;
+  };
+  std::optional<Full> full;  // the full form only
+
+  bool operator==(const AlterContent&) const = default;
+};
+std::optional<AlterContent> ReadAlterRequest(std::span<const std::uint8_t> datagram);
+
+// A device's answer to an address change: the signature and the accept or refuse command byte.
+std::array<std::uint8_t, wire::kSearchRequestSize> AlterReply(bool accepted);
 
 }  // namespace dorix

@@ -17,6 +17,9 @@ std::string DottedQuad(const wire::Ipv4& address);
 // octal, no hex, no blank, no sign and never a name lookup. Nothing for any other text.
 std::optional<wire::Ipv4> ReadDottedQuad(std::string_view text);
 
+// "0.0.0.0" stands for an adapter without an address; every other local address is used.
+inline bool IsUsableAddress(std::string_view ip) { return ip != "0.0.0.0"; }
+
 // "00 0E 0C 0A FF 01": two upper-case hex digits per byte, single blanks between.
 std::string MacText(const wire::Mac& mac);
 inline constexpr std::size_t kMacTextLength = 17;

@@ -10,7 +10,7 @@
 
 #include "form/FormView.h"
 #include "platform/Dialogs.h"
-#include "platform/StringGridModel.h"
+#include "platform/ModelGrid.h"
 #include "platform/Socket.h"
 #include "platform/UdpEndpoint.h"
 #include "platform/Waits.h"
@@ -19,7 +19,7 @@ namespace dorix::test {
 
 class FakeView : public FormView {
  public:
-  FakeView() : grid(10, 2) {
+  FakeView() {
     for (Field f : {Field::IP1, Field::IP2, Field::IP3, Field::IP4, Field::Mask1, Field::Mask2, Field::Mask3,
                     Field::Mask4, Field::GW1, Field::GW2, Field::GW3, Field::GW4, Field::SoftwarePort, Field::TerminalId}) {
       texts[f] = "0";
@@ -46,7 +46,8 @@ class FakeView : public FormView {
     ++reports;
   }
 
-  StringGridModel grid;
+  StringGridModel model{10, 2};
+  ModelGrid grid{model};
   std::map<Field, QString> texts;
   bool specific = false;
   int position = 0;

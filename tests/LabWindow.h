@@ -49,7 +49,7 @@ class LabWindowTest : public LabTest {
     h->form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h->form.get()));
   }
-  StringGridModel& Grid() { return h->Get<StringGridView>("StringGrid")->Grid(); }
+  ModelGrid& Grid() { return h->Get<StringGridView>("StringGrid")->Grid(); }
   QStringList Column(int c) {
     QStringList cells;
     for (int r = 1; r < Grid().RowCount() - 1; ++r) cells << Grid().Cells(c, r);
@@ -60,7 +60,7 @@ class LabWindowTest : public LabTest {
     auto* grid = h->Get<StringGridView>("StringGrid");
     for (int r = 1; r < Grid().RowCount() - 1; ++r) {
       if (Grid().Cells(col::kMac, r) == mac) {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(Grid().index(r - 1, 0)).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(r - 1, 0)).center());
         return;
       }
     }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "protocol/Datagram.h"
-#include "tools/devsim/RecordEncoder.h"
+#include "protocol/Datagram.h"
 
 namespace dorix::test {
 
@@ -26,7 +26,7 @@ inline DeviceRecord Device(std::uint8_t lastMacByte, wire::Ipv4 address = {10, 0
 inline std::vector<std::uint8_t> Store(const std::vector<DeviceRecord>& records) {
   std::vector<std::uint8_t> bytes;
   for (const auto& r : records) {
-    const auto b = devsim::EncodeRecord(r);
+    const auto b = WriteDeviceRecord(r);
     bytes.insert(bytes.end(), b.begin(), b.end());
   }
   return bytes;

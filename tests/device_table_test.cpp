@@ -2,7 +2,7 @@
 
 #include "discovery/DeviceTable.h"
 #include "platform/DeviceText.h"
-#include "platform/StringGridModel.h"
+#include "platform/ModelGrid.h"
 #include "tests/Records.h"
 
 namespace dorix {
@@ -13,7 +13,7 @@ using test::Store;
 
 class AppendDeviceRowsTest : public testing::Test {
  protected:
-  AppendDeviceRowsTest() : grid(col::kCount, 2) { WriteHeadings(grid); }
+  AppendDeviceRowsTest() { WriteHeadings(grid); }
 
   QStringList RowTexts(int row) const {
     QStringList t;
@@ -26,7 +26,8 @@ class AppendDeviceRowsTest : public testing::Test {
     return macs;
   }
 
-  StringGridModel grid;
+  StringGridModel model{col::kCount, 2};
+  ModelGrid grid{model};
 };
 
 TEST_F(AppendDeviceRowsTest, HeadingsAreTheNineColumnNames) {

@@ -73,6 +73,13 @@ class ProgramTest : public test::LabTest {
   std::string display;
 };
 
+std::string BesideThisProgram(const std::string& name) {
+  char self[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  const std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
+  return path.substr(0, path.rfind('/') + 1) + name;
+}
+
 TEST_F(ProgramTest, StartsShowsTheDevicesAfterTheFirstSearchAndExits) {
   pid_t program;
   {
@@ -89,9 +96,9 @@ TEST_F(ProgramTest, StartsShowsTheDevicesAfterTheFirstSearchAndExits) {
   EXPECT_NE(ReadText(b.log).find("rx 10.77.2.1:"), std::string::npos);
   window = window.substr(0, window.find('\n'));
 
-  // A picture of what the user sees, kept beside the test for people to look at.
+  // A picture of what the user sees, kept beside the test program in the build folder.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let the first paint finish
-  EXPECT_TRUE(X({"import", "-window", window, "program_test_window.png"}));
+  EXPECT_TRUE(X({"import", "-window", window, BesideThisProgram("program_test_window.png")}));
 
   // Exit, at its place in the window.
   ASSERT_TRUE(X({"xdotool", "mousemove", "--window", window, "698", "492", "click", "1"}));

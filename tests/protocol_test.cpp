@@ -2,11 +2,12 @@
 
 #include <stdexcept>
 
+#include "protocol/ByteCodec.h"
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
 #include "protocol/TextForms.h"
 #include "tests/Bytes.h"
-#include "tools/devsim/RecordEncoder.h"
+#include "protocol/Datagram.h"
 
 namespace dorix {
 namespace {
@@ -276,11 +277,138 @@ TEST(DeviceRecordTest, ReadsOnlyExactlyOneRecordsWorth) {
   }
 }
 
-TEST(DeviceRecordTest, EncoderWritesWhatTheReaderReads) {
-  DeviceRecord rec = *TryReadDeviceRecord(std::span<const std::uint8_t>(SampleRecordBytes()));
-  const auto encoded = devsim::EncodeRecord(rec);
-  EXPECT_EQ(ReadDeviceRecord(encoded), rec);
-  EXPECT_EQ(Classify(encoded), DatagramKind::OneRecord);
+// --- both directions: what one side writes, the other reads back -------------------------
+
+struct RecordTrip {
+  const char* name;
+  DeviceRecord record;
+};
+DORIX_PRINTS_NAME(RecordTrip)
+
+DeviceRecord Record(std::string model, wire::Ipv4 ip, wire::Mac mac, std::uint16_t web, std::uint16_t sport,
+                    std::string sip, std::uint16_t tid) {
+  DeviceRecord r;
+  r.modelName = std::move(model);
+  r.address = ip;
+  r.mask = {255, 255, 255, 0};
+  r.gateway = {ip[0], ip[1], ip[2], 1};
+  r.mac = mac;
+  r.webPort = web;
+  r.softwarePort = sport;
+  r.softwareIp = std::move(sip);
+  r.terminalId = tid;
+  return r;
+}
+
+class RecordRoundTripTest : public testing::TestWithParam<RecordTrip> {};
+
+TEST_P(RecordRoundTripTest, WhatTheDeviceWritesIsReadBackUnchanged) {
+  const auto bytes = WriteDeviceRecord(GetParam().record);
+  EXPECT_EQ(Classify(bytes), DatagramKind::OneRecord);
+  EXPECT_EQ(ReadDeviceRecord(bytes), GetParam().record);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RecordRoundTripTest,
+    testing::Values(
+        RecordTrip{"Typical", Record("DORIX-100", {192, 168, 0, 66}, {0, 0x0E, 0x0C, 0x0A, 0xFF, 1}, 80, 5051,
+                                     "10.0.0.5", 7)},
+        RecordTrip{"AllZero", DeviceRecord{}},
+        RecordTrip{"TextsFillTheirFieldsWithoutNul",
+                   Record(std::string(32, 'M'), {10, 0, 0, 1}, {1, 2, 3, 4, 5, 6}, 1, 2, std::string(64, 'S'), 3)},
+        RecordTrip{"BytesAbove127", Record("caf\xE9", {10, 0, 0, 1}, {0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA}, 8080,
+                                           6000, "h\xF4te", 42)},
+        RecordTrip{"LargestNumbers", Record("X", {255, 255, 255, 255}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 65535,
+                                            65535, "", 65535)}),
+    test::CaseName());
+
+TEST(RecordWriterTest, RefusesATextLongerThanItsField) {
+  EXPECT_THROW(WriteDeviceRecord(Record(std::string(33, 'M'), {}, {}, 0, 0, "", 0)), std::length_error);
+}
+
+struct AlterTrip {
+  const char* name;
+  AlterSettings settings;
+  AlterForm form;
+  AlterContent read;
+};
+DORIX_PRINTS_NAME(AlterTrip)
+
+class AlterRoundTripTest : public testing::TestWithParam<AlterTrip> {};
+
+TEST_P(AlterRoundTripTest, WhatTheProgramSendsIsWhatTheDeviceReads) {
+  EXPECT_EQ(ReadAlterRequest(AlterRequest(GetParam().settings, GetParam().form)), GetParam().read);
+}
+
+AlterSettings Settings(std::array<int, 4> ip, int sport, std::string sip, int tid) {
+  AlterSettings s;
+  s.mac = {0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01};
+  s.address = ip;
+  s.mask = {255, 255, 255, 0};
+  s.gateway = {ip[0], ip[1], ip[2], 1};
+  s.softwarePort = sport;
+  s.softwareIp = std::move(sip);
+  s.terminalId = tid;
+  return s;
+}
+
+AlterContent Content(wire::Ipv4 ip, std::optional<AlterContent::Full> full) {
+  return AlterContent{{0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01}, ip, {255, 255, 255, 0}, std::move(full)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, AlterRoundTripTest,
+    testing::Values(
+        AlterTrip{"Full", Settings({10, 0, 0, 5}, 5051, "10.0.0.200", 7), AlterForm::Full,
+                  Content({10, 0, 0, 5}, AlterContent::Full{{10, 0, 0, 1}, 5051, "10.0.0.200", 7})},
+        AlterTrip{"ShortCarriesAddressAndMaskOnly", Settings({10, 0, 0, 5}, 5051, "10.0.0.200", 7), AlterForm::Short,
+                  Content({10, 0, 0, 5}, std::nullopt)},
+        AlterTrip{"SoftwareIpOf64Bytes", Settings({10, 0, 0, 5}, 1, std::string(64, 'a'), 65535), AlterForm::Full,
+                  Content({10, 0, 0, 5}, AlterContent::Full{{10, 0, 0, 1}, 1, std::string(64, 'a'), 65535})},
+        AlterTrip{"OctetsKeepTheirLow8Bits", Settings({300, -1, 0, 5}, 0, "", 0), AlterForm::Full,
+                  Content({44, 255, 0, 5}, AlterContent::Full{{44, 255, 0, 1}, 0, "", 0})}),
+    test::CaseName());
+
+TEST(AlterRequestReaderTest, TakesOnlyAChangeOfEitherLengthWithItsSignature) {
+  Bytes m = AlterRequest(Settings({10, 0, 0, 5}, 5051, "", 1), AlterForm::Full);
+  Bytes longer = m;
+  longer.push_back(0);
+  Bytes shorter(m.begin(), m.end() - 1);
+  Bytes wrongCommand = m;
+  wrongCommand[16] = 0x00;
+  Bytes wrongSignature = m;
+  wrongSignature[3] = 'x';
+  Bytes noNul = m;
+  noNul[15] = '!';
+  for (const Bytes& b : {longer, shorter, wrongCommand, wrongSignature, noNul, Bytes{}}) {
+    EXPECT_FALSE(ReadAlterRequest(b).has_value()) << b.size();
+  }
+}
+
+TEST(AlterReplyTest, IsSortedAsTheAnswerItIs) {
+  EXPECT_EQ(Classify(AlterReply(true)), DatagramKind::Accepted);
+  EXPECT_EQ(Classify(AlterReply(false)), DatagramKind::Refused);
+  const auto search = SearchRequest();
+  EXPECT_TRUE(IsSearchRequest(search));
+  EXPECT_FALSE(IsSearchRequest(AlterReply(true)));
+}
+
+TEST(ByteCodecTest, NothingIsReadOrWrittenPastTheEnd) {
+  const Bytes four = {1, 2, 3, 4};
+  const ByteReader in(four);
+  EXPECT_EQ(in.U16(2), 0x0304);
+  EXPECT_FALSE(in.U16(3).has_value());
+  EXPECT_FALSE(in.U8(4).has_value());
+  EXPECT_FALSE(in.Array<4>(1).has_value());
+  EXPECT_FALSE(in.Text(2, 3).has_value());
+  EXPECT_FALSE(in.Text(std::size_t(-1), 2).has_value());  // no wrap-around
+  Bytes out(4, 0xAA);
+  ByteWriter w(out);
+  EXPECT_THROW(w.U16(3, 1), std::out_of_range);
+  EXPECT_THROW(w.Text(1, 4, "x"), std::out_of_range);
+  EXPECT_THROW(w.Text(0, 2, "abc"), std::length_error);
+  w.Text(0, 3, "ab");
+  EXPECT_EQ(out, (Bytes{'a', 'b', 0, 0xAA}));
 }
 
 // --- texts --------------------------------------------------------------------------------

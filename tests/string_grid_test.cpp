@@ -9,8 +9,9 @@
 namespace dorix {
 namespace {
 
-TEST(StringGridModelTest, CellsOutsideTheGridAreEmptyAndNotWritten) {
-  StringGridModel grid(10, 2);
+TEST(ModelGridTest, CellsOutsideTheGridAreEmptyAndNotWritten) {
+  StringGridModel model(10, 2);
+  ModelGrid grid(model);
   grid.SetCells(10, 0, "x");
   grid.SetCells(0, 2, "x");
   grid.SetCells(-1, 1, "x");
@@ -19,8 +20,9 @@ TEST(StringGridModelTest, CellsOutsideTheGridAreEmptyAndNotWritten) {
   EXPECT_EQ(grid.Cells(-1, 1), "");
 }
 
-TEST(StringGridModelTest, RowsCutOffComeBackEmpty) {
-  StringGridModel grid(10, 2);
+TEST(ModelGridTest, RowsCutOffComeBackEmpty) {
+  StringGridModel model(10, 2);
+  ModelGrid grid(model);
   grid.SetRowCount(4);
   grid.SetCells(3, 2, "192.168.0.1");
   grid.SetCells(3, 3, "10.0.0.1");
@@ -33,9 +35,9 @@ TEST(StringGridModelTest, RowsCutOffComeBackEmpty) {
 
 TEST(StringGridModelTest, FixedRowAndColumnAreTheViewsHeadings) {
   StringGridModel grid(10, 3);
-  grid.SetCells(3, 0, "IP Address");
-  grid.SetCells(0, 2, "2");
-  grid.SetCells(3, 2, "10.0.0.1");
+  grid.SetText(3, 0, "IP Address");
+  grid.SetText(0, 2, "2");
+  grid.SetText(3, 2, "10.0.0.1");
   EXPECT_EQ(grid.rowCount(), 2);
   EXPECT_EQ(grid.columnCount(), 9);
   EXPECT_EQ(grid.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "IP Address");
@@ -44,8 +46,9 @@ TEST(StringGridModelTest, FixedRowAndColumnAreTheViewsHeadings) {
   EXPECT_FALSE(grid.flags(grid.index(1, 2)) & Qt::ItemIsEditable);
 }
 
-TEST(StringGridModelTest, CurrentRowStaysWithinTheRows) {
-  StringGridModel grid(10, 5);
+TEST(ModelGridTest, CurrentRowStaysWithinTheRows) {
+  StringGridModel model(10, 5);
+  ModelGrid grid(model);
   grid.SetRow(4);
   grid.SetRowCount(2);
   EXPECT_EQ(grid.Row(), 1);
@@ -61,7 +64,7 @@ class StringGridViewTest : public testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid));
   }
   QPoint CellCentre(int col, int row) {
-    return grid.visualRect(grid.Grid().index(row - 1, col - 1)).center();
+    return grid.visualRect(grid.model()->index(row - 1, col - 1)).center();
   }
   StringGridView grid;
 };

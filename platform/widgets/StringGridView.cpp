@@ -36,7 +36,7 @@ void StringGridView::SetDefaultRowHeight(int height) {
 
 void StringGridView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
-  if (current.isValid()) model_.SetRow(current.row() + 1);
+  if (current.isValid()) grid_.SetRow(current.row() + 1);
   if (keyMove_ && current.isValid() && current != previous) emit CurrentCellMovedByKey();
 }
 

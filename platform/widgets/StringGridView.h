@@ -2,6 +2,7 @@
 
 #include <QTableView>
 
+#include "platform/ModelGrid.h"
 #include "platform/StringGridModel.h"
 
 namespace dorix {
@@ -15,8 +16,8 @@ class StringGridView : public QTableView {
  public:
   explicit StringGridView(QWidget* parent = nullptr);
 
-  StringGridModel& Grid() { return model_; }
-  const StringGridModel& Grid() const { return model_; }
+  ModelGrid& Grid() { return grid_; }
+  const ModelGrid& Grid() const { return grid_; }
 
   // Widths as the grid counts columns: column 0 is the row-number column.
   void SetColWidths(const QList<int>& widths);
@@ -40,6 +41,7 @@ class StringGridView : public QTableView {
 
  private:
   StringGridModel model_;
+  ModelGrid grid_{model_};
   bool keyMove_ = false;
   bool pressedOnCell_ = false;
 };

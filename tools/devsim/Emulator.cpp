@@ -5,20 +5,15 @@
 #include <sstream>
 
 #include "protocol/Messages.h"
-#include "tools/devsim/RecordEncoder.h"
+#include "protocol/TextForms.h"
 
 namespace dorix::devsim {
 namespace {
 
 bool ParseIpv4(const std::string& text, wire::Ipv4& out) {
-  std::istringstream in(text);
-  for (std::size_t i = 0; i < 4; ++i) {
-    int v = -1;
-    if (!(in >> v) || v < 0 || v > 255) return false;
-    out[i] = static_cast<std::uint8_t>(v);
-    if (i < 3 && in.get() != '.') return false;
-  }
-  return in.peek() == std::char_traits<char>::eof();
+  const auto address = ReadDottedQuad(text);
+  if (address) out = *address;
+  return address.has_value();
 }
 
 bool ParseMac(const std::string& text, wire::Mac& out) {
@@ -43,26 +38,6 @@ bool ParsePort(const std::string& text, std::uint16_t& out) {
   if (ec != std::errc() || p != text.data() + text.size() || v > 65535) return false;
   out = static_cast<std::uint16_t>(v);
   return true;
-}
-
-bool HasSignature(const std::vector<std::uint8_t>& d) {
-  return d.size() > wire::kCommandOffset &&
-         std::equal(wire::kMagicText.begin(), wire::kMagicText.end(), d.begin()) && d[15] == 0;
-}
-
-std::vector<std::uint8_t> Reply(std::uint8_t command) {
-  std::vector<std::uint8_t> r(wire::kSearchRequestSize, 0);
-  std::copy(wire::kMagicText.begin(), wire::kMagicText.end(), r.begin());
-  r[wire::kCommandOffset] = command;
-  return r;
-}
-
-wire::Ipv4 Octets(const std::vector<std::uint8_t>& d, std::size_t at) {
-  return {d[at], d[at + 1], d[at + 2], d[at + 3]};
-}
-
-std::uint16_t Read16(const std::vector<std::uint8_t>& d, std::size_t at) {
-  return static_cast<std::uint16_t>((d[at] << 8) | d[at + 1]);
 }
 
 }  // namespace
@@ -151,20 +126,15 @@ std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first, std::ar
 }
 
 std::vector<Answer> Emulator::Handle(const std::vector<std::uint8_t>& request) {
-  if (!HasSignature(request)) return {};
-  const std::uint8_t command = request[wire::kCommandOffset];
-  if (command == wire::kCmdSearch && request.size() == wire::kSearchRequestSize) return AnswerSearch();
-  if (command == wire::kCmdAlter &&
-      (request.size() == wire::alter::kShortSize || request.size() == wire::alter::kFullSize)) {
-    return AnswerAlter(request);
-  }
+  if (IsSearchRequest(request)) return AnswerSearch();
+  if (const auto change = ReadAlterRequest(request)) return AnswerAlter(*change);
   return {};
 }
 
 std::vector<Answer> Emulator::AnswerSearch() const {
   std::vector<Answer> out;
   for (const EmulatedDevice& d : devices_) {
-    const auto rec = EncodeRecord(d.record);
+    const auto rec = WriteDeviceRecord(d.record);
     for (int copy = 0; copy < d.repeat; ++copy) {
       // Two records share a datagram only when they would leave the same way.
       const bool pairs = paired_ && !out.empty() && out.back().bytes.size() == wire::record::kSize &&
@@ -179,31 +149,29 @@ std::vector<Answer> Emulator::AnswerSearch() const {
   return out;
 }
 
-std::vector<Answer> Emulator::AnswerAlter(const std::vector<std::uint8_t>& m) {
-  namespace a = wire::alter;
-  wire::Mac target;
-  std::copy_n(m.begin() + a::kMac, 6, target.begin());
+std::vector<Answer> Emulator::AnswerAlter(const AlterContent& change) {
   const auto dev = std::find_if(devices_.begin(), devices_.end(),
-                                [&](const EmulatedDevice& d) { return d.record.mac == target; });
+                                [&](const EmulatedDevice& d) { return d.record.mac == change.mac; });
   if (dev == devices_.end()) return {};  // addressed to another device
   // The answer leaves as the device's search answers do, from its address before the change.
   Answer answer{{}, dev->broadcast, dev->record.address};
   if (dev->refuse) {
-    answer.bytes = Reply(wire::kCmdRefused);
+    const auto refused = AlterReply(false);
+    answer.bytes.assign(refused.begin(), refused.end());
     return {answer};
   }
   DeviceRecord& r = dev->record;
-  r.address = Octets(m, a::kAddress);
-  r.mask = Octets(m, a::kMask);
-  if (m.size() == a::kFullSize) {
-    r.gateway = Octets(m, a::kGateway);
-    r.softwarePort = Read16(m, a::kSoftwarePort);
-    const auto field = m.begin() + a::kSoftwareIp;
-    r.softwareIp.assign(field, std::find(field, field + a::kSoftwareIpWidth, std::uint8_t{0}));
-    r.terminalId = Read16(m, a::kTerminalId);
+  r.address = change.address;
+  r.mask = change.mask;
+  if (change.full) {
+    r.gateway = change.full->gateway;
+    r.softwarePort = change.full->softwarePort;
+    r.softwareIp = change.full->softwareIp;
+    r.terminalId = change.full->terminalId;
   }
   if (dev->silent) return {};
-  answer.bytes = Reply(wire::kCmdAccepted);
+  const auto accepted = AlterReply(true);
+  answer.bytes.assign(accepted.begin(), accepted.end());
   return {answer};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "protocol/Datagram.h"
+#include "protocol/Messages.h"
 
 namespace dorix::devsim {
 
@@ -50,7 +51,7 @@ class Emulator {
 
  private:
   std::vector<Answer> AnswerSearch() const;
-  std::vector<Answer> AnswerAlter(const std::vector<std::uint8_t>& request);
+  std::vector<Answer> AnswerAlter(const AlterContent& change);
 
   std::vector<EmulatedDevice> devices_;
   bool paired_ = false;

@@ -62,10 +62,13 @@ std::string Endpoint(const sockaddr_in& sa) {
 }
 
 const char* Kind(const std::vector<std::uint8_t>& d) {
-  if (d.size() == 512) return "record";
-  if (d.size() == 1024) return "records";
-  if (d.size() > 16 && d[16] == 0x03) return "accepted";
-  if (d.size() > 16 && d[16] == 0xFE) return "refused";
+  switch (Classify(d)) {
+    case DatagramKind::OneRecord: return "record";
+    case DatagramKind::TwoRecords: return "records";
+    case DatagramKind::Accepted: return "accepted";
+    case DatagramKind::Refused: return "refused";
+    case DatagramKind::Ignore: break;
+  }
   return "other";
 }
 
@@ -110,7 +113,7 @@ int main(int argc, char** argv) {
   int delayMs = 0;
   bool junk = false;
   std::string bindIp = "0.0.0.0";
-  int port = 5051;
+  int port = wire::kDiscoveryPort;
   std::string logPath, readyPath;
   int maxSeconds = 0;
 
@@ -255,7 +258,7 @@ int main(int argc, char** argv) {
     if (broadcasts > 0) std::fprintf(log, " %d by broadcast", broadcasts);
     std::fprintf(log, "\n");
     std::fflush(log);
-    if (junk && request.size() == 20) {
+    if (junk && IsSearchRequest(request)) {
       std::size_t sent = 0;
       for (std::size_t length = 0; length <= 65507 && !gStop; ++length) {
         const auto d = devsim::Junk(length, 7);

@@ -1,0 +1,29 @@
+// The string grid as the program's logic sees it, over the model a table view shows.
+#pragma once
+
+#include "platform/StringGrid.h"
+#include "platform/StringGridModel.h"
+
+namespace dorix {
+
+class ModelGrid final : public StringGrid {
+ public:
+  explicit ModelGrid(StringGridModel& model) : model_(model) {}
+
+  QString Cells(int col, int row) const override { return model_.Text(col, row); }
+  void SetCells(int col, int row, const QString& text) override { model_.SetText(col, row, text); }
+  int RowCount() const override { return model_.GridRows(); }
+  void SetRowCount(int rows) override;
+  int ColCount() const override { return model_.GridColumns(); }
+  int Row() const override { return row_; }
+  // The view reports its current row here; kept within the non-fixed rows.
+  void SetRow(int row);
+
+  StringGridModel& Model() { return model_; }
+
+ private:
+  StringGridModel& model_;
+  int row_ = 1;
+};
+
+}  // namespace dorix
