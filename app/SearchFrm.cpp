@@ -1,6 +1,11 @@
 #include "app/SearchFrm.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <set>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QStyle>
@@ -14,6 +19,7 @@
 #include "config/Selection.h"
 #include "discovery/DeviceTable.h"
 #include "platform/ErrorGuard.h"
+#include "platform/SaveFile.h"
 #include "platform/ThreadedUdpEndpoint.h"
 #include "platform/widgets/QtPlatform.h"
 #include "platform/widgets/TextFit.h"
@@ -62,6 +68,22 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
   connect(ui_->StringGrid, &QAbstractItemView::doubleClicked, this, &TSearchFrm::StringGridDblClick);
   connect(ui_->StringGrid, &StringGridView::CurrentCellActivatedByKey, this, &TSearchFrm::StringGridDblClick);
   ui_->Edit1->installEventFilter(this);
+
+  // The table's own commands: a free address for a device, and the rows for a spreadsheet.
+  fillFreeAddress_ = new QAction(this);
+  fillFreeAddress_->setObjectName(QStringLiteral("FillFreeAddress"));
+  connect(fillFreeAddress_, &QAction::triggered, this, &TSearchFrm::FillFreeAddressClick);
+  copyRows_ = new QAction(QStringLiteral("Copy"), ui_->StringGrid);
+  copyRows_->setObjectName(QStringLiteral("CopyRows"));
+  copyRows_->setShortcut(QKeySequence::Copy);  // shown in the menu; the table takes the key itself
+  copyRows_->setShortcutContext(Qt::WidgetShortcut);
+  connect(copyRows_, &QAction::triggered, this, &TSearchFrm::CopyRowsClick);
+  connect(ui_->StringGrid, &StringGridView::CopyRequested, this, &TSearchFrm::CopyRowsClick);
+  exportTable_ = new QAction(QStringLiteral("Export..."), this);
+  exportTable_->setObjectName(QStringLiteral("ExportTable"));
+  connect(exportTable_, &QAction::triggered, this, &TSearchFrm::ExportClick);
+  ui_->StringGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ui_->StringGrid, &QWidget::customContextMenuRequested, this, &TSearchFrm::StringGridContextMenu);
 
   UdpEndpoint& endpoint = *services_.endpoint;
   endpoint.SetThreadedEvent(true);
@@ -199,6 +221,57 @@ void TSearchFrm::StringGridClick() {
 
 void TSearchFrm::StringGridDblClick() {
   Guarded([this] { dorix::OpenDevicePage(Grid(), *services_.shell); });
+}
+
+void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
+  StringGridView* grid = ui_->StringGrid;
+  const QModelIndex at = grid->indexAt(pos);
+  if (at.isValid()) {
+    // The menu is about the device under the pointer: it becomes the selected one.
+    grid->setCurrentIndex(at);
+    StringGridClick();
+  }
+  QMenu menu(grid);
+  const auto offer = OfferFreeAddress(Grid(), state_);
+  if (offer) {
+    fillFreeAddress_->setText(offer->address ? QStringLiteral("Fill in a free address in ") + offer->network
+                                             : QStringLiteral("No free address in ") + offer->network);
+    fillFreeAddress_->setEnabled(offer->address.has_value());
+    menu.addAction(fillFreeAddress_);
+    menu.addSeparator();
+  }
+  copyRows_->setEnabled(Grid().RowCount() > 2);
+  exportTable_->setEnabled(Grid().RowCount() > 2);
+  menu.addAction(copyRows_);
+  menu.addAction(exportTable_);
+  menu.exec(grid->viewport()->mapToGlobal(pos));
+}
+
+void TSearchFrm::FillFreeAddressClick() {
+  Guarded([this] { FillFreeAddress(*this, state_); });
+}
+
+void TSearchFrm::CopyRowsClick() {
+  Guarded([this] {
+    std::set<int> rows;
+    for (const QModelIndex& i : ui_->StringGrid->selectionModel()->selectedIndexes()) rows.insert(i.row() + 1);
+    if (rows.empty()) rows.insert(Grid().Row());
+    std::vector<int> deviceRows;
+    for (const int row : rows) {
+      if (!Grid().Cells(col::kMac, row).isEmpty()) deviceRows.push_back(row);
+    }
+    if (deviceRows.empty()) return;
+    QGuiApplication::clipboard()->setText(DeviceRowsText(Grid(), deviceRows, u'\t', QStringLiteral("\n")));
+  });
+}
+
+void TSearchFrm::ExportClick() {
+  Guarded([this] {
+    const auto path = services_.dialogs->AskSavePath(QStringLiteral("dorix-devices.csv"));
+    if (!path) return;
+    // RFC 4180: comma-separated, CRLF line ends; UTF-8 keeps every character of the table.
+    SaveFileAtomically(*path, DeviceRowsText(Grid(), DeviceRows(Grid()), u',', QStringLiteral("\r\n")).toUtf8());
+  });
 }
 
 void TSearchFrm::AlterClick() {

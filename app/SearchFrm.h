@@ -19,6 +19,7 @@
 namespace Ui {
 class TSearchFrm;
 }
+class QAction;
 class QLineEdit;
 
 namespace dorix {
@@ -62,6 +63,11 @@ class TSearchFrm : public QWidget, private FormView {
   void StringGridClick();
   void StringGridDblClick();
   void AlterClick();
+  // The table's context menu and its commands.
+  void StringGridContextMenu(const QPoint& pos);
+  void FillFreeAddressClick();
+  void CopyRowsClick();
+  void ExportClick();
 
   // FormView
   StringGrid& Grid() override;
@@ -85,6 +91,9 @@ class TSearchFrm : public QWidget, private FormView {
   ReplyStore store_;
   SearchRun search_;
   AddressChange alter_;
+  QAction* fillFreeAddress_;
+  QAction* copyRows_;
+  QAction* exportTable_;
   int handlersRunning_ = 0;
   bool closeRequested_ = false;
 };

@@ -1,5 +1,6 @@
 #include "config/AddressChange.h"
 
+#include "discovery/DeviceTable.h"
 #include "form/LocalAddresses.h"
 #include "form/Passes.h"
 #include "platform/Convert.h"
@@ -85,6 +86,24 @@ AlterCheck CheckAlter(const FormView& view, const QString& mac) {
   return {plan, {nullptr, std::nullopt}};
 }
 
+QString AddressHolder(const FormState& state, const StringGrid& grid, const QString& mac,
+                      const std::array<int, 4>& address) {
+  const QString text =
+      QStringLiteral("%1.%2.%3.%4").arg(address[0]).arg(address[1]).arg(address[2]).arg(address[3]);
+  for (const LocalAddress& own : state.report.addresses) {
+    if (own.ip == text) return QStringLiteral("%1 is already this computer's address (%2).").arg(text, own.adapter);
+  }
+  for (int row = 1; row <= grid.RowCount() - 2; ++row) {
+    if (grid.Cells(col::kAddress, row) == text && grid.Cells(col::kMac, row) != mac) {
+      return QStringLiteral("%1 is already the address of the device in row %2 (MAC %3).")
+          .arg(text)
+          .arg(row)
+          .arg(grid.Cells(col::kMac, row));
+    }
+  }
+  return {};
+}
+
 void AddressChange::Alter() {
   const QString mac = c_.state.selectedMac;
   if (mac.isEmpty()) {
@@ -100,6 +119,8 @@ void AddressChange::Alter() {
     }
     return;
   }
+  const QString holder = AddressHolder(c_.state, c_.view.Grid(), mac, check.plan->settings.address);
+  if (!holder.isEmpty() && !c_.dialogs.Ask(holder + QStringLiteral(" Send the change anyway?"))) return;
   Send(AlterRequest(check.plan->settings, check.plan->form));
 }
 

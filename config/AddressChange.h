@@ -57,6 +57,12 @@ struct AlterCheck {
 };
 AlterCheck CheckAlter(const FormView& view, const QString& mac);
 
+// Who has this address already: "<address> is already this computer's address (eth0)." or
+// "... the address of the device in row 2 (MAC ...)."; the device with `mac` itself does not
+// count. Empty when nobody has it.
+QString AddressHolder(const FormState& state, const StringGrid& grid, const QString& mac,
+                      const std::array<int, 4>& address);
+
 class AddressChange {
  public:
   AddressChange(const FormContext& context, ReplyStore& store) : c_(context), store_(store) {}

@@ -1,6 +1,9 @@
 #include "config/Selection.h"
 
+#include "discovery/DeviceNotes.h"
 #include "discovery/DeviceTable.h"
+#include "discovery/NetworkRules.h"
+#include "platform/Socket.h"
 
 namespace dorix {
 namespace {
@@ -43,6 +46,32 @@ void SelectDevice(FormView& view, FormState& state) {
   view.SetText(Field::SoftwarePort, grid.Cells(col::kSoftwarePort, row));
   view.SetText(Field::TerminalId, grid.Cells(col::kTerminalId, row));
   FillGroup(view, grid.Cells(col::kGateway, row), {Field::GW1, Field::GW2, Field::GW3, Field::GW4});
+}
+
+std::optional<FreeAddressOffer> OfferFreeAddress(const StringGrid& grid, const FormState& state) {
+  if (!IsDeviceRow(grid)) return std::nullopt;
+  const auto on = state.heardOn.find(grid.Cells(col::kMac, grid.Row()));
+  if (on == state.heardOn.end()) return std::nullopt;
+  std::vector<std::uint32_t> taken;
+  const auto take = [&](const QString& ip) {
+    if (const auto n = net::ParseDottedQuad(ip.toStdString())) taken.push_back(*n);
+  };
+  for (const LocalAddress& own : state.report.addresses) take(own.ip);
+  for (int row = 1; row <= grid.RowCount() - 2; ++row) take(grid.Cells(col::kAddress, row));
+  const Ipv4Network network = NetworkOf(on->second);
+  FreeAddressOffer offer{on->second, network.Text(), std::nullopt};
+  if (const auto free = FreeAddress(network, taken)) offer.address = QString::fromStdString(net::ToText(*free));
+  return offer;
+}
+
+bool FillFreeAddress(FormView& view, FormState& state) {
+  const auto offer = OfferFreeAddress(view.Grid(), state);
+  if (!offer || !offer->address) return false;
+  SelectDevice(view, state);
+  FillGroup(view, *offer->address, {Field::IP1, Field::IP2, Field::IP3, Field::IP4});
+  FillGroup(view, offer->heardOn.mask, {Field::Mask1, Field::Mask2, Field::Mask3, Field::Mask4});
+  FillGroup(view, offer->heardOn.gateway, {Field::GW1, Field::GW2, Field::GW3, Field::GW4});
+  return true;
 }
 
 std::optional<QString> DeviceUrl(const StringGrid& grid) {

@@ -57,3 +57,30 @@ void AppendDeviceRows(StringGrid& grid, std::span<const std::uint8_t> records) {
 }
 
 }  // namespace dorix
+
+namespace dorix {
+
+std::vector<int> DeviceRows(const StringGrid& grid) {
+  std::vector<int> rows;
+  for (int row = 1; row <= grid.RowCount() - 2; ++row) rows.push_back(row);
+  return rows;
+}
+
+QString DeviceRowsText(const StringGrid& grid, const std::vector<int>& rows, QChar separator, const QString& lineEnd) {
+  const auto field = [&](const QString& text) {
+    if (!text.contains(separator) && !text.contains(u'"') && !text.contains(u'\r') && !text.contains(u'\n')) {
+      return text;
+    }
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+  };
+  const auto line = [&](int row) {
+    QStringList fields;
+    for (int c = 1; c < grid.ColCount(); ++c) fields << field(grid.Cells(c, row));
+    return fields.join(separator) + lineEnd;
+  };
+  QString text = line(0);
+  for (const int row : rows) text += line(row);
+  return text;
+}
+
+}  // namespace dorix

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/StringGrid.h"
 #include "protocol/Datagram.h"
@@ -39,5 +40,13 @@ std::array<QString, col::kCount> DeviceRowTexts(const DeviceRecord& record);
 // values of that device's first record; the table keeps its empty last row. Only whole records
 // are read.
 void AppendDeviceRows(StringGrid& grid, std::span<const std::uint8_t> records);
+
+// Every device row, in order.
+std::vector<int> DeviceRows(const StringGrid& grid);
+
+// Device rows as text for a spreadsheet: the headings of columns 1 to 9 first, then one line per
+// row, its fields joined by `separator`. A field holding the separator, a quote, CR or LF is put
+// in quotes with its quotes doubled (RFC 4180); every line ends with `lineEnd`.
+QString DeviceRowsText(const StringGrid& grid, const std::vector<int>& rows, QChar separator, const QString& lineEnd);
 
 }  // namespace dorix

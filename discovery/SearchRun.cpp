@@ -1,5 +1,6 @@
 #include "discovery/SearchRun.h"
 
+#include "discovery/DeviceNotes.h"
 #include "discovery/DeviceTable.h"
 #include "form/LocalAddresses.h"
 #include "form/Passes.h"
@@ -25,9 +26,13 @@ std::optional<std::uint32_t> SearchAddress(const QString& text) {
 void SearchRun::Run() {
   StringGrid& grid = c_.view.Grid();
   for (int row = 1; row <= grid.RowCount() - 2; ++row) {
-    for (int col = 0; col < grid.ColCount(); ++col) grid.SetCells(col, row, QString());
+    for (int col = 0; col < grid.ColCount(); ++col) {
+      grid.SetCells(col, row, QString());
+      grid.SetNote(col, row, QString());
+    }
   }
   grid.SetRowCount(2);
+  c_.state.heardOn.clear();
 
   for (const Field f : {Field::IP1, Field::IP2, Field::IP3, Field::IP4, Field::Mask1, Field::Mask2, Field::Mask3,
                         Field::Mask4, Field::GW1, Field::GW2, Field::GW3, Field::GW4}) {
@@ -59,7 +64,10 @@ void SearchRun::Run() {
   const PassFailures failures = RunPasses(c_.state.localIPs, c_.endpoint, c_.waits, kSearchWaitMs,
                                           [&] { Send(request, target); });
   c_.view.SetPosition(0);
-  store_.ReadRecords([&](std::span<const std::uint8_t> records) { AppendDeviceRows(grid, records); });
+  store_.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const RecordOrigin> origins) {
+    AppendDeviceRows(grid, records);
+    c_.state.heardOn = NoteDevices(grid, records, origins, c_.state.report);
+  });
   ReportUnusedAddresses(c_.dialogs, QStringLiteral("These local addresses were not searched:"),
                         QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
 }

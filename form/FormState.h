@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <map>
 #include <vector>
 
 #include "form/LocalAddresses.h"
@@ -18,6 +19,9 @@ struct FormState {
   std::vector<AdapterInfo> adapters;
   InterfaceReport report;
   bool inventoryTaken = false;
+
+  // By MAC text, the computer's address that heard each listed device.
+  std::map<QString, LocalAddress> heardOn;
 
   // MAC text of the selected device row; empty when none is selected.
   QString selectedMac;

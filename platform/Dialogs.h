@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace dorix {
 
@@ -12,8 +13,13 @@ class Dialogs {
   virtual ~Dialogs() = default;
   // The simple message box: the text and one OK button, no icon.
   virtual void ShowMessage(const QString& text) = 0;
-  // The error box: error icon and one OK button, showing ErrorBoxText(message).
+  // The error box: error icon and one OK button, showing the message as given.
   virtual void ShowError(const QString& message) = 0;
+  // A question with Yes and No, No the default; true for Yes.
+  virtual bool Ask(const QString& question) = 0;
+  // The file to save to, chosen by the user starting from suggestedName; nothing when the
+  // user cancels.
+  virtual std::optional<QString> AskSavePath(const QString& suggestedName) = 0;
 };
 
 // The error box adds a full stop to a message whose last character comes after "." in the

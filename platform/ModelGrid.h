@@ -16,6 +16,11 @@ class ModelGrid final : public StringGrid {
   void SetRowCount(int rows) override;
   int ColCount() const override { return model_.GridColumns(); }
   int Row() const override { return row_; }
+  void SetNote(int col, int row, const QString& note, bool warning = false) override {
+    model_.SetNote(col, row, note, warning);
+  }
+  QString Note(int col, int row) const override { return model_.Note(col, row); }
+  bool Warning(int col, int row) const override { return model_.Warning(col, row); }
   // The view reports its current row here; kept within the non-fixed rows.
   void SetRow(int row);
 

@@ -17,6 +17,11 @@ class StringGrid {
   virtual int ColCount() const = 0;
   // The current row, counted like the cells (the first device row is 1).
   virtual int Row() const = 0;
+  // A note on a cell: its tooltip, and what a screen reader tells of it beside its text. A
+  // warning also marks the cell with the warning colour. Rows cut off lose their notes.
+  virtual void SetNote(int col, int row, const QString& note, bool warning = false) = 0;
+  virtual QString Note(int col, int row) const = 0;
+  virtual bool Warning(int col, int row) const = 0;
 };
 
 }  // namespace dorix

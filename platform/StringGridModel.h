@@ -21,8 +21,15 @@ class StringGridModel final : public QAbstractTableModel {
   void SetText(int col, int row, const QString& text);
   int GridRows() const { return rows_; }
   int GridColumns() const { return cols_; }
-  // Rows added at the end are empty; rows cut off lose their texts.
+  // Rows added at the end are empty; rows cut off lose their texts and notes.
   void SetGridRows(int rows);
+  // A cell's tooltip and accessible description; a warning is shown in the warning colour.
+  void SetNote(int col, int row, const QString& note, bool warning);
+  QString Note(int col, int row) const;
+  bool Warning(int col, int row) const;
+
+  // True for a cell that carries a warning; the view gives it the warning colour.
+  static constexpr int kWarningRole = Qt::UserRole + 1;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -32,12 +39,18 @@ class StringGridModel final : public QAbstractTableModel {
 
  private:
   bool InRange(int col, int row) const { return col >= 0 && col < cols_ && row >= 0 && row < rows_; }
-  QString& At(int col, int row) { return cells_[static_cast<std::size_t>(row) * cols_ + col]; }
-  const QString& At(int col, int row) const { return cells_[static_cast<std::size_t>(row) * cols_ + col]; }
+  struct Cell {
+    QString text;
+    QString note;
+    bool warning = false;
+  };
+  Cell& At(int col, int row) { return cells_[static_cast<std::size_t>(row) * cols_ + col]; }
+  const Cell& At(int col, int row) const { return cells_[static_cast<std::size_t>(row) * cols_ + col]; }
+  void Changed(int col, int row, const QList<int>& roles);
 
   int cols_;
   int rows_;
-  std::vector<QString> cells_;  // row by row
+  std::vector<Cell> cells_;  // row by row
 };
 
 }  // namespace dorix

@@ -134,7 +134,17 @@ class FakeDialogs : public Dialogs {
     errors << t;
     if (onShowError) onShowError();
   }
-  QStringList messages, errors;
+  bool Ask(const QString& q) override {
+    questions << q;
+    return answerYes;
+  }
+  std::optional<QString> AskSavePath(const QString& suggested) override {
+    suggestedNames << suggested;
+    return savePath;
+  }
+  QStringList messages, errors, questions, suggestedNames;
+  bool answerYes = false;
+  std::optional<QString> savePath;
   std::function<void()> onShow, onShowError;
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "config/AddressChange.h"
+#include "form/LocalAddresses.h"
 #include "platform/Errors.h"
 #include "tests/Bytes.h"
 #include "tests/Fakes.h"
@@ -270,6 +271,64 @@ TEST_F(AlterTest, SentFromNoAddressKeepsTheSelection) {
   EXPECT_TRUE(dialogs.messages.isEmpty());
   EXPECT_EQ(dialogs.errors, QStringList{"The change was not sent from these local addresses:\n\n"
                                         "10.0.0.1: open failed\n\nNothing was sent."});
+}
+
+}  // namespace
+}  // namespace dorix
+
+namespace dorix {
+namespace {
+
+// Before a change goes out: the new address must not be the computer's or another device's.
+class ConflictTest : public AlterTest {
+ protected:
+  ConflictTest() {
+    view.grid.SetRowCount(4);
+    const std::pair<const char*, const char*> rows[] = {{"00 0E 0C 0A FF 01", "192.168.1.50"},
+                                                        {"00 0E 0C 0A FF 02", "192.168.1.60"}};
+    int r = 1;
+    for (const auto& [mac, ip] : rows) {
+      view.grid.SetCells(6, r, mac);
+      view.grid.SetCells(3, r, ip);
+      ++r;
+    }
+    adapters.SetAddresses({"192.168.1.9"});
+    state.report = BuildInterfaceReport(adapters.adapters);
+  }
+};
+
+TEST_F(ConflictTest, AnotherDevicesAddressIsAskedAboutAndNoSendsNothing) {
+  view.SetText(Field::IP4, "60");
+  const auto panel = view.texts;
+  change.Alter();
+  EXPECT_EQ(dialogs.questions, QStringList{"192.168.1.60 is already the address of the device in row 2 "
+                                           "(MAC 00 0E 0C 0A FF 02). Send the change anyway?"});
+  EXPECT_TRUE(endpoint.log.empty());
+  EXPECT_EQ(view.texts, panel);
+  EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");
+  EXPECT_TRUE(dialogs.messages.isEmpty());
+}
+
+TEST_F(ConflictTest, YesSendsAllTheSame) {
+  view.SetText(Field::IP4, "60");
+  dialogs.answerYes = true;
+  change.Alter();
+  EXPECT_EQ(dialogs.questions.size(), 1);
+  EXPECT_EQ(endpoint.payloads.size(), 1u);
+}
+
+TEST_F(ConflictTest, TheComputersOwnAddressIsAskedAbout) {
+  view.SetText(Field::IP4, "9");
+  change.Alter();
+  EXPECT_EQ(dialogs.questions,
+            QStringList{"192.168.1.9 is already this computer's address (eth0). Send the change anyway?"});
+  EXPECT_TRUE(endpoint.log.empty());
+}
+
+TEST_F(ConflictTest, KeepingItsOwnAddressAsksNothing) {
+  change.Alter();  // 192.168.1.50, the selected device's own
+  EXPECT_TRUE(dialogs.questions.isEmpty());
+  EXPECT_EQ(endpoint.payloads.size(), 1u);
 }
 
 }  // namespace

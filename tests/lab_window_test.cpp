@@ -2,6 +2,7 @@
 // private network lab: what a technician sees and what the devices receive.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProgressBar>
@@ -376,6 +377,91 @@ TEST_F(FieldLabTest, InterfaceWithoutLinkIsReportedButNotSearched) {
   ASSERT_GE(at, 0);
   EXPECT_EQ(memo[at + 3], "\tNot searched: the interface has no link");
   EXPECT_TRUE(h->dialogs->errors.isEmpty());
+}
+
+}  // namespace
+}  // namespace dorix
+
+namespace dorix {
+namespace {
+
+// Commissioning: a factory-fresh device in the wrong network, found, marked, given a free
+// address, and an address change that would clash asked about first.
+class CommissioningLabTest : public test::LabWindowTest {
+ protected:
+  void SetUp() override {
+    test::LabWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    lab->AddDeviceAddress(0, "192.168.0.66/24");
+    a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:66,ip=192.168.0.66,gw=192.168.0.1,broadcast",
+                               "--device", "mac=00:0E:0C:01:00:02,ip=10.77.1.2,gw=10.77.1.1", "--device",
+                               "mac=00:0E:0C:01:00:03,ip=10.77.1.3,gw=10.77.1.1"});
+    Start();
+  }
+  int RowOf(const QString& mac) {
+    for (int r = 1; r < Grid().RowCount() - 1; ++r) {
+      if (Grid().Cells(col::kMac, r) == mac) return r;
+    }
+    return -1;
+  }
+  QAction* Action(const char* name) { return h->form->findChild<QAction*>(name); }
+
+  NetLab::Emulator a;
+};
+
+TEST_F(CommissioningLabTest, DeviceOutsideTheNetworkIsMarkedWithWhereItAnsweredAndWhatToDo) {
+  const int row = RowOf("00 0E 0C 01 00 66");
+  ASSERT_GT(row, 0);
+  EXPECT_TRUE(Grid().Warning(col::kAddress, row));
+  EXPECT_EQ(Grid().Note(col::kAddress, row),
+            "Outside 10.77.1.0/24, the network of pc0: its web page cannot open from this computer. Give it an "
+            "address in 10.77.1.0/24.\nAnswered on pc0 (10.77.1.1/24)");
+  EXPECT_EQ(Grid().Note(col::kModelName, row), "Answered on pc0 (10.77.1.1/24)");
+  const int inside = RowOf("00 0E 0C 01 00 02");
+  EXPECT_FALSE(Grid().Warning(col::kAddress, inside));
+  EXPECT_EQ(Grid().Note(col::kAddress, inside), "Answered on pc0 (10.77.1.1/24)");
+}
+
+TEST_F(CommissioningLabTest, FreeAddressSkipsTheComputerAndTheDevicesAndTheDeviceTakesIt) {
+  ClickRowOf("00 0E 0C 01 00 66");
+  Action("FillFreeAddress")->trigger();
+  // .1 is the computer, .2 and .3 are listed devices.
+  EXPECT_EQ(h->Edit("IP4")->text(), "4");
+  EXPECT_EQ((QStringList{h->Edit("IP1")->text(), h->Edit("IP2")->text(), h->Edit("IP3")->text()}),
+            (QStringList{"10", "77", "1"}));
+  EXPECT_EQ(h->Edit("Mask4")->text(), "0");
+  EXPECT_EQ(h->Edit("GW1")->text(), "0");  // the lab's interface has no gateway: 0.0.0.0 stays
+  ASSERT_EQ(Received(a.log).size(), 1u);   // nothing sent yet
+
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  EXPECT_EQ(h->dialogs->messages, QStringList{"Success ! Please Refresh Again After 5 Seconds !"});
+  EXPECT_TRUE(h->dialogs->questions.isEmpty());
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  const int row = RowOf("00 0E 0C 01 00 66");
+  EXPECT_EQ(Grid().Cells(col::kAddress, row), "10.77.1.4");
+  // Inside its network now. Gateway 0.0.0.0 sent the short form, which leaves the device's own
+  // gateway, and the table says what is left to do.
+  EXPECT_EQ(Grid().Note(col::kAddress, row),
+            "Its gateway 192.168.0.1 is outside its own network 10.77.1.0/24, so it cannot reach other networks. "
+            "Give it a gateway in 10.77.1.0/24.\nAnswered on pc0 (10.77.1.1/24)");
+}
+
+TEST_F(CommissioningLabTest, ClashingAddressIsAskedAboutAndNoSendsNothing) {
+  ClickRowOf("00 0E 0C 01 00 03");
+  Type("IP4", "2");
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  EXPECT_EQ(h->dialogs->questions, QStringList{"10.77.1.2 is already the address of the device in row " +
+                                               QString::number(RowOf("00 0E 0C 01 00 02")) +
+                                               " (MAC 00 0E 0C 01 00 02). Send the change anyway?"});
+  EXPECT_EQ(Received(a.log).size(), 1u);  // only the start-up search reached the devices
+  EXPECT_TRUE(h->dialogs->messages.isEmpty());
+  EXPECT_EQ(h->Edit("IP4")->text(), "2");  // the panel as the user left it
+
+  Type("IP4", "1");  // the computer's own
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  EXPECT_EQ(h->dialogs->questions.last(),
+            "10.77.1.1 is already this computer's address (pc0). Send the change anyway?");
+  EXPECT_EQ(Received(a.log).size(), 1u);
 }
 
 }  // namespace

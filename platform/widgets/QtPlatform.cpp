@@ -1,6 +1,7 @@
 #include "platform/widgets/QtPlatform.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -21,6 +22,22 @@ void Show(QMessageBox::Icon icon, const QString& text) {
 void QtDialogs::ShowMessage(const QString& text) { Show(QMessageBox::NoIcon, text); }
 
 void QtDialogs::ShowError(const QString& message) { Show(QMessageBox::Critical, message); }
+
+bool QtDialogs::Ask(const QString& question) {
+  QMessageBox box(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), question,
+                  QMessageBox::Yes | QMessageBox::No);
+  box.setTextFormat(Qt::PlainText);
+  box.setDefaultButton(QMessageBox::No);  // a slip of Enter sends nothing
+  box.setObjectName(QStringLiteral("QuestionBox"));
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogs::AskSavePath(const QString& suggestedName) {
+  const QString path = QFileDialog::getSaveFileName(nullptr, QString::fromLatin1(kApplicationTitle), suggestedName,
+                                                    QStringLiteral("CSV (*.csv)"));
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
 
 void DesktopShell::OpenUrl(const QString& url) {
   // Taken as the user sees it; what the browser makes of it is the browser's business.

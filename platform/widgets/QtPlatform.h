@@ -10,6 +10,8 @@ class QtDialogs final : public Dialogs {
  public:
   void ShowMessage(const QString& text) override;
   void ShowError(const QString& message) override;
+  bool Ask(const QString& question) override;
+  std::optional<QString> AskSavePath(const QString& suggestedName) override;
 };
 
 class DesktopShell final : public Shell {

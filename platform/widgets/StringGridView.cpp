@@ -1,13 +1,31 @@
 #include "platform/widgets/StringGridView.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace dorix {
+namespace {
+
+// A cell with a warning is painted in amber, which navy text stays readable on; a selected
+// one keeps the selection's colours.
+class WarningDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.data(StringGridModel::kWarningRole).toBool()) option->backgroundBrush = QColor(QRgb(StringGridView::kWarningColour));
+  }
+};
+
+}  // namespace
 
 StringGridView::StringGridView(QWidget* parent) : QTableView(parent), model_(10, 2) {
   setModel(&model_);
+  setItemDelegate(new WarningDelegate(this));
   horizontalHeader()->setSectionsClickable(false);
   verticalHeader()->setSectionsClickable(false);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -41,6 +59,11 @@ void StringGridView::currentChanged(const QModelIndex& current, const QModelInde
 }
 
 void StringGridView::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy)) {
+    emit CopyRequested();
+    event->accept();
+    return;
+  }
   if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
     emit CurrentCellActivatedByKey();
     event->accept();

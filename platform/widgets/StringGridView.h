@@ -19,6 +19,9 @@ class StringGridView : public QTableView {
   ModelGrid& Grid() { return grid_; }
   const ModelGrid& Grid() const { return grid_; }
 
+  // The colour of a cell that carries a warning.
+  static constexpr unsigned kWarningColour = 0xFFC04D;
+
   // Widths as the grid counts columns: column 0 is the row-number column.
   void SetColWidths(const QList<int>& widths);
   void SetDefaultRowHeight(int height);
@@ -32,6 +35,8 @@ class StringGridView : public QTableView {
   void CellReleased();
   // Enter on the current cell: the keyboard's double click.
   void CurrentCellActivatedByKey();
+  // The copy key (Ctrl+C): the window copies whole device rows, not one cell's text.
+  void CopyRequested();
 
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

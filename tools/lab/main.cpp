@@ -22,7 +22,8 @@ const char kUsage[] =
     "  --count N     generated devices per subnet instead of the demo set\n"
     "  --devsim PATH the emulator (default: the build's, else on PATH)\n";
 
-// A handful of devices per subnet; the third of the first subnet refuses changes.
+// A handful of devices per subnet; the third of the first subnet refuses changes, and a
+// factory-fresh one at 192.168.0.66 answers from outside the first subnet, by broadcast.
 std::vector<std::string> DemoDevices(int subnet) {
   const std::string n = std::to_string(subnet + 1);
   const std::string net = "10.77." + n + ".";
@@ -33,6 +34,8 @@ std::vector<std::string> DemoDevices(int subnet) {
   };
   if (subnet == 0) {
     devices.push_back("mac=00:0E:0C:01:00:03,model=DORIX-100,ip=10.77.1.23" + common + ",tid=103,refuse");
+    devices.push_back("mac=00:0E:0C:01:00:66,model=DORIX-100,ip=192.168.0.66,mask=255.255.255.0,gw=192.168.0.1,"
+                      "web=80,sport=5051,sip=0.0.0.0,tid=1,broadcast");
   }
   return devices;
 }
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
         options = {"--count", std::to_string(count), "--first", "10.77." + std::to_string(s + 1) + ".100",
                    "--mac-prefix", "02:00:0" + std::to_string(s + 1)};
       } else {
+        if (s == 0) lab->AddDeviceAddress(0, "192.168.0.66/24");
         for (const auto& description : DemoDevices(s)) {
           options.push_back("--device");
           options.push_back(description);

@@ -1,0 +1,21 @@
+#include "platform/SaveFile.h"
+
+#include <QSaveFile>
+
+#include "platform/Errors.h"
+
+namespace dorix {
+
+void SaveFileAtomically(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  const auto fail = [&] {
+    const QString why = file.errorString();
+    file.cancelWriting();
+    throw Exception(QStringLiteral("The table could not be saved to %1: %2").arg(path, why).toStdString());
+  };
+  if (!file.open(QIODevice::WriteOnly)) fail();
+  if (file.write(bytes) != bytes.size()) fail();
+  if (!file.commit()) fail();
+}
+
+}  // namespace dorix
