@@ -53,13 +53,17 @@ Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port);
 
 void SetBroadcast(Handle s, bool on);
 void SetReceiveBuffer(Handle s, int bytes);  // best effort
+void SetSendBuffer(Handle s, int bytes);     // best effort
 void SetNonBlocking(Handle s);
+// POSIX: from names the source address and interface when either is set (an address of 0
+// lets the system pick the interface's own). Windows: the socket's binding decides.
 void SendTo(Handle s, const Local& from, Address to, std::span<const std::uint8_t> bytes);
 
 struct Received {
   std::size_t length = 0;  // the datagram's full length, even where the buffer was too small
   Address from;
-  Local local;  // where it came in; POSIX only, zeros on Windows
+  Local local;               // where it came in; POSIX only, zeros on Windows
+  std::uint32_t to = 0;      // the address it was sent to (255.255.255.255 for a broadcast); POSIX only
 };
 // One datagram into buf; nothing when none is waiting.
 std::optional<Received> ReceiveFrom(Handle s, std::span<std::uint8_t> buf);

@@ -104,6 +104,12 @@ void SetReceiveBuffer(Handle s, int bytes) {
   }
 }
 
+void SetSendBuffer(Handle s, int bytes) {
+  if (::setsockopt(s, SOL_SOCKET, SO_SNDBUFFORCE, &bytes, sizeof bytes) != 0) {
+    ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+  }
+}
+
 void SetNonBlocking(Handle s) {
   const int flags = ::fcntl(s, F_GETFL, 0);
   if (flags < 0 || ::fcntl(s, F_SETFL, flags | O_NONBLOCK) != 0) ThrowSocketError(errno);
@@ -118,7 +124,7 @@ void SendTo(Handle s, const Local& from, Address to, std::span<const std::uint8_
   m.msg_iov = &iov;
   m.msg_iovlen = 1;
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-  if (from.ip != 0) {
+  if (from.ip != 0 || from.ifIndex != 0) {
     // Leave from this address and its interface, as a socket bound to it would; a broadcast
     // then goes out on that interface only.
     m.msg_control = control;
@@ -167,6 +173,7 @@ std::optional<Received> ReceiveFrom(Handle s, std::span<std::uint8_t> buf) {
       std::memcpy(&info, CMSG_DATA(c), sizeof info);
       // ipi_spec_dst: the local address of the interface it came in on, also for a broadcast.
       received.local = {ntohl(info.ipi_spec_dst.s_addr), static_cast<unsigned>(info.ipi_ifindex)};
+      received.to = ntohl(info.ipi_addr.s_addr);
     }
   }
   return received;

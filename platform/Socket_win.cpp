@@ -23,14 +23,27 @@ void StartWinsock() {
   });
 }
 
+// Windows' own words for the errors a pass meets, for where the system has none (Wine).
+const char* KnownText(int number) {
+  switch (number) {
+    case WSAEADDRINUSE: return "Only one usage of each socket address (protocol/network address/port) is normally permitted.";
+    case WSAEADDRNOTAVAIL: return "The requested address is not valid in its context.";
+    case WSAENETDOWN: return "A socket operation encountered a dead network.";
+    case WSAENETUNREACH: return "A socket operation was attempted to an unreachable network.";
+    case WSAEHOSTUNREACH: return "A socket operation was attempted to an unreachable host.";
+    case WSAEACCES: return "An attempt was made to access a socket in a way forbidden by its access permissions.";
+    default: return "";
+  }
+}
+
 std::string SystemText(int number) {
   char* text = nullptr;
   FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                  static_cast<DWORD>(number), 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string s = text ? text : "";
   LocalFree(text);
-  while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
-  return s;
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s.empty() ? KnownText(number) : s;
 }
 
 [[noreturn]] void ThrowSocketError(int number) { throw SocketError(number, SystemText(number)); }
@@ -85,6 +98,10 @@ void SetBroadcast(Handle s, bool on) {
 
 void SetReceiveBuffer(Handle s, int bytes) {
   ::setsockopt(S(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+}
+
+void SetSendBuffer(Handle s, int bytes) {
+  ::setsockopt(S(s), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
 }
 
 void SetNonBlocking(Handle s) {

@@ -4,48 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 
+#include "tests/Wait.h"
 #include "tools/lab/NetLab.h"
 
 namespace dorix::test {
 
 extern std::string gLabUnavailable;  // set by main() when the process could not isolate itself
 
-inline bool InCi() {
-  const char* ci = std::getenv("CI");
-  return ci && std::string(ci) == "true";
-}
-
 #define DORIX_LAB_UNAVAILABLE(reason)                                  \
   do {                                                                 \
     if (::dorix::test::InCi()) FAIL() << "network lab needed: " << (reason); \
     GTEST_SKIP() << "network lab not available: " << (reason);         \
   } while (0)
-
-// Polls cond until it holds or the time is up; no fixed sleeps in the tests.
-inline bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class LabTest : public testing::Test {
  protected:

@@ -1,8 +1,12 @@
 // The UDP endpoint on real sockets, over loopback.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <dirent.h>
 #include <net/if.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -11,7 +15,8 @@
 
 #include "platform/Errors.h"
 #include "platform/ThreadedUdpEndpoint.h"
-#include "tests/LabFixture.h"
+#include "tests/Wait.h"
+#include "tests/Wine.h"
 #include "tests/TestSocket.h"
 
 namespace dorix {
@@ -23,13 +28,18 @@ using test::WaitFor;
 
 constexpr std::uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
 
+// The process's threads; -1 where the test cannot count them (Windows).
 int ThreadCount() {
+#ifdef _WIN32
+  return -1;
+#else
   int n = 0;
   if (DIR* d = ::opendir("/proc/self/task")) {
     while (const dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
     ::closedir(d);
   }
   return n;
+#endif
 }
 
 // Counts what the handler saw, from the receiving thread.
@@ -84,7 +94,13 @@ TEST_F(EndpointTest, SecondOpenBindsTheAddressStoredAfterTheFirst) {
   server.Send(kLoopback, peer.Port(), std::vector<std::uint8_t>{2});
   const auto got = peer.Receive();
   ASSERT_TRUE(got);
-  EXPECT_EQ(got->fromIp, "127.0.0.2");
+  if (test::UnderWine()) {
+    // Wine, unlike Windows, binds such a socket to the interface that holds the address, and
+    // what it sends leaves with that interface's first address (lo: 127.0.0.1).
+    EXPECT_EQ(got->fromIp, "127.0.0.1");
+  } else {
+    EXPECT_EQ(got->fromIp, "127.0.0.2");
+  }
   EXPECT_EQ(got->fromPort, port);
 }
 
@@ -124,13 +140,32 @@ TEST_F(EndpointTest, PortTakenByAnotherSocketGivesTheBindError) {
 
 TEST_F(EndpointTest, AddressNotOnTheMachineGivesTheSocketError) {
   server.SetBindingIP("10.254.253.252");
+  if (test::UnderWine()) {
+    // Wine, unlike Windows, binds an address the machine does not have; the error comes with
+    // the first send instead, as an unreachable network (10051). A pass fails all the same.
+    server.SetActive(true);
+    try {
+      server.Broadcast(std::vector<std::uint8_t>{1}, 5051);
+      FAIL() << "sent from an address the machine does not have";
+    } catch (const SocketError& e) {
+      EXPECT_EQ(e.LastError(), 10051);
+      EXPECT_EQ(std::string(e.what()), "Socket Error # 10051\r\nA socket operation was attempted to an unreachable "
+                                       "network.");
+    }
+    return;
+  }
   try {
     server.SetActive(true);
     FAIL() << "bound an address the machine does not have";
   } catch (const SocketError& e) {
+#ifdef _WIN32
+    EXPECT_EQ(e.LastError(), WSAEADDRNOTAVAIL);
+    EXPECT_EQ(std::string(e.what()), "Socket Error # 10049\r\nThe requested address is not valid in its context.");
+#else
     EXPECT_EQ(e.LastError(), EADDRNOTAVAIL);
     EXPECT_EQ(std::string(e.what()),
               "Socket Error # " + std::to_string(EADDRNOTAVAIL) + "\r\nCannot assign requested address");
+#endif
   }
   EXPECT_FALSE(server.Active());
 }
@@ -168,11 +203,21 @@ TEST_F(EndpointTest, TellsTheLocalAddressAndInterfaceEachDatagramCameInOn) {
   server.SetBindingIP("127.0.0.2");
   server.SetActive(true);
   TestSocket peer;
+#ifdef _WIN32
+  // Bound to its address, which is all Windows tells.
+  peer.SendTo("127.0.0.2", Port(), {1});
+  ASSERT_TRUE(WaitFor([&] { return recorder.calls == 1; }));
+  std::lock_guard lock(recorder.m);
+  EXPECT_EQ(recorder.peers[0].local.ip, 0x7F000002u);
+  EXPECT_EQ(recorder.peers[0].local.ifIndex, 0u);
+#else
+  // Bound to every address; the system says where each datagram came in.
   peer.SendTo("127.0.0.1", Port(), {1});
   ASSERT_TRUE(WaitFor([&] { return recorder.calls == 1; }));
   std::lock_guard lock(recorder.m);
   EXPECT_EQ(recorder.peers[0].local.ip, kLoopback);
   EXPECT_EQ(recorder.peers[0].local.ifIndex, ::if_nametoindex("lo"));
+#endif
 }
 
 TEST_F(EndpointTest, HandlerErrorDoesNotStopTheThread) {

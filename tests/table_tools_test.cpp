@@ -15,7 +15,7 @@
 #include "discovery/DeviceTable.h"
 #include "platform/widgets/StringGridView.h"
 #include "tests/Bytes.h"
-#include "tests/LabFixture.h"
+#include "tests/Wait.h"
 #include "tests/Records.h"
 #include "tests/WindowHarness.h"
 

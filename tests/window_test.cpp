@@ -11,7 +11,8 @@
 #include "discovery/DeviceTable.h"
 #include "platform/widgets/StringGridView.h"
 #include "tests/Bytes.h"
-#include "tests/LabFixture.h"
+#include "tests/Wait.h"
+#include "tests/Wine.h"
 #include "tests/Records.h"
 #include "tests/WindowHarness.h"
 
@@ -38,10 +39,16 @@ TEST(WindowTest, StartUpReportsTheAdapterAndProposesTheSweepBase) {
   EXPECT_EQ(grid->Grid().Cells(col::kMac, 0), "MAC Address");
   // 192.168.0.10 is not on this machine: its pass fails, the box names it, and the report,
   // the proposal and the headings stay.
-  EXPECT_EQ(h.dialogs->errors, QStringList{"These local addresses were not searched:\n\n192.168.0.10: Socket Error # " +
-                                           QString::number(EADDRNOTAVAIL) +
-                                           ": Cannot assign requested address\n\n"
-                                           "The devices found from the other addresses are listed."});
+#ifdef _WIN32
+  // Windows refuses the bind; Wine binds and then cannot send (see endpoint_test).
+  const QString why = test::UnderWine()
+                          ? "Socket Error # 10051: A socket operation was attempted to an unreachable network."
+                          : "Socket Error # 10049: The requested address is not valid in its context.";
+#else
+  const QString why = "Socket Error # " + QString::number(EADDRNOTAVAIL) + ": Cannot assign requested address";
+#endif
+  EXPECT_EQ(h.dialogs->errors, QStringList{"These local addresses were not searched:\n\n192.168.0.10: " + why +
+                                           "\n\nThe devices found from the other addresses are listed."});
   EXPECT_EQ(grid->Grid().RowCount(), 2);
 }
 

@@ -1,11 +1,4 @@
 // dorix-devsim: emulates DORIX devices on UDP port 5051 for tests and integrators.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/uio.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -18,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Socket.h"
+#include "protocol/Datagram.h"
+#include "protocol/Messages.h"
 #include "tools/devsim/Emulator.h"
 
 namespace {
@@ -55,11 +51,7 @@ void OnSignal(int) { gStop = 1; }
   std::exit(2);
 }
 
-std::string Endpoint(const sockaddr_in& sa) {
-  char ip[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &sa.sin_addr, ip, sizeof ip);
-  return std::string(ip) + ":" + std::to_string(ntohs(sa.sin_port));
-}
+std::string Endpoint(net::Address a) { return net::ToText(a.ip) + ":" + std::to_string(a.port); }
 
 const char* Kind(const std::vector<std::uint8_t>& d) {
   switch (Classify(d)) {
@@ -73,33 +65,14 @@ const char* Kind(const std::vector<std::uint8_t>& d) {
 }
 
 // To 255.255.255.255 at the requester's port, out of the interface the request came in on and
-// from the device's own address where this host has it; else from the interface's address.
-bool SendBroadcast(int s, const devsim::Answer& a, int ifIndex, std::uint16_t port) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
-  to.sin_port = htons(port);
-  for (const bool ownAddress : {true, false}) {
-    iovec iov{const_cast<std::uint8_t*>(a.bytes.data()), a.bytes.size()};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-    msghdr m{};
-    m.msg_name = &to;
-    m.msg_namelen = sizeof to;
-    m.msg_iov = &iov;
-    m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&m);
-    c->cmsg_level = IPPROTO_IP;
-    c->cmsg_type = IP_PKTINFO;
-    c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-    in_pktinfo info{};
-    info.ipi_ifindex = ifIndex;
-    if (ownAddress) std::memcpy(&info.ipi_spec_dst, a.from.data(), 4);
-    std::memcpy(CMSG_DATA(c), &info, sizeof info);
-    if (sendmsg(s, &m, 0) >= 0) return true;
+// from the device's own address where this host has it, else from the interface's address.
+void SendBroadcast(net::Handle s, const devsim::Answer& a, const net::Local& arrivedOn, std::uint16_t port) {
+  const std::uint32_t own = (std::uint32_t{a.from[0]} << 24) | (a.from[1] << 16) | (a.from[2] << 8) | a.from[3];
+  try {
+    net::SendTo(s, {own, arrivedOn.ifIndex}, {0xFFFFFFFFu, port}, a.bytes);
+  } catch (const std::exception&) {
+    net::SendTo(s, {0, arrivedOn.ifIndex}, {0xFFFFFFFFu, port}, a.bytes);
   }
-  return false;
 }
 
 }  // namespace
@@ -183,21 +156,18 @@ int main(int argc, char** argv) {
   std::FILE* log = stderr;
   if (!logPath.empty() && !(log = std::fopen(logPath.c_str(), "a"))) Fail("cannot write " + logPath);
 
-  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (s < 0) Fail(std::strerror(errno));
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (inet_pton(AF_INET, bindIp.c_str(), &local.sin_addr) != 1) Fail("bad --bind " + bindIp);
-  if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-    Fail("cannot bind " + bindIp + ":" + std::to_string(port) + ": " + std::strerror(errno));
+  const auto bindAddress = net::ParseDottedQuad(bindIp);
+  if (!bindAddress) Fail("bad --bind " + bindIp);
+  net::Handle s = net::kNoSocket;
+  try {
+    s = net::OpenUdp();
+    // Requests come in on every address (or the one given); answers leave as the request came.
+    net::BindForRequests(s, *bindAddress, static_cast<std::uint16_t>(port));
+    net::SetSendBuffer(s, 4 * 1024 * 1024);  // a burst of 2000 records leaves in one go
+    net::SetBroadcast(s, true);
+  } catch (const std::exception& e) {
+    Fail("cannot bind " + bindIp + ":" + std::to_string(port) + ": " + e.what());
   }
-  const int big = 4 * 1024 * 1024;
-  setsockopt(s, SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
-  const int on = 1;
-  // To log where each request was sent, and to answer by broadcast on the interface it came in.
-  setsockopt(s, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
-  setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
@@ -209,37 +179,21 @@ int main(int argc, char** argv) {
   emulator.SetPaired(paired);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(maxSeconds);
   std::vector<std::uint8_t> buf(65536);
+  net::Waker never;  // the loop ends by its deadline or a signal, checked every 200 ms
   while (!gStop && (maxSeconds == 0 || std::chrono::steady_clock::now() < deadline)) {
-    pollfd p{s, POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) continue;
-    sockaddr_in from{};
-    iovec iov{buf.data(), buf.size()};
-    alignas(cmsghdr) char control[256];
-    msghdr m{};
-    m.msg_name = &from;
-    m.msg_namelen = sizeof from;
-    m.msg_iov = &iov;
-    m.msg_iovlen = 1;
-    m.msg_control = control;
-    m.msg_controllen = sizeof control;
-    const ssize_t n = recvmsg(s, &m, 0);
-    if (n < 0) continue;
-    std::string to = "?";
-    int arrivedOn = 0;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
-      if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
-        in_pktinfo info;
-        std::memcpy(&info, CMSG_DATA(c), sizeof info);
-        char ip[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &info.ipi_addr, ip, sizeof ip);
-        to = ip;
-        arrivedOn = info.ipi_ifindex;
-      }
+    if (net::WaitReadable({s}, never, 200).empty()) continue;
+    std::optional<net::Received> r;
+    try {
+      r = net::ReceiveFrom(s, buf);
+    } catch (const std::exception&) {
     }
-    const std::vector<std::uint8_t> request(buf.begin(), buf.begin() + n);
+    if (!r) continue;
+    const net::Address from = r->from;
+    const std::vector<std::uint8_t> request(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(
+                                                                          std::min(r->length, buf.size())));
     // rx <source address:port> <destination address> <length> <bytes in hex>
-    std::fprintf(log, "rx %s %s %zd %s\n", Endpoint(from).c_str(), to.c_str(), n,
-                 devsim::Hex(request.data(), request.size()).c_str());
+    std::fprintf(log, "rx %s %s %zu %s\n", Endpoint(from).c_str(), r->to ? net::ToText(r->to).c_str() : "?",
+                 request.size(), devsim::Hex(request.data(), request.size()).c_str());
     std::fflush(log);
     const auto answers = emulator.Handle(request);
     if (answers.empty()) continue;
@@ -247,10 +201,15 @@ int main(int argc, char** argv) {
     // The program listens on the port its request came from.
     int broadcasts = 0;
     for (const auto& a : answers) {
-      const bool sent = a.broadcast ? SendBroadcast(s, a, arrivedOn, ntohs(from.sin_port))
-                                    : sendto(s, a.bytes.data(), a.bytes.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                                             sizeof from) >= 0;
-      if (!sent) std::fprintf(log, "error %s %s\n", Endpoint(from).c_str(), std::strerror(errno));
+      try {
+        if (a.broadcast) {
+          SendBroadcast(s, a, r->local, from.port);
+        } else {
+          net::SendTo(s, {}, from, a.bytes);
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(log, "error %s %s\n", Endpoint(from).c_str(), e.what());
+      }
       broadcasts += a.broadcast;
     }
     // tx <requester address:port> <datagrams> <kind of the first> [<n> by broadcast]
@@ -261,13 +220,16 @@ int main(int argc, char** argv) {
     if (junk && IsSearchRequest(request)) {
       std::size_t sent = 0;
       for (std::size_t length = 0; length <= 65507 && !gStop; ++length) {
-        const auto d = devsim::Junk(length, 7);
-        sent += sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), sizeof from) >= 0;
+        try {
+          net::SendTo(s, {}, from, devsim::Junk(length, 7));
+          ++sent;
+        } catch (const std::exception&) {
+        }
       }
       std::fprintf(log, "junk %s %zu\n", Endpoint(from).c_str(), sent);
       std::fflush(log);
     }
   }
-  close(s);
+  net::Close(s);
   return 0;
 }
