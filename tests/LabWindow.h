@@ -7,34 +7,11 @@
 
 #include "discovery/DeviceTable.h"
 #include "platform/widgets/StringGridView.h"
+#include "tests/EmulatorLog.h"
 #include "tests/LabFixture.h"
 #include "tests/WindowHarness.h"
 
 namespace dorix::test {
-
-struct Rx {
-  std::string from;  // address:port
-  std::string to;
-  std::size_t length;
-  std::string hex;
-};
-
-// The emulator's "rx <from> <to> <length> <hex>" lines.
-std::vector<Rx> Received(const std::string& log) {
-  std::vector<Rx> rx;
-  std::istringstream lines(ReadText(log));
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream f(line);
-    std::string kind;
-    Rx r;
-    if (f >> kind >> r.from >> r.to >> r.length && kind == "rx") {
-      f >> r.hex;
-      rx.push_back(r);
-    }
-  }
-  return rx;
-}
-
 
 // The window as the program makes it, with the lab's real adapters and the real endpoint.
 class LabWindowTest : public LabTest {

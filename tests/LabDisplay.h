@@ -1,0 +1,78 @@
+// An X display inside the lab, for programs started as a user starts them.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/LabFixture.h"
+
+namespace dorix::test {
+
+inline bool OnPath(const std::string& program) { return lab::Run({"sh", "-c", "command -v " + program}); }
+
+// Sets an environment variable for the programs started while it lives.
+class EnvFor {
+ public:
+  EnvFor(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvFor() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  EnvFor(const EnvFor&) = delete;
+  EnvFor& operator=(const EnvFor&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Xvfb in the lab's computer namespace; gone with the lab.
+class LabDisplay {
+ public:
+  // Empty when it started; else why not.
+  std::string Start(lab::NetLab& lab) {
+    for (const char* tool : {"Xvfb", "xwininfo", "xdotool", "import"}) {
+      if (!OnPath(tool)) return std::string(tool) + " is not installed";
+    }
+    name = ":" + std::to_string(100 + ::getpid() % 800);
+    lab.Spawn(-1, {"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, lab.Dir() + "/xvfb.out");
+    if (!WaitFor([&] { return X({"xwininfo", "-root"}); })) return "Xvfb did not start: " + ReadText(lab.Dir() + "/xvfb.out");
+    return {};
+  }
+
+  // Runs an X client on this display.
+  bool X(std::vector<std::string> argv, std::string* out = nullptr) const {
+    argv.insert(argv.begin(), {"env", "DISPLAY=" + name});
+    return lab::Run(argv, out);
+  }
+
+  std::string name;
+};
+
+inline std::optional<int> WaitExit(pid_t pid, std::chrono::seconds limit) {
+  int status = 0;
+  if (!WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit)) return std::nullopt;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A path beside the running test program, in the build folder.
+inline std::string BesideThisProgram(const std::string& name) {
+  char self[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  const std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
+  return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+}  // namespace dorix::test

@@ -1,0 +1,89 @@
+// endpoint_probe: the Windows endpoint and adapter query, driven by the lab tests that run it
+// under Wine inside a private network lab (tests/windows_lab_test.cpp). It does what it is
+// told and prints what happened, one fact per line; the lab test judges.
+//   endpoint_probe passes <ip> [<ip>...]   one search pass from each address, in order
+//   endpoint_probe adapters                the adapter inventory
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "discovery/ReplyStore.h"
+#include "platform/AdapterQuery.h"
+#include "platform/ThreadedUdpEndpoint.h"
+#include "protocol/Datagram.h"
+#include "protocol/Messages.h"
+#include "protocol/TextForms.h"
+
+namespace {
+
+using namespace dorix;
+
+// Waits until no record has come for a while, at most a few seconds.
+void WaitForQuiet(const ReplyStore& store) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  std::uint32_t last = store.ReplyBytes();
+  auto quietSince = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::uint32_t now = store.ReplyBytes();
+    if (now != last) {
+      last = now;
+      quietSince = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(700)) {
+      return;
+    }
+  }
+}
+
+int Passes(const std::vector<std::string>& ips) {
+  ReplyStore store;
+  ThreadedUdpEndpoint endpoint;
+  endpoint.SetDatagramHandler(
+      [&](std::span<const std::uint8_t> d, const Peer& from) { store.HandleDatagram(d, from.local); });
+  const auto request = SearchRequest();
+  for (const std::string& ip : ips) {
+    try {
+      endpoint.SetBindingIP(ip);
+      endpoint.SetActive(true);
+      std::printf("open %s port %u\n", endpoint.Bindings().front().ip.c_str(), endpoint.Bindings().front().port);
+      endpoint.Broadcast(request, wire::kDiscoveryPort);
+      WaitForQuiet(store);
+      endpoint.SetActive(false);
+    } catch (const std::exception& e) {
+      std::printf("error %s %s\n", ip.c_str(), e.what());
+      endpoint.SetActive(false);
+    }
+  }
+  store.ReadRecordsWithOrigins([](std::span<const std::uint8_t> records, std::span<const RecordOrigin> origins) {
+    std::printf("records %zu\n", origins.size());
+    for (std::size_t i = 0; i < origins.size(); ++i) {
+      const DeviceRecord r = ReadDeviceRecord(records.subspan(i * wire::record::kSize).first<wire::record::kSize>());
+      std::printf("record %s %s heard %s\n", MacText(r.mac).c_str(), DottedQuad(r.address).c_str(),
+                  net::ToText(origins[i].heardOn.ip).c_str());
+    }
+  });
+  return 0;
+}
+
+int Adapters() {
+  for (const AdapterInfo& a : SystemAdapterQuery()->GetAdaptersInfo()) {
+    for (const IpAddrString& ip : a.ipAddressList) {
+      std::printf("adapter %s|%s|%s|%s\n", a.description.c_str(), ip.ipAddress.c_str(), ip.ipMask.c_str(),
+                  a.gatewayList.empty() ? "" : a.gatewayList.front().c_str());
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() >= 2 && args[0] == "passes") return Passes({args.begin() + 1, args.end()});
+  if (args.size() == 1 && args[0] == "adapters") return Adapters();
+  std::fprintf(stderr, "usage: endpoint_probe passes <ip>... | adapters\n");
+  return 2;
+}

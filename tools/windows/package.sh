@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Packs the Windows build: a portable zip and an NSIS installer, both in the Windows build folder.
+#   package.sh <windows build folder> <Qt for Windows prefix> <version>
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd)
+qt=$2
+version=$3
+name="DORIX Search"
+stage="$build/package/$name"
+
+rm -rf "$build/package"
+mkdir -p "$stage/platforms" "$stage/styles"
+cp "$build/app/dorix-search.exe" "$build/tools/devsim/dorix-devsim.exe" "$stage/"
+cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
+cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
+cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+# The MinGW runtime the program and Qt were built against.
+for dll in /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libstdc++-6.dll \
+           /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libgcc_s_seh-1.dll \
+           /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll; do
+  cp "$dll" "$stage/"
+done
+x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
+
+zip_file="$build/DORIX-Search-$version-win64.zip"
+rm -f "$zip_file"
+(cd "$build/package" && zip -qr -9 "$zip_file" "$name")
+
+# The uninstaller removes exactly the staged files, deepest first.
+{
+  (cd "$stage" && find . -type f | sed 's|^\./||' | tr '/' '\\') | while read -r f; do
+    printf 'Delete "$INSTDIR\\%s"\n' "$f"
+  done
+  (cd "$stage" && find . -mindepth 1 -type d | sort -r | sed 's|^\./||' | tr '/' '\\') | while read -r d; do
+    printf 'RMDir "$INSTDIR\\%s"\n' "$d"
+  done
+} >"$stage.uninstall.nsh"
+
+installer="$build/DORIX-Search-$version-setup.exe"
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DICON="$build/app/dorix-search.ico" \
+  -DOUTFILE="$installer" "$here/installer.nsi"
+echo "$zip_file"
+echo "$installer"
