@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -82,6 +84,16 @@ TEST_F(StringGridViewTest, KeyboardMoveReportsTheNewCurrentRow) {
   QTest::keyClick(&grid, Qt::Key_Down);
   EXPECT_EQ(moved.count(), 1);
   EXPECT_EQ(grid.Grid().Row(), 2);
+}
+
+TEST_F(StringGridViewTest, MenuKeyOpensTheMenuAtTheCurrentCell) {
+  grid.setContextMenuPolicy(Qt::CustomContextMenu);
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, CellCentre(2, 3));
+  QSignalSpy requested(&grid, &QWidget::customContextMenuRequested);
+  QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1), grid.mapToGlobal(QPoint(1, 1)));
+  QApplication::sendEvent(&grid, &menuKey);
+  ASSERT_EQ(requested.count(), 1);
+  EXPECT_EQ(grid.indexAt(requested.at(0).at(0).toPoint()).row(), 2);
 }
 
 TEST_F(StringGridViewTest, CellsCannotBeEdited) {

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -89,6 +90,22 @@ void StringGridView::mouseReleaseEvent(QMouseEvent* event) {
   // shows a device that is not.
   if (!selectionModel()->isSelected(current)) selectionModel()->select(current, QItemSelectionModel::Select);
   emit CellReleased();
+}
+
+}  // namespace dorix
+
+namespace dorix {
+
+bool StringGridView::event(QEvent* event) {
+  // From the keyboard (the menu key, Shift+F10) the menu is about the current cell, wherever
+  // the pointer is.
+  if (event->type() == QEvent::ContextMenu && contextMenuPolicy() == Qt::CustomContextMenu &&
+      static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard && currentIndex().isValid()) {
+    emit customContextMenuRequested(visualRect(currentIndex()).center());  // viewport coordinates, as the mouse gives
+    event->accept();
+    return true;
+  }
+  return QTableView::event(event);
 }
 
 }  // namespace dorix
