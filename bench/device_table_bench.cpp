@@ -1,10 +1,11 @@
-// WriteIP for 2000 records, distinct and repeated, on the grid model alone and with the
-// window's table view attached to it.
+// AppendDeviceRows for 2000 records, distinct and repeated, on the grid model alone and with
+// the window's table view attached to it; and the notes on 2000 rows.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
+#include "discovery/DeviceNotes.h"
 #include "discovery/DeviceTable.h"
 #include "platform/ModelGrid.h"
 #include "protocol/Datagram.h"
@@ -51,6 +52,30 @@ void Run(benchmark::State& state, bool distinct, bool withView) {
   }
   state.SetItemsProcessed(state.iterations() * 2000);
 }
+
+// The notes of 2000 listed devices: where each answered, and what is wrong (every one is
+// outside the interface's network here, the costliest case).
+void BM_NoteDevices_2000_View(benchmark::State& state) {
+  const auto records = Records(2000, true);
+  InterfaceReport report;
+  report.addresses = {LocalAddress{"eth0", 2, "192.168.7.1", "255.255.255.0", "192.168.7.254", {}}};
+  const std::vector<RecordOrigin> origins(2000, RecordOrigin{{0xC0A80701, 2}, std::nullopt});
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto model = std::make_unique<StringGridModel>(col::kCount, 2);
+    ModelGrid grid(*model);
+    WriteHeadings(grid);
+    QTableView view;
+    view.setModel(model.get());
+    view.resize(772, 249);
+    view.show();
+    AppendDeviceRows(grid, records);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(NoteDevices(grid, records, origins, report).size());
+  }
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+BENCHMARK(BM_NoteDevices_2000_View)->Unit(benchmark::kMillisecond);
 
 void BM_AppendDeviceRows_2000Distinct(benchmark::State& s) { Run(s, true, false); }
 void BM_AppendDeviceRows_2000Repeated(benchmark::State& s) { Run(s, false, false); }
