@@ -44,7 +44,7 @@ void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> recor
     return;
   }
   if (replyBytes_ + wire::record::kSize > kCapacity) return;
-  const std::uint32_t number = replyBytes_ / wire::record::kSize;
+  const auto number = static_cast<std::uint32_t>(replyBytes_ / wire::record::kSize);
   std::memcpy(replyBuffer_.get() + replyBytes_, record.data(), record.size());
   origins_[number] = RecordOrigin{heardOn, std::nullopt};
   macs_[slot] = {key, number};
