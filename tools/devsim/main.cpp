@@ -66,12 +66,12 @@ const char* Kind(const std::vector<std::uint8_t>& d) {
 
 // To 255.255.255.255 at the requester's port, out of the interface the request came in on and
 // from the device's own address where this host has it, else from the interface's address.
-void SendBroadcast(net::Handle s, const devsim::Answer& a, const net::Local& arrivedOn, std::uint16_t port) {
+void SendBroadcast(net::Handle s, const devsim::Answer& a, unsigned arrivedOn, std::uint16_t port) {
   const std::uint32_t own = (std::uint32_t{a.from[0]} << 24) | (a.from[1] << 16) | (a.from[2] << 8) | a.from[3];
   try {
-    net::SendTo(s, {own, arrivedOn.ifIndex}, {0xFFFFFFFFu, port}, a.bytes);
+    net::SendTo(s, {own, arrivedOn}, {0xFFFFFFFFu, port}, a.bytes);
   } catch (const std::exception&) {
-    net::SendTo(s, {0, arrivedOn.ifIndex}, {0xFFFFFFFFu, port}, a.bytes);
+    net::SendTo(s, {0, arrivedOn}, {0xFFFFFFFFu, port}, a.bytes);
   }
 }
 
@@ -189,6 +189,7 @@ int main(int argc, char** argv) {
     }
     if (!r) continue;
     const net::Address from = r->from;
+    const unsigned arrivedOn = r->local.ifIndex;
     const std::vector<std::uint8_t> request(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(
                                                                           std::min(r->length, buf.size())));
     // rx <source address:port> <destination address> <length> <bytes in hex>
@@ -203,7 +204,7 @@ int main(int argc, char** argv) {
     for (const auto& a : answers) {
       try {
         if (a.broadcast) {
-          SendBroadcast(s, a, r->local, from.port);
+          SendBroadcast(s, a, arrivedOn, from.port);
         } else {
           net::SendTo(s, {}, from, a.bytes);
         }
