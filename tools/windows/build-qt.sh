@@ -16,6 +16,10 @@ prefix=$cache/qt-${version%%+*}-mingw-w64-$recipe
 if [ "${1:-}" = --prefix ]; then echo "$prefix"; exit 0; fi
 if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
 
+# The caller reads the prefix from standard output: everything else the build says (apt, patch,
+# progress) goes to standard error, and the prefix alone to the saved standard output at the end.
+exec 3>&1 1>&2
+
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 # apt-get source needs a deb-src entry for the archive and suites the machine already uses.
@@ -60,4 +64,4 @@ cmake --install . >/dev/null
 cd /
 rm -rf "$work"
 touch "$prefix/.complete"
-echo "$prefix"
+echo "$prefix" >&3
