@@ -5,11 +5,11 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
-#include <set>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QStyle>
 #include <algorithm>
+#include <set>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTextCursor>

@@ -11,10 +11,6 @@
 namespace dorix {
 namespace {
 
-std::uint32_t Number(const wire::Ipv4& a) {
-  return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) | a[3];
-}
-
 std::uint32_t Number(const QString& dotted) { return net::ParseDottedQuad(dotted.toStdString()).value_or(0); }
 
 }  // namespace
@@ -61,12 +57,12 @@ std::map<QString, LocalAddress> NoteDevices(StringGrid& grid, std::span<const st
     if (row == rowOfMac.end()) continue;
     const int r = *row;
 
-    const std::uint32_t address = Number(record.address);
+    const std::uint32_t address = wire::ToNumber(record.address);
     const auto on = HeardOn(origins[i].heardOn, address, report);
     const QString answered = on ? QStringLiteral("Answered on ") + InterfaceText(*on) : QString();
     if (on) heard.emplace(mac, *on);
 
-    QStringList addressProblems = SettingsProblems(address, Number(record.mask), Number(record.gateway));
+    QStringList addressProblems = SettingsProblems(address, wire::ToNumber(record.mask), wire::ToNumber(record.gateway));
     if (on) {
       if (const auto outside = OutsideProblem(address, NetworkOf(*on), on->adapter)) addressProblems.prepend(*outside);
     }

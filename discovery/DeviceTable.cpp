@@ -56,10 +56,6 @@ void AppendDeviceRows(StringGrid& grid, std::span<const std::uint8_t> records) {
   }
 }
 
-}  // namespace dorix
-
-namespace dorix {
-
 std::vector<int> DeviceRows(const StringGrid& grid) {
   std::vector<int> rows;
   for (int row = 1; row <= grid.RowCount() - 2; ++row) rows.push_back(row);

@@ -13,8 +13,7 @@ std::string ToText(std::uint32_t ip) {
 std::optional<std::uint32_t> ParseDottedQuad(std::string_view text) {
   const auto octets = ReadDottedQuad(text);
   if (!octets) return std::nullopt;
-  return (std::uint32_t{(*octets)[0]} << 24) | (std::uint32_t{(*octets)[1]} << 16) |
-         (std::uint32_t{(*octets)[2]} << 8) | (*octets)[3];
+  return wire::ToNumber(*octets);
 }
 
 }  // namespace dorix::net

@@ -73,4 +73,13 @@ static_assert(kLookedAt == 1024);
 using Ipv4 = std::array<std::uint8_t, 4>;
 using Mac = std::array<std::uint8_t, 6>;
 
+// An address as one number in host byte order (10.77.1.2 is 0x0A4D0102), and back.
+constexpr std::uint32_t ToNumber(const Ipv4& a) {
+  return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) | a[3];
+}
+constexpr Ipv4 ToOctets(std::uint32_t n) {
+  return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
+          static_cast<std::uint8_t>(n)};
+}
+
 }  // namespace dorix::wire

@@ -33,15 +33,19 @@ class LabWindowTest : public LabTest {
     return cells;
   }
   std::string Port() { return std::to_string(h->endpoint->Port()); }
+  // The device row with this MAC text; -1 when none.
+  int RowOf(const QString& mac) {
+    const auto i = Column(col::kMac).indexOf(mac);
+    return i < 0 ? -1 : static_cast<int>(i) + 1;
+  }
   void ClickRowOf(const QString& mac) {
-    auto* grid = h->Get<StringGridView>("StringGrid");
-    for (int r = 1; r < Grid().RowCount() - 1; ++r) {
-      if (Grid().Cells(col::kMac, r) == mac) {
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(r - 1, 0)).center());
-        return;
-      }
+    const int r = RowOf(mac);
+    if (r < 0) {
+      ADD_FAILURE() << "no row for " << mac.toStdString();
+      return;
     }
-    ADD_FAILURE() << "no row for " << mac.toStdString();
+    auto* grid = h->Get<StringGridView>("StringGrid");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(r - 1, 0)).center());
   }
   void Type(const char* field, const QString& text) {
     QLineEdit* e = h->Edit(field);

@@ -273,11 +273,6 @@ TEST_F(AlterTest, SentFromNoAddressKeepsTheSelection) {
                                         "10.0.0.1: open failed\n\nNothing was sent."});
 }
 
-}  // namespace
-}  // namespace dorix
-
-namespace dorix {
-namespace {
 
 // Before a change goes out: the new address must not be the computer's or another device's.
 class ConflictTest : public AlterTest {

@@ -379,11 +379,6 @@ TEST_F(FieldLabTest, InterfaceWithoutLinkIsReportedButNotSearched) {
   EXPECT_TRUE(h->dialogs->errors.isEmpty());
 }
 
-}  // namespace
-}  // namespace dorix
-
-namespace dorix {
-namespace {
 
 // Commissioning: a factory-fresh device in the wrong network, found, marked, given a free
 // address, and an address change that would clash asked about first.
@@ -397,12 +392,6 @@ class CommissioningLabTest : public test::LabWindowTest {
                                "--device", "mac=00:0E:0C:01:00:02,ip=10.77.1.2,gw=10.77.1.1", "--device",
                                "mac=00:0E:0C:01:00:03,ip=10.77.1.3,gw=10.77.1.1"});
     Start();
-  }
-  int RowOf(const QString& mac) {
-    for (int r = 1; r < Grid().RowCount() - 1; ++r) {
-      if (Grid().Cells(col::kMac, r) == mac) return r;
-    }
-    return -1;
   }
   QAction* Action(const char* name) { return h->form->findChild<QAction*>(name); }
 

@@ -92,10 +92,6 @@ void StringGridView::mouseReleaseEvent(QMouseEvent* event) {
   emit CellReleased();
 }
 
-}  // namespace dorix
-
-namespace dorix {
-
 bool StringGridView::event(QEvent* event) {
   // From the keyboard (the menu key, Shift+F10) the menu is about the current cell, wherever
   // the pointer is.

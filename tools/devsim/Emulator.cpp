@@ -105,13 +105,12 @@ std::optional<EmulatedDevice> ParseDevice(const std::string& description, std::s
 
 std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first, std::array<std::uint8_t, 3> macPrefix) {
   std::vector<EmulatedDevice> devices;
-  std::uint32_t ip = (std::uint32_t{first[0]} << 24) | (first[1] << 16) | (first[2] << 8) | first[3];
+  std::uint32_t ip = wire::ToNumber(first);
   for (int i = 1; i <= count; ++i, ++ip) {
     EmulatedDevice d;
     DeviceRecord& r = d.record;
     r.modelName = "DORIX-SIM";
-    r.address = {static_cast<std::uint8_t>(ip >> 24), static_cast<std::uint8_t>(ip >> 16),
-                 static_cast<std::uint8_t>(ip >> 8), static_cast<std::uint8_t>(ip)};
+    r.address = wire::ToOctets(ip);
     r.mask = {255, 255, 255, 0};
     r.gateway = {r.address[0], r.address[1], r.address[2], 1};
     r.mac = {macPrefix[0], macPrefix[1], macPrefix[2], static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8),

@@ -67,7 +67,7 @@ const char* Kind(const std::vector<std::uint8_t>& d) {
 // To 255.255.255.255 at the requester's port, out of the interface the request came in on and
 // from the device's own address where this host has it, else from the interface's address.
 void SendBroadcast(net::Handle s, const devsim::Answer& a, unsigned arrivedOn, std::uint16_t port) {
-  const std::uint32_t own = (std::uint32_t{a.from[0]} << 24) | (a.from[1] << 16) | (a.from[2] << 8) | a.from[3];
+  const std::uint32_t own = wire::ToNumber(a.from);
   try {
     net::SendTo(s, {own, arrivedOn}, {0xFFFFFFFFu, port}, a.bytes);
   } catch (const std::exception&) {
