@@ -15,11 +15,9 @@ cp "$build/app/dorix-search.exe" "$build/tools/devsim/dorix-devsim.exe" "$stage/
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
-# The MinGW runtime the program and Qt were built against.
-for dll in /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libstdc++-6.dll \
-           /usr/lib/gcc/x86_64-w64-mingw32/12-posix/libgcc_s_seh-1.dll \
-           /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll; do
-  cp "$dll" "$stage/"
+# The MinGW runtime the program and Qt were built against, where the compiler has it.
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+  cp "$(x86_64-w64-mingw32-g++-posix -print-file-name="$dll")" "$stage/"
 done
 x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.exe "$stage"/*.dll "$stage"/*/*.dll
 
