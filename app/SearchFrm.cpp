@@ -14,10 +14,13 @@
 #include <QScreen>
 #include <QTextCursor>
 
-#include "form/LocalAddresses.h"
 #include "app/KeyFilter.h"
-#include "config/Selection.h"
-#include "discovery/DeviceTable.h"
+#include "change/Selection.h"
+#include "commissioning/FreeAddress.h"
+#include "commissioning/TableText.h"
+#include "interfaces/LocalAddresses.h"
+#include "table/DeviceTable.h"
+#include "window/Inventory.h"
 #include "platform/ErrorGuard.h"
 #include "platform/SaveFile.h"
 #include "platform/ThreadedUdpEndpoint.h"
@@ -91,7 +94,7 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
       [this](std::span<const std::uint8_t> datagram, const Peer& from) { IdUDPServerUDPRead(datagram, from); });
   // Open from the start, on every local address and a port the system chooses; that port is
   // kept for the whole run. A failure here ends the program at its top-level guard.
-  endpoint.SetActive(true);
+  endpoint.Open();
 
   FormCreate();
 }
@@ -196,7 +199,7 @@ void TSearchFrm::FormCreate() {
 void TSearchFrm::ExitFrmClick() {
   Guarded([this] {
     services_.endpoint->SetThreadedEvent(false);
-    services_.endpoint->SetActive(false);
+    services_.endpoint->Close();
     close();
   });
 }
@@ -240,8 +243,8 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
     menu.addAction(fillFreeAddress_);
     menu.addSeparator();
   }
-  copyRows_->setEnabled(Grid().RowCount() > 2);
-  exportTable_->setEnabled(Grid().RowCount() > 2);
+  copyRows_->setEnabled(Grid().DeviceRowCount() > 0);
+  exportTable_->setEnabled(Grid().DeviceRowCount() > 0);
   menu.addAction(copyRows_);
   menu.addAction(exportTable_);
   menu.exec(grid->viewport()->mapToGlobal(pos));
@@ -258,7 +261,7 @@ void TSearchFrm::CopyRowsClick() {
     if (rows.empty()) rows.insert(Grid().Row());
     std::vector<int> deviceRows;
     for (const int row : rows) {
-      if (!Grid().Cells(col::kMac, row).isEmpty()) deviceRows.push_back(row);
+      if (!Grid().CellText(col::kMac, row).isEmpty()) deviceRows.push_back(row);
     }
     if (deviceRows.empty()) return;
     QGuiApplication::clipboard()->setText(DeviceRowsText(Grid(), deviceRows, u'\t', QStringLiteral("\n")));
@@ -270,7 +273,7 @@ void TSearchFrm::ExportClick() {
     const auto path = services_.dialogs->AskSavePath(QStringLiteral("dorix-devices.csv"));
     if (!path) return;
     // RFC 4180: comma-separated, CRLF line ends; UTF-8 keeps every character of the table.
-    SaveFileAtomically(*path, DeviceRowsText(Grid(), DeviceRows(Grid()), u',', QStringLiteral("\r\n")).toUtf8());
+    SaveFileAtomically(*path, DeviceRowsText(Grid(), AllDeviceRows(Grid()), u',', QStringLiteral("\r\n")).toUtf8());
   });
 }
 
@@ -304,24 +307,19 @@ void TSearchFrm::ShowReport(const QStringList& lines) {
 StringGrid& TSearchFrm::Grid() { return ui_->StringGrid->Grid(); }
 
 QLineEdit* TSearchFrm::Edit(Field field) const {
-  switch (field) {
-    case Field::IP1: return ui_->IP1;
-    case Field::IP2: return ui_->IP2;
-    case Field::IP3: return ui_->IP3;
-    case Field::IP4: return ui_->IP4;
-    case Field::Mask1: return ui_->Mask1;
-    case Field::Mask2: return ui_->Mask2;
-    case Field::Mask3: return ui_->Mask3;
-    case Field::Mask4: return ui_->Mask4;
-    case Field::GW1: return ui_->GW1;
-    case Field::GW2: return ui_->GW2;
-    case Field::GW3: return ui_->GW3;
-    case Field::GW4: return ui_->GW4;
-    case Field::Mac: return ui_->MacS;
-    case Field::SoftwareIp: return ui_->SIP1;
-    case Field::SoftwarePort: return ui_->Edit6;
-    case Field::TerminalId: return ui_->Edit7;
-    case Field::SweepAddress: return ui_->Edit1;
+  switch (field.kind) {
+    case Field::Kind::Octet: {
+      const std::array<QLineEdit*, kOctetFields> address = {ui_->IP1, ui_->IP2, ui_->IP3, ui_->IP4};
+      const std::array<QLineEdit*, kOctetFields> mask = {ui_->Mask1, ui_->Mask2, ui_->Mask3, ui_->Mask4};
+      const std::array<QLineEdit*, kOctetFields> gateway = {ui_->GW1, ui_->GW2, ui_->GW3, ui_->GW4};
+      const auto& group = field.group == FieldGroup::Address ? address : field.group == FieldGroup::Mask ? mask : gateway;
+      return group.at(static_cast<std::size_t>(field.octet));
+    }
+    case Field::Kind::Mac: return ui_->MacS;
+    case Field::Kind::SoftwareIp: return ui_->SIP1;
+    case Field::Kind::SoftwarePort: return ui_->Edit6;
+    case Field::Kind::TerminalId: return ui_->Edit7;
+    case Field::Kind::SweepAddress: return ui_->Edit1;
   }
   return nullptr;
 }
@@ -332,9 +330,9 @@ void TSearchFrm::SetText(Field field, const QString& text) { Edit(field)->setTex
 
 bool TSearchFrm::SpecificAddressChecked() const { return ui_->RadioButton2->isChecked(); }
 
-int TSearchFrm::Position() const { return ui_->ProgressBar1->value(); }
+int TSearchFrm::SweepProgress() const { return ui_->ProgressBar1->value(); }
 
-void TSearchFrm::SetPosition(int position) { ui_->ProgressBar1->setValue(position); }
+void TSearchFrm::SetSweepProgress(int hosts) { ui_->ProgressBar1->setValue(hosts); }
 
 void TSearchFrm::SetSearching(bool searching) {
   ui_->ExitFrm->setEnabled(!searching);

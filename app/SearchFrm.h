@@ -5,16 +5,16 @@
 #include <memory>
 #include <span>
 
-#include "config/AddressChange.h"
-#include "form/FormState.h"
-#include "form/FormView.h"
-#include "discovery/ReplyStore.h"
-#include "discovery/SearchRun.h"
+#include "change/AddressChange.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
 #include "platform/UdpEndpoint.h"
 #include "platform/Waits.h"
+#include "search/ReplyStore.h"
+#include "search/SearchRun.h"
+#include "window/FormState.h"
+#include "window/FormView.h"
 
 namespace Ui {
 class TSearchFrm;
@@ -74,8 +74,8 @@ class TSearchFrm : public QWidget, private FormView {
   QString Text(Field field) const override;
   void SetText(Field field, const QString& text) override;
   bool SpecificAddressChecked() const override;
-  int Position() const override;
-  void SetPosition(int position) override;
+  int SweepProgress() const override;
+  void SetSweepProgress(int hosts) override;
   void SetSearching(bool searching) override;
   void ShowReport(const QStringList& lines) override;
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "discovery/DeviceNotes.h"
-#include "discovery/DeviceTable.h"
-#include "platform/ModelGrid.h"
+#include "commissioning/DeviceNotes.h"
+#include "table/DeviceTable.h"
+#include "table/ModelGrid.h"
 #include "protocol/Datagram.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@ std::vector<std::uint8_t> Records(int count, bool distinct) {
   for (int i = 0; i < count; ++i) {
     DeviceRecord r;
     r.modelName = "DORIX-100";
-    r.address = {10, 0, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)};
+    r.address = Ipv4Address(Ipv4Address(10, 0, 0, 0).Number() + static_cast<std::uint32_t>(i)).Octets();
     const int id = distinct ? i : 0;
     r.mac = {0x00, 0x0E, 0x0C, 0x0A, static_cast<std::uint8_t>(id >> 8), static_cast<std::uint8_t>(id)};
     r.softwareIp = "10.0.0.200";
@@ -58,8 +58,8 @@ void Run(benchmark::State& state, bool distinct, bool withView) {
 void BM_NoteDevices_2000_View(benchmark::State& state) {
   const auto records = Records(2000, true);
   InterfaceReport report;
-  report.addresses = {LocalAddress{"eth0", 2, "192.168.7.1", "255.255.255.0", "192.168.7.254", {}}};
-  const std::vector<RecordOrigin> origins(2000, RecordOrigin{{0xC0A80701, 2}, std::nullopt});
+  report.addresses = {LocalAddress{"eth0", 2, {192, 168, 7, 1}, {255, 255, 255, 0}, {192, 168, 7, 254}, {}}};
+  const std::vector<AnswerOrigin> origins(2000, AnswerOrigin{{0xC0A80701, 2}, std::nullopt});
   for (auto _ : state) {
     state.PauseTiming();
     auto model = std::make_unique<StringGridModel>(col::kCount, 2);

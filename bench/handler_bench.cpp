@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "discovery/ReplyStore.h"
+#include "search/ReplyStore.h"
 #include "tools/devsim/Emulator.h"
 #include "protocol/Datagram.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "discovery/DeviceTable.h"
+#include "table/DeviceTable.h"
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
 #include "protocol/TextForms.h"

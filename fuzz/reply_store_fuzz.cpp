@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "discovery/DeviceTable.h"
-#include "discovery/ReplyStore.h"
-#include "platform/ModelGrid.h"
+#include "table/DeviceTable.h"
+#include "search/ReplyStore.h"
+#include "table/ModelGrid.h"
 
 namespace {
 
@@ -51,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The store keeps one record per MAC address.
   if (macs.size() != bytes / r::kSize) std::abort();
   if (grid.RowCount() != static_cast<int>(macs.size()) + 2) std::abort();
-  if (!grid.Cells(dorix::col::kMac, grid.RowCount() - 1).isEmpty()) std::abort();
+  if (!grid.CellText(dorix::col::kMac, grid.RowCount() - 1).isEmpty()) std::abort();
   return 0;
 }

@@ -7,19 +7,20 @@
 
 namespace dorix {
 
-struct IpAddrString {
-  std::string ipAddress;  // dotted quad
-  std::string ipMask;
+// One IPv4 address of an adapter, as the system's list gives it: dotted quads.
+struct AdapterAddress {
+  std::string ip;
+  std::string mask;
 
-  bool operator==(const IpAddrString&) const = default;
+  bool operator==(const AdapterAddress&) const = default;
 };
 
-struct AdapterInfo {
+struct NetworkAdapter {
   std::string description;
   // In the system's order; an adapter without an IPv4 address has one entry "0.0.0.0".
-  std::vector<IpAddrString> ipAddressList;
+  std::vector<AdapterAddress> addresses;
   // The first entry is the adapter's default gateway, "0.0.0.0" when it has none.
-  std::vector<std::string> gatewayList;
+  std::vector<std::string> gateways;
   // The system's interface number (0 when unknown), matched against where an answer came in.
   unsigned index = 0;
   // Administratively up, and with a link (cable, radio). Windows' list says neither: there an
@@ -27,14 +28,14 @@ struct AdapterInfo {
   bool up = true;
   bool carrier = true;
 
-  bool operator==(const AdapterInfo&) const = default;
+  bool operator==(const NetworkAdapter&) const = default;
 };
 
 class AdapterQuery {
  public:
   virtual ~AdapterQuery() = default;
   // Adapters in the system's order, loopback left out. Throws dorix::Exception on failure.
-  virtual std::vector<AdapterInfo> GetAdaptersInfo() = 0;
+  virtual std::vector<NetworkAdapter> Adapters() = 0;
 };
 
 // The system's own inventory (getifaddrs and the routing table on Linux, GetAdaptersInfo on

@@ -50,21 +50,21 @@ std::map<std::string, std::string> DefaultGateways() {
 
 class LinuxAdapterQuery final : public AdapterQuery {
  public:
-  std::vector<AdapterInfo> GetAdaptersInfo() override {
+  std::vector<NetworkAdapter> Adapters() override {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
       throw Exception(std::string("The network adapters cannot be read: ") + std::strerror(errno));
     }
     const auto gateways = DefaultGateways();
-    std::vector<AdapterInfo> adapters;
+    std::vector<NetworkAdapter> adapters;
     std::map<std::string, std::size_t> index;
-    auto adapterFor = [&](const ifaddrs* ifa) -> AdapterInfo& {
+    auto adapterFor = [&](const ifaddrs* ifa) -> NetworkAdapter& {
       const auto [it, added] = index.emplace(ifa->ifa_name, adapters.size());
       if (added) {
-        AdapterInfo a;
+        NetworkAdapter a;
         a.description = ifa->ifa_name;
         const auto gw = gateways.find(ifa->ifa_name);
-        a.gatewayList.push_back(gw == gateways.end() ? "0.0.0.0" : gw->second);
+        a.gateways.push_back(gw == gateways.end() ? "0.0.0.0" : gw->second);
         a.index = ::if_nametoindex(ifa->ifa_name);
         a.up = (ifa->ifa_flags & IFF_UP) != 0;
         // IFF_RUNNING follows the operational state: no cable, no radio link, no peer.
@@ -77,14 +77,14 @@ class LinuxAdapterQuery final : public AdapterQuery {
     // interfaces are kept: their addresses are reported, though not searched.
     for (const ifaddrs* ifa = list; ifa; ifa = ifa->ifa_next) {
       if (ifa->ifa_flags & IFF_LOOPBACK) continue;
-      AdapterInfo& a = adapterFor(ifa);
+      NetworkAdapter& a = adapterFor(ifa);
       if (ifa->ifa_addr && ifa->ifa_addr->sa_family == AF_INET) {
-        a.ipAddressList.push_back({Dotted(ifa->ifa_addr), Dotted(ifa->ifa_netmask)});
+        a.addresses.push_back({Dotted(ifa->ifa_addr), Dotted(ifa->ifa_netmask)});
       }
     }
     freeifaddrs(list);
-    for (AdapterInfo& a : adapters) {
-      if (a.ipAddressList.empty()) a.ipAddressList.push_back({"0.0.0.0", "0.0.0.0"});
+    for (NetworkAdapter& a : adapters) {
+      if (a.addresses.empty()) a.addresses.push_back({"0.0.0.0", "0.0.0.0"});
     }
     return adapters;
   }

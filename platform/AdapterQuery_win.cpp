@@ -12,7 +12,7 @@ namespace {
 
 class WindowsAdapterQuery final : public AdapterQuery {
  public:
-  std::vector<AdapterInfo> GetAdaptersInfo() override {
+  std::vector<NetworkAdapter> Adapters() override {
     ULONG size = 16 * sizeof(IP_ADAPTER_INFO);
     std::vector<unsigned char> area;
     DWORD rc;
@@ -20,16 +20,16 @@ class WindowsAdapterQuery final : public AdapterQuery {
       area.resize(size);
       rc = ::GetAdaptersInfo(reinterpret_cast<IP_ADAPTER_INFO*>(area.data()), &size);
     } while (rc == ERROR_BUFFER_OVERFLOW);
-    std::vector<AdapterInfo> adapters;
+    std::vector<NetworkAdapter> adapters;
     if (rc == ERROR_NO_DATA) return adapters;
     if (rc != NO_ERROR) throw Exception("The network adapters cannot be read (error " + std::to_string(rc) + ")");
     for (auto* a = reinterpret_cast<IP_ADAPTER_INFO*>(area.data()); a; a = a->Next) {
-      AdapterInfo info;
+      NetworkAdapter info;
       info.description = a->Description;
       for (const IP_ADDR_STRING* ip = &a->IpAddressList; ip; ip = ip->Next) {
-        info.ipAddressList.push_back({ip->IpAddress.String, ip->IpMask.String});
+        info.addresses.push_back({ip->IpAddress.String, ip->IpMask.String});
       }
-      info.gatewayList.push_back(a->GatewayList.IpAddress.String);
+      info.gateways.push_back(a->GatewayList.IpAddress.String);
       info.index = a->Index;
       adapters.push_back(std::move(info));
     }

@@ -18,8 +18,9 @@ using Handle = int;
 #endif
 inline constexpr Handle kNoSocket = static_cast<Handle>(-1);
 
+// Addresses are numbers in host byte order here, as Ipv4Address::Number() gives them.
 struct Address {
-  std::uint32_t ip = 0;  // host byte order
+  std::uint32_t ip = 0;
   std::uint16_t port = 0;
 };
 
@@ -29,11 +30,6 @@ struct Local {
   std::uint32_t ip = 0;
   unsigned ifIndex = 0;
 };
-
-std::string ToText(std::uint32_t ip);
-
-// The strict dotted-quad reader of protocol/TextForms.h, as a number.
-std::optional<std::uint32_t> ParseDottedQuad(std::string_view text);
 
 Handle OpenUdp();  // "Cannot allocate socket."
 

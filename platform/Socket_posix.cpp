@@ -13,6 +13,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Socket.h"
+#include "protocol/Ipv4.h"
 
 namespace dorix::net {
 namespace {
@@ -61,7 +62,7 @@ unsigned InterfaceOf(std::uint32_t ip) {
     const std::uint32_t mask = ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr);
     if (address == ip) {
       exact = ::if_nametoindex(a->ifa_name);
-    } else if (network == 0 && (address & mask) == (ip & mask)) {
+    } else if (network == 0 && Ipv4Network(Ipv4Address(address), Ipv4Address(mask)).Contains(Ipv4Address(ip))) {
       network = ::if_nametoindex(a->ifa_name);
     }
   }

@@ -6,20 +6,13 @@
 
 #include "platform/Errors.h"
 #include "platform/ScopeExit.h"
+#include "protocol/Ipv4.h"
 
 namespace dorix {
 
 ThreadedUdpEndpoint::ThreadedUdpEndpoint() = default;
 
 ThreadedUdpEndpoint::~ThreadedUdpEndpoint() { Close(); }
-
-void ThreadedUdpEndpoint::SetActive(bool active) {
-  if (active) {
-    Open();
-  } else {
-    Close();
-  }
-}
 
 void ThreadedUdpEndpoint::Open() {
   if (active_) return;
@@ -32,14 +25,14 @@ void ThreadedUdpEndpoint::Open() {
   for (SocketBinding& b : bindings_) {
     // Empty or 0.0.0.0: every local address. Only a dotted quad names an address; no text is
     // ever looked up as a name.
-    const auto ip = b.ip.empty() ? std::optional<std::uint32_t>(0) : net::ParseDottedQuad(b.ip);
+    const auto ip = b.ip.empty() ? std::optional<Ipv4Address>(Ipv4Address()) : Ipv4Address::Read(b.ip);
     if (!ip) throw EndpointError("'" + b.ip + "' is not an IPv4 address");
     opened.push_back(net::OpenUdp());
     const net::Handle s = opened.back();
     // No address reuse: a port another program has taken since must fail to bind.
-    const net::Bound bound = net::BindForRequests(s, *ip, b.port);
+    const net::Bound bound = net::BindForRequests(s, ip->Number(), b.port);
     sources.push_back(bound.source);
-    b.ip = net::ToText(bound.source.ip);
+    b.ip = Ipv4Address(bound.source.ip).Text();
     b.port = bound.port;
     // A burst of replies from many devices must wait in the kernel, not be dropped there.
     net::SetReceiveBuffer(s, kKernelReceiveBuffer);
@@ -121,7 +114,7 @@ void ThreadedUdpEndpoint::ReceiveLoop() {
         } catch (...) {
           break;  // a receive error drops that datagram only; the next wait goes on
         }
-        Peer from{net::ToText(r->from.ip), r->from.port, r->local};
+        Peer from{Ipv4Address(r->from.ip).Text(), r->from.port, r->local};
         if (from.local.ip == 0 && from.local.ifIndex == 0) from.local = sources_[i];
         Deliver(std::span(buffer.data(), std::min(r->length, buffer.size())), from);
       }

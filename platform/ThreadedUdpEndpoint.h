@@ -35,17 +35,17 @@ class ThreadedUdpEndpoint final : public UdpEndpoint {
   ThreadedUdpEndpoint(const ThreadedUdpEndpoint&) = delete;
   ThreadedUdpEndpoint& operator=(const ThreadedUdpEndpoint&) = delete;
 
-  bool Active() const override { return active_; }
-  void SetActive(bool active) override;
+  bool IsOpen() const override { return active_; }
+  void Open() override;
+  void Close() override;
   void SetBindingIP(const std::string& ip) override { bindings_.front().ip = ip; }
   void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override;
   void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override;
   void SetDatagramHandler(DatagramHandler handler) override { onDatagram_ = std::move(handler); }
-  bool ThreadedEvent() const { return threadedEvent_; }
   // False: each datagram is handed to the user-interface thread and the receiving thread waits
   // until the handler has run there.
   void SetThreadedEvent(bool threaded) override { threadedEvent_ = threaded; }
-  // With ThreadedEvent false, how a hand-over reaches the user-interface thread before a close
+  // With the event not threaded, how a hand-over reaches the user-interface thread before a close
   // runs it; none by default.
   void SetUiPoster(UiPoster post) { postToUi_ = std::move(post); }
 
@@ -64,8 +64,6 @@ class ThreadedUdpEndpoint final : public UdpEndpoint {
   static constexpr int kKernelReceiveBuffer = 8 * 1024 * 1024;
 
  private:
-  void Open();
-  void Close();
   void ReceiveLoop();
   void Deliver(std::span<const std::uint8_t> data, const Peer& from);
   std::size_t FirstSocket() const;
@@ -81,7 +79,7 @@ class ThreadedUdpEndpoint final : public UdpEndpoint {
   net::Waker waker_;
   std::thread receiver_;
 
-  // Hand-overs to the user-interface thread when ThreadedEvent is false.
+  // Hand-overs to the user-interface thread when the event is not threaded.
   struct Handover {
     std::function<void()> task;
     bool done = false;

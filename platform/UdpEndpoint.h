@@ -25,10 +25,12 @@ class UdpEndpoint {
   using DatagramHandler = std::function<void(std::span<const std::uint8_t> datagram, const Peer& from)>;
 
   virtual ~UdpEndpoint() = default;
-  virtual bool Active() const = 0;
-  // Opening binds the first binding's stored address and kept port; closing returns only when
-  // no datagram handler runs any more.
-  virtual void SetActive(bool active) = 0;
+  virtual bool IsOpen() const = 0;
+  // Opening binds the first binding's stored address and kept port. Either does nothing when
+  // the endpoint is already so.
+  virtual void Open() = 0;
+  // Returns only when no datagram handler runs any more.
+  virtual void Close() = 0;
   // Only stored: takes effect at the next open.
   virtual void SetBindingIP(const std::string& ip) = 0;
   // To one host, given as a number: no text reaches a resolver.

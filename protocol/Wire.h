@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "protocol/Ipv4.h"
+
 namespace dorix::wire {
 
 // Devices listen here; answers come back to the request's source port.
@@ -70,16 +72,8 @@ static_assert(kTerminalId + 2 <= kSize);
 inline constexpr std::size_t kLookedAt = 2 * record::kSize;
 static_assert(kLookedAt == 1024);
 
-using Ipv4 = std::array<std::uint8_t, 4>;
+// Addresses travel as their four octets (protocol/Ipv4.h has the address itself).
+using Ipv4 = Ipv4Octets;
 using Mac = std::array<std::uint8_t, 6>;
-
-// An address as one number in host byte order (10.77.1.2 is 0x0A4D0102), and back.
-constexpr std::uint32_t ToNumber(const Ipv4& a) {
-  return (std::uint32_t{a[0]} << 24) | (std::uint32_t{a[1]} << 16) | (std::uint32_t{a[2]} << 8) | a[3];
-}
-constexpr Ipv4 ToOctets(std::uint32_t n) {
-  return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 8),
-          static_cast<std::uint8_t>(n)};
-}
 
 }  // namespace dorix::wire

@@ -8,22 +8,31 @@
 #include <string>
 #include <vector>
 
-#include "form/FormView.h"
+#include "window/FormView.h"
 #include "platform/Dialogs.h"
-#include "platform/ModelGrid.h"
+#include "table/ModelGrid.h"
 #include "platform/Socket.h"
 #include "platform/UdpEndpoint.h"
 #include "platform/Waits.h"
+#include "protocol/Ipv4.h"
+
+namespace dorix {
+
+// The panel's octet fields as the window names them, counted from 1: IpField(1) is IP1.
+constexpr Field IpField(int n) { return Field::Octet(FieldGroup::Address, n - 1); }
+constexpr Field MaskField(int n) { return Field::Octet(FieldGroup::Mask, n - 1); }
+constexpr Field GatewayField(int n) { return Field::Octet(FieldGroup::Gateway, n - 1); }
+
+}  // namespace dorix
 
 namespace dorix::test {
 
 class FakeView : public FormView {
  public:
   FakeView() {
-    for (Field f : {Field::IP1, Field::IP2, Field::IP3, Field::IP4, Field::Mask1, Field::Mask2, Field::Mask3,
-                    Field::Mask4, Field::GW1, Field::GW2, Field::GW3, Field::GW4, Field::SoftwarePort, Field::TerminalId}) {
-      texts[f] = "0";
-    }
+    for (const FieldGroup group : kFieldGroups) SetOctetTexts(group, {"0", "0", "0", "0"});
+    texts[Field::SoftwarePort] = "0";
+    texts[Field::TerminalId] = "0";
   }
   StringGrid& Grid() override { return grid; }
   QString Text(Field f) const override {
@@ -32,8 +41,8 @@ class FakeView : public FormView {
   }
   void SetText(Field f, const QString& t) override { texts[f] = t; }
   bool SpecificAddressChecked() const override { return specific; }
-  int Position() const override { return position; }
-  void SetPosition(int p) override {
+  int SweepProgress() const override { return position; }
+  void SetSweepProgress(int p) override {
     position = p;
     positions.push_back(p);
   }
@@ -61,8 +70,10 @@ class FakeView : public FormView {
 // Records what the logic asked of the endpoint as readable lines.
 class FakeEndpoint : public UdpEndpoint {
  public:
-  bool Active() const override { return active; }
-  void SetActive(bool a) override {
+  bool IsOpen() const override { return active; }
+  void Open() override { SetOpen(true); }
+  void Close() override { SetOpen(false); }
+  void SetOpen(bool a) {
     if (a == active) return;
     if (a && failOpen) throw std::runtime_error("open failed");
     if (a && failOpenWith) failOpenWith();
@@ -72,7 +83,7 @@ class FakeEndpoint : public UdpEndpoint {
   }
   void SetBindingIP(const std::string& ip) override { stored = ip; }
   void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
-    Sent("send " + net::ToText(ip) + ":" + std::to_string(port), bytes);
+    Sent("send " + Ipv4Address(ip).Text() + ":" + std::to_string(port), bytes);
   }
   void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override {
     Sent("broadcast :" + std::to_string(port), bytes);
@@ -163,7 +174,7 @@ class FakeShell : public Shell {
 
 class FakeAdapterQuery : public AdapterQuery {
  public:
-  std::vector<AdapterInfo> GetAdaptersInfo() override {
+  std::vector<NetworkAdapter> Adapters() override {
     ++queries;
     if (!failure.empty()) throw std::runtime_error(failure);
     return adapters;
@@ -172,15 +183,15 @@ class FakeAdapterQuery : public AdapterQuery {
   void SetAddresses(const std::vector<std::string>& ips) {
     adapters.clear();
     for (const std::string& ip : ips) {
-      AdapterInfo a;
+      NetworkAdapter a;
       a.description = "eth" + std::to_string(adapters.size());
-      a.ipAddressList.push_back({ip, "255.255.255.0"});
-      a.gatewayList.push_back("0.0.0.0");
+      a.addresses.push_back({ip, "255.255.255.0"});
+      a.gateways.push_back("0.0.0.0");
       a.index = static_cast<unsigned>(adapters.size() + 2);
       adapters.push_back(a);
     }
   }
-  std::vector<AdapterInfo> adapters;
+  std::vector<NetworkAdapter> adapters;
   std::string failure;
   int queries = 0;
 };

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <sstream>
 
-#include "discovery/DeviceTable.h"
-#include "platform/widgets/StringGridView.h"
+#include "table/DeviceTable.h"
+#include "table/view/StringGridView.h"
 #include "tests/EmulatorLog.h"
 #include "tests/LabFixture.h"
 #include "tests/WindowHarness.h"
@@ -29,7 +29,7 @@ class LabWindowTest : public LabTest {
   ModelGrid& Grid() { return h->Get<StringGridView>("StringGrid")->Grid(); }
   QStringList Column(int c) {
     QStringList cells;
-    for (int r = 1; r < Grid().RowCount() - 1; ++r) cells << Grid().Cells(c, r);
+    for (int r = 1; r < Grid().RowCount() - 1; ++r) cells << Grid().CellText(c, r);
     return cells;
   }
   std::string Port() { return std::to_string(h->endpoint->Port()); }

@@ -43,8 +43,9 @@ class PumpingWaits : public Waits {
 // that are no device record (junk, answers).
 class CountingEndpoint : public UdpEndpoint {
  public:
-  bool Active() const override { return real.Active(); }
-  void SetActive(bool active) override { real.SetActive(active); }
+  bool IsOpen() const override { return real.IsOpen(); }
+  void Open() override { real.Open(); }
+  void Close() override { real.Close(); }
   void SetBindingIP(const std::string& ip) override { real.SetBindingIP(ip); }
   void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
     real.Send(ip, port, bytes);
@@ -67,7 +68,7 @@ class CountingEndpoint : public UdpEndpoint {
 
 struct WindowHarness {
   // With the real endpoint (loopback, or the lab's interfaces) unless one is given.
-  explicit WindowHarness(std::vector<AdapterInfo> inventory, std::unique_ptr<Waits> waitsIn = nullptr,
+  explicit WindowHarness(std::vector<NetworkAdapter> inventory, std::unique_ptr<Waits> waitsIn = nullptr,
                          std::string adapterFailure = {}, std::unique_ptr<UdpEndpoint> endpointIn = nullptr) {
     auto a = std::make_unique<FakeAdapterQuery>();
     a->adapters = std::move(inventory);
@@ -128,16 +129,16 @@ struct DevicesWindow {
     fake->onSend = [fake, devices](const std::string&) {
       for (const DeviceRecord& d : devices) fake->Deliver(Store({d}));
     };
-    return WindowHarness({AdapterInfo{"eth0", {{"10.0.0.9", "255.255.255.0"}}, {"0.0.0.0"}}}, std::move(waits), {},
+    return WindowHarness({NetworkAdapter{"eth0", {{"10.0.0.9", "255.255.255.0"}}, {"0.0.0.0"}}}, std::move(waits), {},
                          std::move(e));
   }
 
   WindowHarness h;
 };
 
-inline AdapterInfo Adapter(const std::string& description, std::vector<IpAddrString> addresses,
+inline NetworkAdapter Adapter(const std::string& description, std::vector<AdapterAddress> addresses,
                            const std::string& gateway = "0.0.0.0") {
-  return AdapterInfo{description, std::move(addresses), {gateway}};
+  return NetworkAdapter{description, std::move(addresses), {gateway}};
 }
 
 }  // namespace dorix::test

@@ -1,8 +1,8 @@
 // Alter: the checks, the message it builds, the passes and the report, without a network.
 #include <gtest/gtest.h>
 
-#include "config/AddressChange.h"
-#include "form/LocalAddresses.h"
+#include "change/AddressChange.h"
+#include "interfaces/LocalAddresses.h"
 #include "platform/Errors.h"
 #include "tests/Bytes.h"
 #include "tests/Fakes.h"
@@ -32,9 +32,9 @@ class AlterTest : public testing::Test {
   AlterTest() {
     // As a click on the device row leaves the panel.
     const std::pair<Field, const char*> panel[] = {
-        {Field::IP1, "192"},   {Field::IP2, "168"},   {Field::IP3, "1"},     {Field::IP4, "50"},
-        {Field::Mask1, "255"}, {Field::Mask2, "255"}, {Field::Mask3, "255"}, {Field::Mask4, "0"},
-        {Field::GW1, "192"},   {Field::GW2, "168"},   {Field::GW3, "1"},     {Field::GW4, "1"},
+        {IpField(1), "192"},   {IpField(2), "168"},   {IpField(3), "1"},     {IpField(4), "50"},
+        {MaskField(1), "255"}, {MaskField(2), "255"}, {MaskField(3), "255"}, {MaskField(4), "0"},
+        {GatewayField(1), "192"},   {GatewayField(2), "168"},   {GatewayField(3), "1"},     {GatewayField(4), "1"},
         {Field::Mac, "00 0E 0C 0A FF 01"}, {Field::SoftwareIp, "192.168.1.5"}, {Field::SoftwarePort, "5051"},
         {Field::TerminalId, "1"}};
     for (const auto& [f, t] : panel) view.SetText(f, t);
@@ -100,9 +100,9 @@ TEST_P(AlterCheckTest, RefusesOrSendsAsTheFieldsSay) {
   }
 }
 
-const std::vector<Field> kIP = {Field::IP1, Field::IP2, Field::IP3, Field::IP4};
-const std::vector<Field> kMask = {Field::Mask1, Field::Mask2, Field::Mask3, Field::Mask4};
-const std::vector<Field> kGW = {Field::GW1, Field::GW2, Field::GW3, Field::GW4};
+const std::vector<Field> kIP = {IpField(1), IpField(2), IpField(3), IpField(4)};
+const std::vector<Field> kMask = {MaskField(1), MaskField(2), MaskField(3), MaskField(4)};
+const std::vector<Field> kGW = {GatewayField(1), GatewayField(2), GatewayField(3), GatewayField(4)};
 const char* const kIPMsg = "The format of IP Address field is illegal ";
 const char* const kMaskMsg = "The format of Sub Mask field is illegal ";
 const char* const kGWMsg = "The format of Gateway field is illegal ";
@@ -111,47 +111,47 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, AlterCheckTest,
     testing::Values(
         AlterCase{"Unchanged", {}, "", {}, Sent::Full},
-        AlterCase{"AddressPartEmpty", {{Field::IP2, ""}}, kIPMsg, kIP, Sent::Nothing},
-        AlterCase{"AddressAllZero", {{Field::IP1, "0"}, {Field::IP2, "0"}, {Field::IP3, "0"}, {Field::IP4, "0"}},
+        AlterCase{"AddressPartEmpty", {{IpField(2), ""}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressAllZero", {{IpField(1), "0"}, {IpField(2), "0"}, {IpField(3), "0"}, {IpField(4), "0"}},
                   kIPMsg, kIP, Sent::Nothing},
-        AlterCase{"AddressFirstZero", {{Field::IP1, "0"}}, kIPMsg, kIP, Sent::Nothing},
-        AlterCase{"AddressLastZero", {{Field::IP4, "0"}}, kIPMsg, kIP, Sent::Nothing},
-        AlterCase{"AddressFirstDoubleZero", {{Field::IP1, "00"}}, kIPMsg, kIP, Sent::Nothing},
-        AlterCase{"AddressOctet300", {{Field::IP2, "300"}}, kIPMsg, kIP, Sent::Nothing},
-        AlterCase{"AddressOctetMinusOne", {{Field::IP3, "-1"}}, kIPMsg, kIP, Sent::Nothing},
-        AlterCase{"AddressInnerZeros", {{Field::IP1, "10"}, {Field::IP2, "0"}, {Field::IP3, "0"}, {Field::IP4, "1"}},
+        AlterCase{"AddressFirstZero", {{IpField(1), "0"}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressLastZero", {{IpField(4), "0"}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressFirstDoubleZero", {{IpField(1), "00"}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressOctet300", {{IpField(2), "300"}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressOctetMinusOne", {{IpField(3), "-1"}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressInnerZeros", {{IpField(1), "10"}, {IpField(2), "0"}, {IpField(3), "0"}, {IpField(4), "1"}},
                   "", {}, Sent::Full},
-        AlterCase{"AddressLettersMeetTheConversionError", {{Field::IP2, "abc"}}, "", {}, Sent::Nothing,
+        AlterCase{"AddressLettersMeetTheConversionError", {{IpField(2), "abc"}}, "", {}, Sent::Nothing,
                   "'abc' is not a valid integer value"},
-        AlterCase{"MaskFirstZero", {{Field::Mask1, "0"}}, kMaskMsg, kMask, Sent::Nothing},
+        AlterCase{"MaskFirstZero", {{MaskField(1), "0"}}, kMaskMsg, kMask, Sent::Nothing},
         AlterCase{"MaskAllZero",
-                  {{Field::Mask1, "0"}, {Field::Mask2, "0"}, {Field::Mask3, "0"}, {Field::Mask4, "0"}}, kMaskMsg,
+                  {{MaskField(1), "0"}, {MaskField(2), "0"}, {MaskField(3), "0"}, {MaskField(4), "0"}}, kMaskMsg,
                   kMask, Sent::Nothing},
-        AlterCase{"MaskPartEmpty", {{Field::Mask3, ""}}, kMaskMsg, kMask, Sent::Nothing},
-        AlterCase{"MaskOctet256", {{Field::Mask4, "256"}}, kMaskMsg, kMask, Sent::Nothing},
-        AlterCase{"MaskLaterZeros", {{Field::Mask2, "0"}, {Field::Mask3, "0"}}, "", {}, Sent::Full},
-        AlterCase{"AddressRefusedBeforeMask", {{Field::IP1, "0"}, {Field::Mask1, "0"}}, kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"MaskPartEmpty", {{MaskField(3), ""}}, kMaskMsg, kMask, Sent::Nothing},
+        AlterCase{"MaskOctet256", {{MaskField(4), "256"}}, kMaskMsg, kMask, Sent::Nothing},
+        AlterCase{"MaskLaterZeros", {{MaskField(2), "0"}, {MaskField(3), "0"}}, "", {}, Sent::Full},
+        AlterCase{"AddressRefusedBeforeMask", {{IpField(1), "0"}, {MaskField(1), "0"}}, kIPMsg, kIP, Sent::Nothing},
         AlterCase{"GatewayZeroIsTheShortForm",
-                  {{Field::GW1, "0"}, {Field::GW2, "0"}, {Field::GW3, "0"}, {Field::GW4, "0"}}, "", {}, Sent::Short},
+                  {{GatewayField(1), "0"}, {GatewayField(2), "0"}, {GatewayField(3), "0"}, {GatewayField(4), "0"}}, "", {}, Sent::Short},
         AlterCase{"GatewayDoubleZeroIsTheShortForm",
-                  {{Field::GW1, "00"}, {Field::GW2, "0"}, {Field::GW3, "000"}, {Field::GW4, "0"}}, "", {},
+                  {{GatewayField(1), "00"}, {GatewayField(2), "0"}, {GatewayField(3), "000"}, {GatewayField(4), "0"}}, "", {},
                   Sent::Short},
         AlterCase{"GatewayZeroZeroZeroOne",
-                  {{Field::GW1, "0"}, {Field::GW2, "0"}, {Field::GW3, "0"}, {Field::GW4, "1"}}, kGWMsg, kGW,
+                  {{GatewayField(1), "0"}, {GatewayField(2), "0"}, {GatewayField(3), "0"}, {GatewayField(4), "1"}}, kGWMsg, kGW,
                   Sent::Nothing},
         AlterCase{"GatewayZeroOneZeroZero",
-                  {{Field::GW1, "0"}, {Field::GW2, "1"}, {Field::GW3, "0"}, {Field::GW4, "0"}}, kGWMsg, kGW,
+                  {{GatewayField(1), "0"}, {GatewayField(2), "1"}, {GatewayField(3), "0"}, {GatewayField(4), "0"}}, kGWMsg, kGW,
                   Sent::Nothing},
-        AlterCase{"GatewayPartEmpty", {{Field::GW2, ""}}, kGWMsg, kGW, Sent::Nothing},
-        AlterCase{"GatewayOctet300", {{Field::GW1, "300"}}, kGWMsg, kGW, Sent::Nothing},
-        AlterCase{"GatewayLastZeroIsFull", {{Field::GW1, "10"}, {Field::GW2, "0"}, {Field::GW3, "0"}, {Field::GW4, "0"}},
+        AlterCase{"GatewayPartEmpty", {{GatewayField(2), ""}}, kGWMsg, kGW, Sent::Nothing},
+        AlterCase{"GatewayOctet300", {{GatewayField(1), "300"}}, kGWMsg, kGW, Sent::Nothing},
+        AlterCase{"GatewayLastZeroIsFull", {{GatewayField(1), "10"}, {GatewayField(2), "0"}, {GatewayField(3), "0"}, {GatewayField(4), "0"}},
                   "", {}, Sent::Full},
         AlterCase{"SoftwarePort70000", {{Field::SoftwarePort, "70000"}},
                   "The Software Port must be a number from 0 to 65535.", {}, Sent::Nothing},
         AlterCase{"TerminalIdMinusOne", {{Field::TerminalId, "-1"}}, "The Terminal ID must be a number from 0 to 65535.",
                   {}, Sent::Nothing},
         AlterCase{"SoftwarePortEmptyStopsTheShortFormToo",
-                  {{Field::GW1, "0"}, {Field::GW2, "0"}, {Field::GW3, "0"}, {Field::GW4, "0"}, {Field::SoftwarePort, ""}},
+                  {{GatewayField(1), "0"}, {GatewayField(2), "0"}, {GatewayField(3), "0"}, {GatewayField(4), "0"}, {Field::SoftwarePort, ""}},
                   "", {}, Sent::Nothing, "'' is not a valid integer value"},
         AlterCase{"TerminalIdEmpty", {{Field::TerminalId, ""}}, "", {}, Sent::Nothing, "'' is not a valid integer value"},
         AlterCase{"SoftwareIpOf65Characters", {{Field::SoftwareIp, QString(65, 'a')}},
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 TEST_F(AlterTest, SendsTheEditedSettingsInTheirFields) {
-  view.SetText(Field::IP4, "077");
+  view.SetText(IpField(4), "077");
   view.SetText(Field::SoftwarePort, "6000");
   view.SetText(Field::SoftwareIp, QString::fromLatin1("h\xF4te"));
   view.SetText(Field::TerminalId, "65535");
@@ -228,10 +228,10 @@ TEST_F(AlterTest, AnswerFromBeforeTheChangeIsNotReportedAsItsResult) {
 
 TEST_F(AlterTest, NothingSelectedSaysSoAndSendsNothing) {
   state.selectedMac.clear();
-  view.SetText(Field::IP1, "0");
+  view.SetText(IpField(1), "0");
   change.Alter();
   EXPECT_EQ(dialogs.messages, QStringList{kSelectFirst});
-  EXPECT_EQ(view.Text(Field::IP1), "0");
+  EXPECT_EQ(view.Text(IpField(1)), "0");
   EXPECT_TRUE(endpoint.log.empty());
 }
 
@@ -283,8 +283,8 @@ class ConflictTest : public AlterTest {
                                                         {"00 0E 0C 0A FF 02", "192.168.1.60"}};
     int r = 1;
     for (const auto& [mac, ip] : rows) {
-      view.grid.SetCells(6, r, mac);
-      view.grid.SetCells(3, r, ip);
+      view.grid.SetCellText(6, r, mac);
+      view.grid.SetCellText(3, r, ip);
       ++r;
     }
     adapters.SetAddresses({"192.168.1.9"});
@@ -293,7 +293,7 @@ class ConflictTest : public AlterTest {
 };
 
 TEST_F(ConflictTest, AnotherDevicesAddressIsAskedAboutAndNoSendsNothing) {
-  view.SetText(Field::IP4, "60");
+  view.SetText(IpField(4), "60");
   const auto panel = view.texts;
   change.Alter();
   EXPECT_EQ(dialogs.questions, QStringList{"192.168.1.60 is already the address of the device in row 2 "
@@ -305,7 +305,7 @@ TEST_F(ConflictTest, AnotherDevicesAddressIsAskedAboutAndNoSendsNothing) {
 }
 
 TEST_F(ConflictTest, YesSendsAllTheSame) {
-  view.SetText(Field::IP4, "60");
+  view.SetText(IpField(4), "60");
   dialogs.answerYes = true;
   change.Alter();
   EXPECT_EQ(dialogs.questions.size(), 1);
@@ -313,7 +313,7 @@ TEST_F(ConflictTest, YesSendsAllTheSame) {
 }
 
 TEST_F(ConflictTest, TheComputersOwnAddressIsAskedAbout) {
-  view.SetText(Field::IP4, "9");
+  view.SetText(IpField(4), "9");
   change.Alter();
   EXPECT_EQ(dialogs.questions,
             QStringList{"192.168.1.9 is already this computer's address (eth0). Send the change anyway?"});

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "discovery/DeviceTable.h"
+#include "table/DeviceTable.h"
 #include "platform/DeviceText.h"
-#include "platform/ModelGrid.h"
+#include "table/ModelGrid.h"
 #include "tests/Records.h"
 
 namespace dorix {
@@ -17,12 +17,12 @@ class AppendDeviceRowsTest : public testing::Test {
 
   QStringList RowTexts(int row) const {
     QStringList t;
-    for (int c = 0; c < grid.ColCount(); ++c) t << grid.Cells(c, row);
+    for (int c = 0; c < grid.ColCount(); ++c) t << grid.CellText(c, row);
     return t;
   }
   QStringList MacColumn() const {
     QStringList macs;
-    for (int r = 1; r < grid.RowCount(); ++r) macs << grid.Cells(col::kMac, r);
+    for (int r = 1; r < grid.RowCount(); ++r) macs << grid.CellText(col::kMac, r);
     return macs;
   }
 
@@ -55,16 +55,16 @@ TEST_F(AppendDeviceRowsTest, ThreeDevicesAreNumberedInArrivalOrderAndAnEmptyRowF
   AppendDeviceRows(grid, Store({Device(3), Device(1), Device(2)}));
   ASSERT_EQ(grid.RowCount(), 5);
   EXPECT_EQ(MacColumn(), (QStringList{"00 0E 0C 0A FF 03", "00 0E 0C 0A FF 01", "00 0E 0C 0A FF 02", ""}));
-  EXPECT_EQ(grid.Cells(0, 1), "1");
-  EXPECT_EQ(grid.Cells(0, 2), "2");
-  EXPECT_EQ(grid.Cells(0, 3), "3");
+  EXPECT_EQ(grid.CellText(0, 1), "1");
+  EXPECT_EQ(grid.CellText(0, 2), "2");
+  EXPECT_EQ(grid.CellText(0, 3), "3");
   EXPECT_EQ(RowTexts(4), QStringList(col::kCount, QString()));
 }
 
 TEST_F(AppendDeviceRowsTest, RepeatedDeviceKeepsItsFirstRecordsValues) {
   AppendDeviceRows(grid, Store({Device(1, {10, 0, 0, 1}), Device(1, {10, 0, 0, 99})}));
   ASSERT_EQ(grid.RowCount(), 3);
-  EXPECT_EQ(grid.Cells(col::kAddress, 1), "10.0.0.1");
+  EXPECT_EQ(grid.CellText(col::kAddress, 1), "10.0.0.1");
 }
 
 TEST_F(AppendDeviceRowsTest, DeviceAnsweringEveryPassIsListedOnce) {
@@ -76,8 +76,8 @@ TEST_F(AppendDeviceRowsTest, DeviceAlreadyInTheTableIsNotAddedAgain) {
   AppendDeviceRows(grid, Store({Device(1)}));
   AppendDeviceRows(grid, Store({Device(1, {10, 0, 0, 50}), Device(2)}));
   EXPECT_EQ(MacColumn(), (QStringList{"00 0E 0C 0A FF 01", "00 0E 0C 0A FF 02", ""}));
-  EXPECT_EQ(grid.Cells(col::kAddress, 1), "10.0.0.1");
-  EXPECT_EQ(grid.Cells(0, 2), "2");
+  EXPECT_EQ(grid.CellText(col::kAddress, 1), "10.0.0.1");
+  EXPECT_EQ(grid.CellText(0, 2), "2");
 }
 
 TEST_F(AppendDeviceRowsTest, AllZeroRecordGivesZeroTextsAndEmptyTexts) {
@@ -104,7 +104,7 @@ TEST_F(AppendDeviceRowsTest, ModelNameOfFullWidthTakesNothingOfTheAddressAfterIt
   DeviceRecord r = Device(1);
   r.modelName = std::string(32, 'M');
   AppendDeviceRows(grid, Store({r}));
-  EXPECT_EQ(grid.Cells(col::kModelName, 1), QString(32, 'M'));
+  EXPECT_EQ(grid.CellText(col::kModelName, 1), QString(32, 'M'));
 }
 
 TEST_F(AppendDeviceRowsTest, EightBitTextsComeBackAsTheSameBytes) {
@@ -112,9 +112,9 @@ TEST_F(AppendDeviceRowsTest, EightBitTextsComeBackAsTheSameBytes) {
   r.softwareIp = "serv\xE9ur-\xFF\x80\x01";
   r.modelName = "\xC4\xD6\xDC";
   AppendDeviceRows(grid, Store({r}));
-  EXPECT_EQ(DeviceBytes(grid.Cells(col::kSoftwareIp, 1)), r.softwareIp);
-  EXPECT_EQ(DeviceBytes(grid.Cells(col::kModelName, 1)), r.modelName);
-  EXPECT_EQ(grid.Cells(col::kModelName, 1), QString::fromUtf8("ÄÖÜ"));
+  EXPECT_EQ(DeviceBytes(grid.CellText(col::kSoftwareIp, 1)), r.softwareIp);
+  EXPECT_EQ(DeviceBytes(grid.CellText(col::kModelName, 1)), r.modelName);
+  EXPECT_EQ(grid.CellText(col::kModelName, 1), QString::fromUtf8("ÄÖÜ"));
 }
 
 TEST_F(AppendDeviceRowsTest, SixteenBitFieldsAreUnsigned) {
@@ -123,9 +123,9 @@ TEST_F(AppendDeviceRowsTest, SixteenBitFieldsAreUnsigned) {
   r.softwarePort = 0xFFFF;
   r.webPort = 0x0050;
   AppendDeviceRows(grid, Store({r}));
-  EXPECT_EQ(grid.Cells(col::kTerminalId, 1), "0");
-  EXPECT_EQ(grid.Cells(col::kSoftwarePort, 1), "65535");
-  EXPECT_EQ(grid.Cells(col::kWebPort, 1), "80");
+  EXPECT_EQ(grid.CellText(col::kTerminalId, 1), "0");
+  EXPECT_EQ(grid.CellText(col::kSoftwarePort, 1), "65535");
+  EXPECT_EQ(grid.CellText(col::kWebPort, 1), "80");
 }
 
 TEST_F(AppendDeviceRowsTest, TwoThousandDistinctDevicesGiveTwoThousandRows) {
@@ -137,9 +137,9 @@ TEST_F(AppendDeviceRowsTest, TwoThousandDistinctDevicesGiveTwoThousandRows) {
   }
   AppendDeviceRows(grid, Store(records));
   ASSERT_EQ(grid.RowCount(), 2002);
-  EXPECT_EQ(grid.Cells(0, 2000), "2000");
-  EXPECT_EQ(grid.Cells(col::kMac, 2000), "00 0E 0C 0A 07 CF");
-  EXPECT_EQ(grid.Cells(col::kMac, 2001), "");
+  EXPECT_EQ(grid.CellText(0, 2000), "2000");
+  EXPECT_EQ(grid.CellText(col::kMac, 2000), "00 0E 0C 0A 07 CF");
+  EXPECT_EQ(grid.CellText(col::kMac, 2001), "");
 }
 
 TEST(DeviceTextTest, EveryByteRoundTrips) {

@@ -68,18 +68,18 @@ class EndpointTest : public testing::Test {
 };
 
 TEST_F(EndpointTest, KeepsItsPortAcrossCloseAndOpen) {
-  server.SetActive(true);
+  server.Open();
   const std::uint16_t first = Port();
   ASSERT_NE(first, 0);
   EXPECT_EQ(server.Bindings().front().ip, "0.0.0.0");
-  server.SetActive(false);
+  server.Close();
   EXPECT_EQ(Port(), first);  // closing keeps what was bound
-  server.SetActive(true);
+  server.Open();
   EXPECT_EQ(Port(), first);
 }
 
 TEST_F(EndpointTest, SecondOpenBindsTheAddressStoredAfterTheFirst) {
-  server.SetActive(true);
+  server.Open();
   const std::uint16_t port = Port();
   server.SetBindingIP("127.0.0.2");
   TestSocket peer;
@@ -87,9 +87,9 @@ TEST_F(EndpointTest, SecondOpenBindsTheAddressStoredAfterTheFirst) {
   const auto stillWildcard = peer.Receive();
   ASSERT_TRUE(stillWildcard);
   EXPECT_EQ(stillWildcard->fromIp, "127.0.0.1");  // the open endpoint kept its old binding
-  server.SetActive(false);
+  server.Close();
 
-  server.SetActive(true);
+  server.Open();
   EXPECT_EQ(server.Bindings().front().ip, "127.0.0.2");
   server.Send(kLoopback, peer.Port(), std::vector<std::uint8_t>{2});
   const auto got = peer.Receive();
@@ -105,12 +105,12 @@ TEST_F(EndpointTest, SecondOpenBindsTheAddressStoredAfterTheFirst) {
 }
 
 TEST_F(EndpointTest, OpeningAnOpenEndpointDoesNothing) {
-  server.SetActive(true);
+  server.Open();
   const std::uint16_t port = Port();
   const int threads = ThreadCount();
   server.SetBindingIP("127.0.0.2");
-  server.SetActive(true);
-  EXPECT_TRUE(server.Active());
+  server.Open();
+  EXPECT_TRUE(server.IsOpen());
   EXPECT_EQ(ThreadCount(), threads);
   EXPECT_EQ(Port(), port);
   EXPECT_EQ(server.Bindings().front().ip, "127.0.0.2");  // stored, not bound
@@ -120,21 +120,21 @@ TEST_F(EndpointTest, OpeningAnOpenEndpointDoesNothing) {
 }
 
 TEST_F(EndpointTest, PortTakenByAnotherSocketGivesTheBindError) {
-  server.SetActive(true);
+  server.Open();
   const std::uint16_t port = Port();
-  server.SetActive(false);
+  server.Close();
   {
     TestSocket taker("0.0.0.0", port);
     ASSERT_TRUE(taker.Bound());
     try {
-      server.SetActive(true);
+      server.Open();
       FAIL() << "open succeeded on a taken port";
     } catch (const PortInUseError& e) {
       EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");
     }
-    EXPECT_FALSE(server.Active());
+    EXPECT_FALSE(server.IsOpen());
   }
-  server.SetActive(true);  // the next open starts afresh
+  server.Open();  // the next open starts afresh
   EXPECT_EQ(Port(), port);
 }
 
@@ -143,7 +143,7 @@ TEST_F(EndpointTest, AddressNotOnTheMachineGivesTheSocketError) {
   if (test::UnderWine()) {
     // Wine, unlike Windows, binds an address the machine does not have; the error comes with
     // the first send instead, as an unreachable network (10051). A pass fails all the same.
-    server.SetActive(true);
+    server.Open();
     try {
       server.Broadcast(std::vector<std::uint8_t>{1}, 5051);
       FAIL() << "sent from an address the machine does not have";
@@ -155,7 +155,7 @@ TEST_F(EndpointTest, AddressNotOnTheMachineGivesTheSocketError) {
     return;
   }
   try {
-    server.SetActive(true);
+    server.Open();
     FAIL() << "bound an address the machine does not have";
   } catch (const SocketError& e) {
 #ifdef _WIN32
@@ -167,11 +167,11 @@ TEST_F(EndpointTest, AddressNotOnTheMachineGivesTheSocketError) {
               "Socket Error # " + std::to_string(EADDRNOTAVAIL) + "\r\nCannot assign requested address");
 #endif
   }
-  EXPECT_FALSE(server.Active());
+  EXPECT_FALSE(server.IsOpen());
 }
 
 TEST_F(EndpointTest, HandsEachDatagramWholeWithItsSender) {
-  server.SetActive(true);
+  server.Open();
   TestSocket peer;
   const std::vector<std::uint8_t> big(65507, 0xAB);
   peer.SendTo("127.0.0.1", Port(), {});
@@ -190,18 +190,18 @@ TEST_F(EndpointTest, BindingAddressMustBeADottedQuadAndIsNeverLookedUp) {
   for (const char* text : {"localhost", "127.0.0.0100x", "127.1"}) {
     server.SetBindingIP(text);
     try {
-      server.SetActive(true);
+      server.Open();
       FAIL() << "opened on " << text;
     } catch (const EndpointError& e) {
       EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not an IPv4 address");
     }
-    EXPECT_FALSE(server.Active());
+    EXPECT_FALSE(server.IsOpen());
   }
 }
 
 TEST_F(EndpointTest, TellsTheLocalAddressAndInterfaceEachDatagramCameInOn) {
   server.SetBindingIP("127.0.0.2");
-  server.SetActive(true);
+  server.Open();
   TestSocket peer;
 #ifdef _WIN32
   // Bound to its address, which is all Windows tells.
@@ -225,7 +225,7 @@ TEST_F(EndpointTest, HandlerErrorDoesNotStopTheThread) {
   server.SetDatagramHandler([&](std::span<const std::uint8_t>, const Peer&) {
     if (++calls == 1) throw std::runtime_error("bad datagram");
   });
-  server.SetActive(true);
+  server.Open();
   TestSocket peer;
   peer.SendTo("127.0.0.1", Port(), {1});
   peer.SendTo("127.0.0.1", Port(), {2});
@@ -233,12 +233,12 @@ TEST_F(EndpointTest, HandlerErrorDoesNotStopTheThread) {
 }
 
 TEST_F(EndpointTest, CloseWithoutTrafficReturnsAtOnce) {
-  server.SetActive(true);
+  server.Open();
   std::this_thread::sleep_for(20ms);  // let the thread settle into its wait
   const auto start = std::chrono::steady_clock::now();
-  server.SetActive(false);
+  server.Close();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
-  EXPECT_FALSE(server.Active());
+  EXPECT_FALSE(server.IsOpen());
 }
 
 TEST_F(EndpointTest, NoHandlerRunsAfterCloseReturnsUnderTraffic) {
@@ -249,7 +249,7 @@ TEST_F(EndpointTest, NoHandlerRunsAfterCloseReturnsUnderTraffic) {
     ++calls;
     if (closed) ++late;
   });
-  server.SetActive(true);
+  server.Open();
   const std::uint16_t port = Port();
   std::atomic<bool> sending{true};
   std::thread sender([&] {
@@ -258,7 +258,7 @@ TEST_F(EndpointTest, NoHandlerRunsAfterCloseReturnsUnderTraffic) {
   });
   ASSERT_TRUE(WaitFor([&] { return calls > 100; }));
   const auto start = std::chrono::steady_clock::now();
-  server.SetActive(false);
+  server.Close();
   closed = true;
   const auto took = std::chrono::steady_clock::now() - start;
   std::this_thread::sleep_for(50ms);
@@ -276,21 +276,21 @@ TEST_F(EndpointTest, CloseWaitsForTheRunningHandler) {
     std::this_thread::sleep_for(150ms);
     finished = true;
   });
-  server.SetActive(true);
+  server.Open();
   TestSocket peer;
   peer.SendTo("127.0.0.1", Port(), {1});
   ASSERT_TRUE(WaitFor([&] { return inHandler.load(); }));
-  server.SetActive(false);
+  server.Close();
   EXPECT_TRUE(finished);
 }
 
 TEST_F(EndpointTest, DatagramArrivingWhileClosedIsNeverHandled) {
-  server.SetActive(true);
+  server.Open();
   const std::uint16_t port = Port();
-  server.SetActive(false);
+  server.Close();
   TestSocket peer;
   peer.SendTo("127.0.0.1", port, {1});
-  server.SetActive(true);
+  server.Open();
   peer.SendTo("127.0.0.1", port, {2});
   ASSERT_TRUE(WaitFor([&] { return recorder.calls >= 1; }));
   std::this_thread::sleep_for(20ms);
@@ -302,13 +302,13 @@ TEST_F(EndpointTest, DatagramArrivingWhileClosedIsNeverHandled) {
 TEST_F(EndpointTest, WithoutThreadedEventTheHandlerRunsOnTheClosingThread) {
   std::atomic<std::thread::id> ranOn{};
   server.SetDatagramHandler([&](std::span<const std::uint8_t>, const Peer&) { ranOn = std::this_thread::get_id(); });
-  server.SetActive(true);
+  server.Open();
   server.SetThreadedEvent(false);
   TestSocket peer;
   peer.SendTo("127.0.0.1", Port(), {1});
   std::this_thread::sleep_for(50ms);  // the receiving thread now waits for this thread
   EXPECT_EQ(ranOn.load(), std::thread::id{});
-  server.SetActive(false);  // runs the waiting hand-over, then ends the thread
+  server.Close();  // runs the waiting hand-over, then ends the thread
   EXPECT_EQ(ranOn.load(), std::this_thread::get_id());
 }
 
@@ -322,7 +322,7 @@ TEST_F(EndpointTest, WithoutThreadedEventTheHandlerIsPostedToTheUserInterface) {
     posted.push_back(std::move(task));
   });
   server.SetThreadedEvent(false);
-  server.SetActive(true);
+  server.Open();
   TestSocket peer;
   peer.SendTo("127.0.0.1", Port(), {1});
   ASSERT_TRUE(WaitFor([&] {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "discovery/ReplyStore.h"
+#include "search/ReplyStore.h"
 #include "platform/ThreadedUdpEndpoint.h"
 #include "tests/LabFixture.h"
 #include "tests/TestSocket.h"
@@ -50,7 +50,7 @@ TEST(FloodTest, JunkOfEveryLengthChangesOnlyWhatTheRulesSay) {
   ReplyStore store;
   ThreadedUdpEndpoint server;
   server.SetDatagramHandler([&](std::span<const std::uint8_t> d, const Peer&) { store.HandleDatagram(d); });
-  server.SetActive(true);
+  server.Open();
   const std::uint16_t port = server.Bindings().front().port;
 
   // The expected store, by the rules, written out independently of the handler.
@@ -87,7 +87,7 @@ TEST(FloodTest, JunkOfEveryLengthChangesOnlyWhatTheRulesSay) {
   last[16] = 0x03;
   sender.SendTo("127.0.0.1", port, last);
   ASSERT_TRUE(test::WaitFor([&] { return store.AlterResult() == 1 && ReceiveQueue(port) == 0; }));
-  server.SetActive(false);
+  server.Close();
 
   EXPECT_EQ(store.ReplyBytes(), expected.size());
   EXPECT_EQ(expected.size(), 256u * 512);  // the junk's MAC bytes repeat with the length modulo 256

@@ -11,9 +11,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "discovery/DeviceTable.h"
+#include "table/DeviceTable.h"
 #include "platform/widgets/QtPlatform.h"
-#include "platform/widgets/StringGridView.h"
+#include "table/view/StringGridView.h"
 #include "tests/Bytes.h"
 #include "tests/Wait.h"
 #include "tests/Records.h"

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "discovery/ReplyStore.h"
+#include "search/ReplyStore.h"
 #include "platform/ThreadedUdpEndpoint.h"
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
@@ -31,10 +31,10 @@ class LabEndpointTest : public test::LabTest {
   // the expected number of records is in (or the time is up).
   void BroadcastFrom(const std::string& local, std::uint32_t expectBytes) {
     server.SetBindingIP(local);
-    server.SetActive(true);
+    server.Open();
     server.Broadcast(SearchRequest(), wire::kDiscoveryPort);
     WaitFor([&] { return store.ReplyBytes() >= expectBytes; });
-    server.SetActive(false);
+    server.Close();
   }
 
   std::vector<std::string> Macs() {

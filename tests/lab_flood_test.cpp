@@ -38,8 +38,8 @@ TEST_F(LabFloodTest, TwoThousandDevicesAnsweringOneBroadcastAreAllListed) {
   Start();
   ASSERT_EQ(Grid().RowCount(), 2002) << "devices lost: " << 2002 - Grid().RowCount();
   EXPECT_EQ(Column(col::kMac), GeneratedMacs(1, 2000));
-  EXPECT_EQ(Grid().Cells(0, 2000), "2000");
-  EXPECT_EQ(Grid().Cells(col::kMac, 2001), "");
+  EXPECT_EQ(Grid().CellText(0, 2000), "2000");
+  EXPECT_EQ(Grid().CellText(col::kMac, 2001), "");
 }
 
 TEST_F(LabFloodTest, JunkOfEverySizeDuringASearchLeavesOnlyTheDevices) {
@@ -88,7 +88,7 @@ TEST_F(LabFloodTest, PortTakenBetweenTwoRunsIsReportedOnceAndTheNextRefreshWorks
     QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
     EXPECT_EQ(h->dialogs->errors, QStringList{"Could not bind socket. Address and port are already in use."});
     EXPECT_EQ(Grid().RowCount(), 2);  // the run ended before its table
-    EXPECT_FALSE(h->endpoint->Active());
+    EXPECT_FALSE(h->endpoint->IsOpen());
   }
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
   EXPECT_EQ(h->dialogs->errors.size(), 1);

@@ -11,8 +11,8 @@
 #include <QTest>
 #include <sstream>
 
-#include "discovery/DeviceTable.h"
-#include "platform/widgets/StringGridView.h"
+#include "table/DeviceTable.h"
+#include "table/view/StringGridView.h"
 #include "protocol/Messages.h"
 #include "tests/Bytes.h"
 #include "tests/LabWindow.h"
@@ -159,10 +159,10 @@ TEST_F(LabWindowTest, AlterChangesTheDeviceAndRefreshShowsItsNewSettings) {
 
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
   ASSERT_EQ(Column(col::kMac).first(), "00 0E 0C 01 00 01");
-  EXPECT_EQ(Grid().Cells(col::kAddress, 1), "10.77.1.99");
-  EXPECT_EQ(Grid().Cells(col::kSoftwareIp, 1), "10.77.1.7");
-  EXPECT_EQ(Grid().Cells(col::kSoftwarePort, 1), "6000");
-  EXPECT_EQ(Grid().Cells(col::kTerminalId, 1), "7");
+  EXPECT_EQ(Grid().CellText(col::kAddress, 1), "10.77.1.99");
+  EXPECT_EQ(Grid().CellText(col::kSoftwareIp, 1), "10.77.1.7");
+  EXPECT_EQ(Grid().CellText(col::kSoftwarePort, 1), "6000");
+  EXPECT_EQ(Grid().CellText(col::kTerminalId, 1), "7");
 }
 
 TEST_F(LabWindowTest, GatewayZeroSendsTheShortFormAndKeepsTheServerSettings) {
@@ -176,9 +176,9 @@ TEST_F(LabWindowTest, GatewayZeroSendsTheShortFormAndKeepsTheServerSettings) {
   ASSERT_EQ(rxB.size(), 2u);
   EXPECT_EQ(rxB[1].length, 34u);
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
-  EXPECT_EQ(Grid().Cells(col::kAddress, 3), "10.77.2.50");
-  EXPECT_EQ(Grid().Cells(col::kGateway, 3), "10.77.2.1");
-  EXPECT_EQ(Grid().Cells(col::kTerminalId, 3), "201");
+  EXPECT_EQ(Grid().CellText(col::kAddress, 3), "10.77.2.50");
+  EXPECT_EQ(Grid().CellText(col::kGateway, 3), "10.77.2.1");
+  EXPECT_EQ(Grid().CellText(col::kTerminalId, 3), "201");
 }
 
 TEST_F(LabWindowTest, RefusingDeviceGivesFailure) {
@@ -427,7 +427,7 @@ TEST_F(CommissioningLabTest, FreeAddressSkipsTheComputerAndTheDevicesAndTheDevic
   EXPECT_TRUE(h->dialogs->questions.isEmpty());
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
   const int row = RowOf("00 0E 0C 01 00 66");
-  EXPECT_EQ(Grid().Cells(col::kAddress, row), "10.77.1.4");
+  EXPECT_EQ(Grid().CellText(col::kAddress, row), "10.77.1.4");
   // Inside its network now. Gateway 0.0.0.0 sent the short form, which leaves the device's own
   // gateway, and the table says what is left to do.
   EXPECT_EQ(Grid().Note(col::kAddress, row),

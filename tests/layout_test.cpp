@@ -13,8 +13,8 @@
 #include <QScreen>
 #include <QTest>
 
-#include "discovery/DeviceTable.h"
-#include "platform/widgets/StringGridView.h"
+#include "table/DeviceTable.h"
+#include "table/view/StringGridView.h"
 #include "tests/Bytes.h"
 #include "tests/Records.h"
 #include "tests/WindowHarness.h"
@@ -171,8 +171,8 @@ TEST_F(LayoutTest, TableHasItsColumnsRowsAndOptions) {
   EXPECT_EQ(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
   EXPECT_FALSE(grid->horizontalHeader()->sectionsMovable());
   EXPECT_TRUE(grid->showGrid());
-  for (int c = 1; c < 10; ++c) EXPECT_EQ(grid->Grid().Cells(c, 0), kHeadings[c]);
-  EXPECT_EQ(grid->Grid().Cells(0, 0), "");
+  for (int c = 1; c < 10; ++c) EXPECT_EQ(grid->Grid().CellText(c, 0), kHeadings[c]);
+  EXPECT_EQ(grid->Grid().CellText(0, 0), "");
 }
 
 TEST_F(LayoutTest, TabGoesThroughThePanelInItsDesignedOrder) {

@@ -1,38 +1,20 @@
 // The network rules an installer relies on, and where each device answered.
 #include <gtest/gtest.h>
 
-#include "discovery/DeviceNotes.h"
-#include "discovery/NetworkRules.h"
-#include "platform/Socket.h"
+#include "commissioning/NetworkRules.h"
+#include "interfaces/AnswerOrigin.h"
 #include "tests/Bytes.h"
 
 namespace dorix {
 namespace {
 
-std::uint32_t Ip(const char* text) { return *net::ParseDottedQuad(text); }
+Ipv4Address Ip(const char* text) { return *Ipv4Address::Read(text); }
 
-struct MaskCase {
-  const char* name;
-  const char* mask;
-  int prefix;  // -1: not contiguous
-};
-DORIX_PRINTS_NAME(MaskCase)
-
-class PrefixTest : public testing::TestWithParam<MaskCase> {};
-
-TEST_P(PrefixTest, OnlyContiguousMasksHaveAPrefix) {
-  EXPECT_EQ(PrefixLength(Ip(GetParam().mask)).value_or(-1), GetParam().prefix);
+// "10.77.1.1/24" as a network.
+Ipv4Network Network(const QString& text) {
+  const int prefix = text.section('/', 1).toInt();
+  return {Ip(text.section('/', 0, 0).toLatin1().constData()), Ipv4Address(prefix == 0 ? 0u : ~0u << (32 - prefix))};
 }
-
-INSTANTIATE_TEST_SUITE_P(Masks, PrefixTest,
-                         testing::Values(MaskCase{"Slash24", "255.255.255.0", 24}, MaskCase{"Slash0", "0.0.0.0", 0},
-                                         MaskCase{"Slash32", "255.255.255.255", 32},
-                                         MaskCase{"Slash31", "255.255.255.254", 31},
-                                         MaskCase{"Slash17", "255.255.128.0", 17},
-                                         MaskCase{"HoleInTheMiddle", "255.0.255.0", -1},
-                                         MaskCase{"LeadingZeroOctet", "0.255.255.255", -1},
-                                         MaskCase{"LastBitAlone", "255.255.255.1", -1}),
-                         test::CaseName());
 
 // A device's own settings and the interface that heard it, and what the table says of them.
 struct RuleCase {
@@ -49,9 +31,7 @@ class DeviceRulesTest : public testing::TestWithParam<RuleCase> {};
 
 TEST_P(DeviceRulesTest, NamesEveryProblemAndOnlyThose) {
   const RuleCase& c = GetParam();
-  const QString heard = c.heardOn;
-  const Ipv4Network network{Ip(heard.section('/', 0, 0).toLatin1().constData()),
-                            ~0u << (32 - heard.section('/', 1).toInt())};
+  const Ipv4Network network = Network(c.heardOn);
   QStringList problems;
   if (auto outside = OutsideProblem(Ip(c.address), network, "eth0")) problems << *outside;
   problems += SettingsProblems(Ip(c.address), Ip(c.mask), Ip(c.gateway));
@@ -96,12 +76,11 @@ DORIX_PRINTS_NAME(FreeCase)
 class FreeAddressTest : public testing::TestWithParam<FreeCase> {};
 
 TEST_P(FreeAddressTest, IsTheLowestHostAddressNobodyHas) {
-  const QString n = GetParam().network;
-  const Ipv4Network network{Ip(n.section('/', 0, 0).toLatin1().constData()), ~0u << (32 - n.section('/', 1).toInt())};
-  std::vector<std::uint32_t> taken;
+  const Ipv4Network network = Network(GetParam().network);
+  std::vector<Ipv4Address> taken;
   for (const char* t : GetParam().taken) taken.push_back(Ip(t));
   const auto free = FreeAddress(network, taken);
-  EXPECT_EQ(free ? net::ToText(*free) : "", GetParam().free);
+  EXPECT_EQ(free ? free->Text() : "", GetParam().free);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,16 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HeardOnTest, PicksTheInterfacesAddressWhoseNetworkHoldsTheDevice) {
   InterfaceReport report;
-  report.addresses = {LocalAddress{"eth0", 2, "10.77.1.1", "255.255.255.0", "10.77.1.254", {}},
-                      LocalAddress{"eth0", 2, "192.168.0.10", "255.255.255.0", "0.0.0.0", {}},
-                      LocalAddress{"eth1", 3, "10.77.2.1", "255.255.255.0", "0.0.0.0", {}}};
+  report.addresses = {LocalAddress{"eth0", 2, Ip("10.77.1.1"), Ip("255.255.255.0"), Ip("10.77.1.254"), {}},
+                      LocalAddress{"eth0", 2, Ip("192.168.0.10"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}},
+                      LocalAddress{"eth1", 3, Ip("10.77.2.1"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}}};
   // Linux: the interface it came in on, and there the address in the device's network.
-  EXPECT_EQ(HeardOn({Ip("10.77.1.1"), 2}, Ip("192.168.0.66"), report)->ip, "192.168.0.10");
-  EXPECT_EQ(HeardOn({Ip("10.77.1.1"), 2}, Ip("172.16.0.9"), report)->ip, "10.77.1.1");
-  EXPECT_EQ(InterfaceText(*HeardOn({Ip("10.77.2.1"), 3}, Ip("10.77.2.9"), report)), "eth1 (10.77.2.1/24)");
+  EXPECT_EQ(HeardOn({Ip("10.77.1.1").Number(), 2}, Ip("192.168.0.66"), report)->ip, Ip("192.168.0.10"));
+  EXPECT_EQ(HeardOn({Ip("10.77.1.1").Number(), 2}, Ip("172.16.0.9"), report)->ip, Ip("10.77.1.1"));
+  EXPECT_EQ(HeardOn({Ip("10.77.2.1").Number(), 3}, Ip("10.77.2.9"), report)->InterfaceText(), "eth1 (10.77.2.1/24)");
   // Windows: only the bound address is known.
-  EXPECT_EQ(HeardOn({Ip("10.77.2.1"), 0}, Ip("10.77.2.9"), report)->adapter, "eth1");
-  EXPECT_FALSE(HeardOn({Ip("10.9.9.9"), 0}, Ip("10.9.9.8"), report).has_value());
+  EXPECT_EQ(HeardOn({Ip("10.77.2.1").Number(), 0}, Ip("10.77.2.9"), report)->adapter, "eth1");
+  EXPECT_FALSE(HeardOn({Ip("10.9.9.9").Number(), 0}, Ip("10.9.9.8"), report).has_value());
 }
 
 }  // namespace

@@ -72,25 +72,3 @@ TEST(RunGuardedTest, ShowsTheErrorAndReturnsNormally) {
 
 }  // namespace
 }  // namespace dorix
-
-#include "platform/Socket.h"
-
-namespace dorix {
-namespace {
-
-TEST(DottedQuadTest, TakesFourDecimalPartsUpTo255AndNothingElse) {
-  const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
-      {"192.168.0.66", 0xC0A80042u},     {"010.001.0.9", 0x0A010009u},  {"0001.1.1.1", 0x01010101u},
-      {"10.77.1.0100", 0x0A4D0164u},     {"0.0.0.0", 0u},               {"255.255.255.255", 0xFFFFFFFFu},
-      {"256.1.1.1", std::nullopt},       {"1.2.3", std::nullopt},       {"1.2.3.4.", std::nullopt},
-      {"1..2.3", std::nullopt},          {" 1.2.3.4", std::nullopt},    {"host.example", std::nullopt},
-      {"0x7f.0.0.1", std::nullopt},      {"1.2.3.-4", std::nullopt},    {"99999999999.1.1.1", std::nullopt},
-      {"", std::nullopt}};
-  for (const auto& [text, expected] : cases) {
-    EXPECT_EQ(net::ParseDottedQuad(text), expected) << text;
-  }
-  EXPECT_EQ(net::ToText(0x0A4D0164u), "10.77.1.100");
-}
-
-}  // namespace
-}  // namespace dorix

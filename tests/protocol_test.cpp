@@ -420,11 +420,6 @@ TEST(TextFormsTest, MacTextIsUpperCaseHexPairsJoinedBySingleBlanks) {
   EXPECT_EQ(MacText({0x0A, 0, 0, 0, 0, 0}).size(), kMacTextLength);
 }
 
-TEST(TextFormsTest, DottedQuadHasNoLeadingZeros) {
-  EXPECT_EQ(DottedQuad({10, 0, 0, 1}), "10.0.0.1");
-  EXPECT_EQ(DottedQuad({255, 255, 255, 0}), "255.255.255.0");
-  EXPECT_EQ(DottedQuad({0, 0, 0, 0}), "0.0.0.0");
-}
 
 }  // namespace
 }  // namespace dorix

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "discovery/ReplyStore.h"
+#include "search/ReplyStore.h"
 #include "protocol/Datagram.h"
 #include "protocol/TextForms.h"
 #include "tests/Bytes.h"
@@ -151,7 +151,7 @@ TEST(ReplyStoreTest, KeepsWhereEachDeviceWasHeardAndAnotherAddressItsMacAnswered
   store.HandleDatagram(test::Store({test::Device(2, {10, 0, 0, 6})}), {0x0A000101, 4});
   store.HandleDatagram(test::Store({test::Device(1, {10, 0, 0, 5})}), {0x0A000101, 4});  // the same again
   store.HandleDatagram(test::Store({test::Device(2, {192, 168, 0, 66})}), {0x0A000101, 4});
-  store.ReadRecordsWithOrigins([](std::span<const std::uint8_t> records, std::span<const RecordOrigin> origins) {
+  store.ReadRecordsWithOrigins([](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
     ASSERT_EQ(records.size(), 1024u);
     ASSERT_EQ(origins.size(), 2u);
     EXPECT_EQ(origins[0].heardOn.ip, 0x0A000001u);

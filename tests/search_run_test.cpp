@@ -1,8 +1,8 @@
 // The search run, Refresh and STOP, driven without a window, a network or real waits.
 #include <gtest/gtest.h>
 
-#include "discovery/DeviceTable.h"
-#include "discovery/SearchRun.h"
+#include "table/DeviceTable.h"
+#include "search/SearchRun.h"
 #include "platform/Errors.h"
 #include "platform/Socket.h"
 #include "protocol/Messages.h"
@@ -29,7 +29,7 @@ class SearchRunTest : public testing::Test {
   }
   QStringList Macs() const {
     QStringList macs;
-    for (int r = 1; r < view.grid.RowCount() - 1; ++r) macs << view.grid.Cells(col::kMac, r);
+    for (int r = 1; r < view.grid.RowCount() - 1; ++r) macs << view.grid.CellText(col::kMac, r);
     return macs;
   }
 
@@ -81,7 +81,7 @@ TEST_F(SearchRunTest, EmptiesTheTableAndTheAddressFieldsButKeepsTheServerFields)
   DeviceAnswers(1);
   run.Run();
   ASSERT_EQ(view.grid.RowCount(), 3);
-  for (Field f : {Field::IP1, Field::IP4, Field::Mask2, Field::GW3}) view.SetText(f, "77");
+  for (Field f : {IpField(1), IpField(4), MaskField(2), GatewayField(3)}) view.SetText(f, "77");
   view.SetText(Field::Mac, "00 0E 0C 0A FF 01");
   view.SetText(Field::SoftwareIp, "10.9.9.9");
   view.SetText(Field::SoftwarePort, "6000");
@@ -91,15 +91,15 @@ TEST_F(SearchRunTest, EmptiesTheTableAndTheAddressFieldsButKeepsTheServerFields)
 
   run.Run();
   EXPECT_EQ(view.grid.RowCount(), 2);
-  EXPECT_EQ(view.grid.Cells(col::kMac, 1), "");
-  EXPECT_EQ(view.grid.Cells(0, 1), "");
-  for (Field f : {Field::IP1, Field::IP4, Field::Mask2, Field::GW3}) EXPECT_EQ(view.Text(f), "0");
+  EXPECT_EQ(view.grid.CellText(col::kMac, 1), "");
+  EXPECT_EQ(view.grid.CellText(0, 1), "");
+  for (Field f : {IpField(1), IpField(4), MaskField(2), GatewayField(3)}) EXPECT_EQ(view.Text(f), "0");
   EXPECT_EQ(view.Text(Field::Mac), "");
   EXPECT_EQ(state.selectedMac, "");
   EXPECT_EQ(view.Text(Field::SoftwareIp), "10.9.9.9");
   EXPECT_EQ(view.Text(Field::SoftwarePort), "6000");
   EXPECT_EQ(view.Text(Field::TerminalId), "12");
-  EXPECT_EQ(view.grid.Cells(col::kMac, 0), "MAC Address");  // headings stay
+  EXPECT_EQ(view.grid.CellText(col::kMac, 0), "MAC Address");  // headings stay
 }
 
 TEST_F(SearchRunTest, WithoutUsableAddressNothingIsSentOrWaitedFor) {
@@ -189,7 +189,7 @@ class AddressCheckTest : public testing::TestWithParam<CheckCase> {};
 TEST_P(AddressCheckTest, ReadsTheTypedAddressStrictly) {
   const CheckCase& c = GetParam();
   const auto ip = SearchAddress(QString::fromUtf8(c.text));
-  EXPECT_EQ(ip ? net::ToText(*ip) : "", c.reads);
+  EXPECT_EQ(ip ? ip->Text() : "", c.reads);
 }
 
 INSTANTIATE_TEST_SUITE_P(

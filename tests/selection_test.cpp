@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "config/Selection.h"
-#include "discovery/DeviceTable.h"
+#include "change/Selection.h"
+#include "table/DeviceTable.h"
 #include "tests/Bytes.h"
 #include "tests/Fakes.h"
 #include "tests/Records.h"
@@ -45,10 +45,7 @@ class SelectionTest : public testing::Test {
     a.webPort = 8080;
     AppendDeviceRows(view.grid, test::Store({a, test::Device(2, {10, 0, 0, 2})}));
   }
-  std::array<QString, 4> Group(Field first) const {
-    const int f = static_cast<int>(first);
-    return {view.Text(Field(f)), view.Text(Field(f + 1)), view.Text(Field(f + 2)), view.Text(Field(f + 3))};
-  }
+  std::array<QString, 4> Group(FieldGroup group) const { return view.OctetTexts(group); }
 
   test::FakeView view;
   FormState state;
@@ -60,9 +57,9 @@ TEST_F(SelectionTest, ClickCopiesTheRowIntoThePanel) {
   SelectDevice(view, state);
   EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");
   EXPECT_EQ(view.Text(Field::Mac), "00 0E 0C 0A FF 01");
-  EXPECT_EQ(Group(Field::IP1), (std::array<QString, 4>{"192", "168", "1", "20"}));
-  EXPECT_EQ(Group(Field::Mask1), (std::array<QString, 4>{"255", "255", "0", "0"}));
-  EXPECT_EQ(Group(Field::GW1), (std::array<QString, 4>{"192", "168", "1", "1"}));
+  EXPECT_EQ(Group(FieldGroup::Address), (std::array<QString, 4>{"192", "168", "1", "20"}));
+  EXPECT_EQ(Group(FieldGroup::Mask), (std::array<QString, 4>{"255", "255", "0", "0"}));
+  EXPECT_EQ(Group(FieldGroup::Gateway), (std::array<QString, 4>{"192", "168", "1", "1"}));
   EXPECT_EQ(view.Text(Field::SoftwareIp), "192.168.1.5");
   EXPECT_EQ(view.Text(Field::SoftwarePort), "6000");
   EXPECT_EQ(view.Text(Field::TerminalId), "17");
@@ -74,18 +71,18 @@ TEST_F(SelectionTest, SecondRowReplacesEveryField) {
   view.grid.SetRow(2);
   SelectDevice(view, state);
   EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 02");
-  EXPECT_EQ(Group(Field::IP1), (std::array<QString, 4>{"10", "0", "0", "2"}));
+  EXPECT_EQ(Group(FieldGroup::Address), (std::array<QString, 4>{"10", "0", "0", "2"}));
   EXPECT_EQ(view.Text(Field::SoftwareIp), "10.0.0.200");
   EXPECT_EQ(view.Text(Field::TerminalId), "2");
 }
 
 TEST_F(SelectionTest, EmptyAddressCellGivesZeros) {
-  view.grid.SetCells(col::kAddress, 1, "");
-  view.grid.SetCells(col::kGateway, 1, "");
+  view.grid.SetCellText(col::kAddress, 1, "");
+  view.grid.SetCellText(col::kGateway, 1, "");
   view.grid.SetRow(1);
   SelectDevice(view, state);
-  EXPECT_EQ(Group(Field::IP1), (std::array<QString, 4>{"0", "0", "0", "0"}));
-  EXPECT_EQ(Group(Field::GW1), (std::array<QString, 4>{"0", "0", "0", "0"}));
+  EXPECT_EQ(Group(FieldGroup::Address), (std::array<QString, 4>{"0", "0", "0", "0"}));
+  EXPECT_EQ(Group(FieldGroup::Gateway), (std::array<QString, 4>{"0", "0", "0", "0"}));
 }
 
 TEST_F(SelectionTest, TrailingEmptyRowChangesNothing) {
@@ -95,13 +92,13 @@ TEST_F(SelectionTest, TrailingEmptyRowChangesNothing) {
   SelectDevice(view, state);
   OpenDevicePage(view.grid, shell);
   EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");
-  EXPECT_EQ(view.Text(Field::IP1), "192");
+  EXPECT_EQ(view.Text(IpField(1)), "192");
   EXPECT_TRUE(shell.urls.isEmpty());
 }
 
 TEST_F(SelectionTest, EmptyTableChangesAndOpensNothing) {
   view.grid.SetRowCount(2);
-  view.grid.SetCells(col::kMac, 1, "00 0E 0C 0A FF 09");  // even a stray text in the last row
+  view.grid.SetCellText(col::kMac, 1, "00 0E 0C 0A FF 09");  // even a stray text in the last row
   view.grid.SetRow(1);
   SelectDevice(view, state);
   OpenDevicePage(view.grid, shell);
@@ -112,7 +109,7 @@ TEST_F(SelectionTest, EmptyTableChangesAndOpensNothing) {
 TEST_F(SelectionTest, DoubleClickOpensTheDevicesWebPage) {
   view.grid.SetRow(1);
   OpenDevicePage(view.grid, shell);
-  view.grid.SetCells(col::kWebPort, 2, "");
+  view.grid.SetCellText(col::kWebPort, 2, "");
   view.grid.SetRow(2);
   OpenDevicePage(view.grid, shell);
   EXPECT_EQ(shell.urls, (QStringList{"http://192.168.1.20:8080", "http://10.0.0.2:"}));

@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "platform/widgets/StringGridView.h"
+#include "table/view/StringGridView.h"
 
 namespace dorix {
 namespace {
@@ -14,24 +14,24 @@ namespace {
 TEST(ModelGridTest, CellsOutsideTheGridAreEmptyAndNotWritten) {
   StringGridModel model(10, 2);
   ModelGrid grid(model);
-  grid.SetCells(10, 0, "x");
-  grid.SetCells(0, 2, "x");
-  grid.SetCells(-1, 1, "x");
-  EXPECT_EQ(grid.Cells(10, 0), "");
-  EXPECT_EQ(grid.Cells(0, 2), "");
-  EXPECT_EQ(grid.Cells(-1, 1), "");
+  grid.SetCellText(10, 0, "x");
+  grid.SetCellText(0, 2, "x");
+  grid.SetCellText(-1, 1, "x");
+  EXPECT_EQ(grid.CellText(10, 0), "");
+  EXPECT_EQ(grid.CellText(0, 2), "");
+  EXPECT_EQ(grid.CellText(-1, 1), "");
 }
 
 TEST(ModelGridTest, RowsCutOffComeBackEmpty) {
   StringGridModel model(10, 2);
   ModelGrid grid(model);
   grid.SetRowCount(4);
-  grid.SetCells(3, 2, "192.168.0.1");
-  grid.SetCells(3, 3, "10.0.0.1");
+  grid.SetCellText(3, 2, "192.168.0.1");
+  grid.SetCellText(3, 3, "10.0.0.1");
   grid.SetRowCount(2);
   grid.SetRowCount(4);
-  EXPECT_EQ(grid.Cells(3, 2), "");
-  EXPECT_EQ(grid.Cells(3, 3), "");
+  EXPECT_EQ(grid.CellText(3, 2), "");
+  EXPECT_EQ(grid.CellText(3, 3), "");
   EXPECT_EQ(grid.RowCount(), 4);
 }
 
@@ -60,7 +60,7 @@ class StringGridViewTest : public testing::Test {
  protected:
   StringGridViewTest() {
     grid.Grid().SetRowCount(4);
-    for (int r = 1; r < 4; ++r) grid.Grid().SetCells(6, r, QString("row %1").arg(r));
+    for (int r = 1; r < 4; ++r) grid.Grid().SetCellText(6, r, QString("row %1").arg(r));
     grid.resize(600, 200);
     grid.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid));
@@ -99,7 +99,7 @@ TEST_F(StringGridViewTest, MenuKeyOpensTheMenuAtTheCurrentCell) {
 TEST_F(StringGridViewTest, CellsCannotBeEdited) {
   QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, CellCentre(6, 1));
   QTest::keyClicks(&grid, "typed");
-  EXPECT_EQ(grid.Grid().Cells(6, 1), "row 1");
+  EXPECT_EQ(grid.Grid().CellText(6, 1), "row 1");
   EXPECT_EQ(grid.editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 

@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "discovery/DeviceTable.h"
-#include "platform/widgets/StringGridView.h"
+#include "table/DeviceTable.h"
+#include "table/view/StringGridView.h"
 #include "tests/Bytes.h"
 #include "tests/Wait.h"
 #include "tests/Records.h"
@@ -73,7 +73,7 @@ std::vector<QStringList> TableTexts(const StringGrid& grid, std::vector<int> row
   std::vector<QStringList> texts;
   for (const int r : rows) {
     QStringList line;
-    for (int c = 1; c < grid.ColCount(); ++c) line << grid.Cells(c, r);
+    for (int c = 1; c < grid.ColCount(); ++c) line << grid.CellText(c, r);
     texts.push_back(line);
   }
   return texts;

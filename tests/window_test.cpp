@@ -7,9 +7,9 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "form/LocalAddresses.h"
-#include "discovery/DeviceTable.h"
-#include "platform/widgets/StringGridView.h"
+#include "interfaces/LocalAddresses.h"
+#include "table/DeviceTable.h"
+#include "table/view/StringGridView.h"
 #include "tests/Bytes.h"
 #include "tests/Wait.h"
 #include "tests/Wine.h"
@@ -36,7 +36,7 @@ TEST(WindowTest, StartUpReportsTheAdapterAndProposesTheSweepBase) {
   EXPECT_EQ(h.Edit("Edit1")->text(), "192.168.0.0");
   EXPECT_FALSE(h.Edit("Edit1")->isEnabled());
   auto* grid = h.Get<StringGridView>("StringGrid");
-  EXPECT_EQ(grid->Grid().Cells(col::kMac, 0), "MAC Address");
+  EXPECT_EQ(grid->Grid().CellText(col::kMac, 0), "MAC Address");
   // 192.168.0.10 is not on this machine: its pass fails, the box names it, and the report,
   // the proposal and the headings stay.
 #ifdef _WIN32
@@ -185,10 +185,10 @@ TEST(WindowTest, CloseDuringASweepWaitsForTheSweepToEnd) {
 TEST(WindowTest, ExitClosesTheEndpointAndTheWindow) {
   WindowHarness h({});
   h.form->show();
-  EXPECT_FALSE(h.endpoint->real.Active());  // the first search closed it
-  h.endpoint->real.SetActive(true);           // as during a pass
+  EXPECT_FALSE(h.endpoint->real.IsOpen());  // the first search closed it
+  h.endpoint->real.Open();           // as during a pass
   h.Get<QPushButton>("ExitFrm")->click();
-  EXPECT_FALSE(h.endpoint->real.Active());
+  EXPECT_FALSE(h.endpoint->real.IsOpen());
   EXPECT_TRUE(test::WaitFor([&] {
     QCoreApplication::processEvents();
     return !h.form->isVisible();
@@ -226,7 +226,7 @@ TEST(InterfaceReportTest, AdapterWithoutAddressIsListedAfterTheOthersAndNeverSea
 }
 
 TEST(InterfaceReportTest, SeventeenthAddressOfAnAdapterIsLeftOut) {
-  std::vector<IpAddrString> many;
+  std::vector<AdapterAddress> many;
   for (int i = 1; i <= 17; ++i) many.push_back({"10.0.0." + std::to_string(i), "255.0.0.0"});
   const auto r = BuildInterfaceReport({Adapter("A", many)});
   EXPECT_EQ(SearchedAddresses(r).size(), 16u);
@@ -235,7 +235,7 @@ TEST(InterfaceReportTest, SeventeenthAddressOfAnAdapterIsLeftOut) {
 }
 
 TEST(InterfaceReportTest, EveryAdapterWithAnAddressIsTakenWhateverTheCount) {
-  std::vector<AdapterInfo> adapters;
+  std::vector<NetworkAdapter> adapters;
   for (int a = 1; a <= 20; ++a) adapters.push_back(Adapter("A" + std::to_string(a), {{"10.0.0." + std::to_string(a), "255.0.0.0"}}));
   const auto r = BuildInterfaceReport(adapters);
   EXPECT_EQ(SearchedAddresses(r).size(), 20u);
@@ -244,7 +244,7 @@ TEST(InterfaceReportTest, EveryAdapterWithAnAddressIsTakenWhateverTheCount) {
 
 // A computer running containers: many interfaces without an address come first.
 TEST(InterfaceReportTest, AddresslessInterfacesDoNotCrowdOutTheRealAdapter) {
-  std::vector<AdapterInfo> adapters;
+  std::vector<NetworkAdapter> adapters;
   for (int i = 0; i < 20; ++i) adapters.push_back(Adapter("veth" + std::to_string(i), {{"0.0.0.0", "0.0.0.0"}}));
   adapters.push_back(Adapter("eth0", {{"192.168.5.10", "255.255.255.0"}}, "192.168.5.1"));
   const auto r = BuildInterfaceReport(adapters);
@@ -259,7 +259,7 @@ struct ReachCase {
   const char* name;
   bool up;
   bool carrier;
-  std::vector<IpAddrString> addresses;
+  std::vector<AdapterAddress> addresses;
   std::vector<QString> searched;
   QStringList notes;  // the "Not searched" lines, in order
 };
@@ -269,7 +269,7 @@ class UnreachableAddressTest : public testing::TestWithParam<ReachCase> {};
 
 TEST_P(UnreachableAddressTest, IsReportedWithItsReasonButGetsNoPass) {
   const ReachCase& c = GetParam();
-  AdapterInfo a = Adapter("eth1", c.addresses);
+  NetworkAdapter a = Adapter("eth1", c.addresses);
   a.up = c.up;
   a.carrier = c.carrier;
   const auto r = BuildInterfaceReport({Adapter("eth0", {{"10.0.0.1", "255.0.0.0"}}), a});
@@ -281,8 +281,8 @@ TEST_P(UnreachableAddressTest, IsReportedWithItsReasonButGetsNoPass) {
     if (line.startsWith("\tNot searched: ")) notes << line;
   }
   EXPECT_EQ(notes, c.notes);
-  for (const IpAddrString& ip : c.addresses) {
-    EXPECT_TRUE(r.lines.contains("\tIP Address : " + QString::fromStdString(ip.ipAddress))) << ip.ipAddress;
+  for (const AdapterAddress& ip : c.addresses) {
+    EXPECT_TRUE(r.lines.contains("\tIP Address : " + QString::fromStdString(ip.ip))) << ip.ip;
   }
 }
 

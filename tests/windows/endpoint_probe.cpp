@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "discovery/ReplyStore.h"
+#include "search/ReplyStore.h"
 #include "platform/AdapterQuery.h"
 #include "platform/ThreadedUdpEndpoint.h"
 #include "protocol/Datagram.h"
@@ -46,17 +46,17 @@ int Passes(const std::vector<std::string>& ips) {
   for (const std::string& ip : ips) {
     try {
       endpoint.SetBindingIP(ip);
-      endpoint.SetActive(true);
+      endpoint.Open();
       std::printf("open %s port %u\n", endpoint.Bindings().front().ip.c_str(), endpoint.Bindings().front().port);
       endpoint.Broadcast(request, wire::kDiscoveryPort);
       WaitForQuiet(store);
-      endpoint.SetActive(false);
+      endpoint.Close();
     } catch (const std::exception& e) {
       std::printf("error %s %s\n", ip.c_str(), e.what());
-      endpoint.SetActive(false);
+      endpoint.Close();
     }
   }
-  store.ReadRecordsWithOrigins([](std::span<const std::uint8_t> records, std::span<const RecordOrigin> origins) {
+  store.ReadRecordsWithOrigins([](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
     std::printf("records %zu\n", origins.size());
     for (std::size_t i = 0; i < origins.size(); ++i) {
       const DeviceRecord r = ReadDeviceRecord(records.subspan(i * wire::record::kSize).first<wire::record::kSize>());
@@ -68,10 +68,10 @@ int Passes(const std::vector<std::string>& ips) {
 }
 
 int Adapters() {
-  for (const AdapterInfo& a : SystemAdapterQuery()->GetAdaptersInfo()) {
-    for (const IpAddrString& ip : a.ipAddressList) {
-      std::printf("adapter %s|%s|%s|%s\n", a.description.c_str(), ip.ipAddress.c_str(), ip.ipMask.c_str(),
-                  a.gatewayList.empty() ? "" : a.gatewayList.front().c_str());
+  for (const NetworkAdapter& a : SystemAdapterQuery()->Adapters()) {
+    for (const AdapterAddress& ip : a.addresses) {
+      std::printf("adapter %s|%s|%s|%s\n", a.description.c_str(), ip.ip.c_str(), ip.mask.c_str(),
+                  a.gateways.empty() ? "" : a.gateways.front().c_str());
     }
   }
   return 0;

@@ -11,8 +11,8 @@ namespace dorix::devsim {
 namespace {
 
 bool ParseIpv4(const std::string& text, wire::Ipv4& out) {
-  const auto address = ReadDottedQuad(text);
-  if (address) out = *address;
+  const auto address = Ipv4Address::Read(text);
+  if (address) out = address->Octets();
   return address.has_value();
 }
 
@@ -105,12 +105,12 @@ std::optional<EmulatedDevice> ParseDevice(const std::string& description, std::s
 
 std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first, std::array<std::uint8_t, 3> macPrefix) {
   std::vector<EmulatedDevice> devices;
-  std::uint32_t ip = wire::ToNumber(first);
+  std::uint32_t ip = Ipv4Address(first).Number();
   for (int i = 1; i <= count; ++i, ++ip) {
     EmulatedDevice d;
     DeviceRecord& r = d.record;
     r.modelName = "DORIX-SIM";
-    r.address = wire::ToOctets(ip);
+    r.address = Ipv4Address(ip).Octets();
     r.mask = {255, 255, 255, 0};
     r.gateway = {r.address[0], r.address[1], r.address[2], 1};
     r.mac = {macPrefix[0], macPrefix[1], macPrefix[2], static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8),

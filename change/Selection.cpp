@@ -1,0 +1,67 @@
+#include "change/Selection.h"
+
+#include "commissioning/FreeAddress.h"
+#include "table/DeviceTable.h"
+
+namespace dorix {
+namespace {
+
+bool IsDeviceRow(const StringGrid& grid) {
+  // A table of two rows lists no device, and the trailing row has no MAC.
+  return grid.DeviceRowCount() > 0 && !grid.CellText(col::kMac, grid.Row()).isEmpty();
+}
+
+void FillGroup(FormView& view, FieldGroup group, const QString& cell) {
+  view.SetOctetTexts(group, cell.isEmpty() ? std::array<QString, 4>{"0", "0", "0", "0"} : SplitDotted(cell));
+}
+
+}  // namespace
+
+std::array<QString, 4> SplitDotted(const QString& text) {
+  std::array<QString, 4> parts;
+  QString rest = text;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const qsizetype dot = rest.indexOf(u'.');
+    if (dot < 0) continue;  // no dot: an empty part, the rest unchanged
+    parts[i] = rest.left(dot);
+    rest = rest.mid(dot + 1);
+  }
+  parts[3] = rest;
+  return parts;
+}
+
+void SelectDevice(FormView& view, FormState& state) {
+  const StringGrid& grid = view.Grid();
+  if (!IsDeviceRow(grid)) return;
+  const int row = grid.Row();
+  state.selectedMac = grid.CellText(col::kMac, row);
+  view.SetText(Field::Mac, state.selectedMac);
+  FillGroup(view, FieldGroup::Address, grid.CellText(col::kAddress, row));
+  FillGroup(view, FieldGroup::Mask, grid.CellText(col::kMask, row));
+  view.SetText(Field::SoftwareIp, grid.CellText(col::kSoftwareIp, row));
+  view.SetText(Field::SoftwarePort, grid.CellText(col::kSoftwarePort, row));
+  view.SetText(Field::TerminalId, grid.CellText(col::kTerminalId, row));
+  FillGroup(view, FieldGroup::Gateway, grid.CellText(col::kGateway, row));
+}
+
+bool FillFreeAddress(FormView& view, FormState& state) {
+  const auto offer = OfferFreeAddress(view.Grid(), state);
+  if (!offer || !offer->address) return false;
+  SelectDevice(view, state);
+  FillGroup(view, FieldGroup::Address, *offer->address);
+  FillGroup(view, FieldGroup::Mask, QString::fromStdString(offer->heardOn.mask.Text()));
+  FillGroup(view, FieldGroup::Gateway, QString::fromStdString(offer->heardOn.gateway.Text()));
+  return true;
+}
+
+std::optional<QString> DeviceUrl(const StringGrid& grid) {
+  if (!IsDeviceRow(grid)) return std::nullopt;
+  const int row = grid.Row();
+  return QStringLiteral("http://") + grid.CellText(col::kAddress, row) + u':' + grid.CellText(col::kWebPort, row);
+}
+
+void OpenDevicePage(const StringGrid& grid, Shell& shell) {
+  if (const auto url = DeviceUrl(grid)) shell.OpenUrl(*url);
+}
+
+}  // namespace dorix

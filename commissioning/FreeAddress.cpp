@@ -1,0 +1,23 @@
+#include "commissioning/FreeAddress.h"
+
+#include "commissioning/NetworkRules.h"
+#include "table/DeviceTable.h"
+
+namespace dorix {
+
+std::optional<FreeAddressOffer> OfferFreeAddress(const StringGrid& grid, const FormState& state) {
+  if (grid.DeviceRowCount() == 0 || grid.CellText(col::kMac, grid.Row()).isEmpty()) return std::nullopt;
+  const auto on = state.heardOn.find(grid.CellText(col::kMac, grid.Row()));
+  if (on == state.heardOn.end()) return std::nullopt;
+  std::vector<Ipv4Address> taken;
+  for (const LocalAddress& own : state.report.addresses) taken.push_back(own.ip);
+  for (const int row : grid.DeviceRows()) {
+    if (const auto a = Ipv4Address::Read(grid.CellText(col::kAddress, row).toStdString())) taken.push_back(*a);
+  }
+  const Ipv4Network network = on->second.Network();
+  FreeAddressOffer offer{on->second, NetworkText(network), std::nullopt};
+  if (const auto free = FreeAddress(network, taken)) offer.address = AddressText(*free);
+  return offer;
+}
+
+}  // namespace dorix

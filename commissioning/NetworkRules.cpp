@@ -1,0 +1,58 @@
+#include "commissioning/NetworkRules.h"
+
+#include <algorithm>
+
+namespace dorix {
+
+QString NetworkText(const Ipv4Network& network) { return QString::fromStdString(network.Text()); }
+
+QString AddressText(Ipv4Address address) { return QString::fromStdString(address.Text()); }
+
+QStringList SettingsProblems(Ipv4Address address, Ipv4Address mask, Ipv4Address gateway) {
+  QStringList problems;
+  if (!mask.PrefixLength()) {
+    problems << QStringLiteral("Its subnet mask %1 is not contiguous, so it cannot tell which addresses are in its "
+                               "network. Give it a mask such as 255.255.255.0.")
+                    .arg(AddressText(mask));
+    return problems;  // nothing else can be judged against such a mask
+  }
+  const Ipv4Network own{address, mask};
+  if (own.HasNetworkAndBroadcast()) {
+    if (address == own.Base()) {
+      problems << QStringLiteral("Its address is the network address of %1, which no host may have. Give it a host "
+                                 "address of %1.")
+                      .arg(NetworkText(own));
+    } else if (address == own.Broadcast()) {
+      problems << QStringLiteral("Its address is the broadcast address of %1, which no host may have. Give it a "
+                                 "host address of %1.")
+                      .arg(NetworkText(own));
+    }
+  }
+  if (!gateway.IsUnspecified() && !own.Contains(gateway)) {
+    problems << QStringLiteral("Its gateway %1 is outside its own network %2, so it cannot reach other networks. "
+                               "Give it a gateway in %2.")
+                    .arg(AddressText(gateway), NetworkText(own));
+  }
+  return problems;
+}
+
+std::optional<QString> OutsideProblem(Ipv4Address address, const Ipv4Network& heardOn, const QString& interfaceName) {
+  if (heardOn.Contains(address)) return std::nullopt;
+  return QStringLiteral("Outside %1, the network of %2: its web page cannot open from this computer. Give it an "
+                        "address in %1.")
+      .arg(NetworkText(heardOn), interfaceName);
+}
+
+std::optional<Ipv4Address> FreeAddress(const Ipv4Network& network, const std::vector<Ipv4Address>& taken) {
+  // A mask with a hole may leave no host between its network and broadcast addresses.
+  if (network.HasNetworkAndBroadcast() && network.Broadcast().Number() - network.Base().Number() < 2) {
+    return std::nullopt;
+  }
+  const std::uint32_t last = network.LastHost().Number();
+  for (std::uint32_t n = network.FirstHost().Number();; ++n) {
+    if (std::find(taken.begin(), taken.end(), Ipv4Address(n)) == taken.end()) return Ipv4Address(n);
+    if (n == last) return std::nullopt;
+  }
+}
+
+}  // namespace dorix

@@ -1,0 +1,31 @@
+// IPv4 networks as an installer reasons about them: whether a device's own settings hold
+// together, whether the computer can reach it, and which address of a network is still free.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "protocol/Ipv4.h"
+
+namespace dorix {
+
+// "10.77.1.0/24" and "192.168.0.66", as the notes and menus show them.
+QString NetworkText(const Ipv4Network& network);
+QString AddressText(Ipv4Address address);
+
+// What is wrong with a device's own settings, one sentence each, with what to do about it:
+// a mask that is not contiguous, a gateway outside its network (0.0.0.0 means none), an
+// address that is its network's own or broadcast address (a /31 or /32 has neither).
+QStringList SettingsProblems(Ipv4Address address, Ipv4Address mask, Ipv4Address gateway);
+
+// The same for a device heard on an interface whose network does not hold its address.
+// `interfaceName` names the interface as the report does.
+std::optional<QString> OutsideProblem(Ipv4Address address, const Ipv4Network& heardOn, const QString& interfaceName);
+
+// The lowest address of the network that is a host address (neither the network's nor its
+// broadcast address, where it has them) and not taken. Nothing when the network is full.
+std::optional<Ipv4Address> FreeAddress(const Ipv4Network& network, const std::vector<Ipv4Address>& taken);
+
+}  // namespace dorix

@@ -1,0 +1,29 @@
+#include "commissioning/TableText.h"
+
+#include <QStringList>
+
+namespace dorix {
+
+QString DeviceRowsText(const StringGrid& grid, const std::vector<int>& rows, QChar separator, const QString& lineEnd) {
+  const auto field = [&](const QString& text) {
+    if (!text.contains(separator) && !text.contains(u'"') && !text.contains(u'\r') && !text.contains(u'\n')) {
+      return text;
+    }
+    return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
+  };
+  const auto line = [&](int row) {
+    QStringList fields;
+    for (int c = 1; c < grid.ColCount(); ++c) fields << field(grid.CellText(c, row));
+    return fields.join(separator) + lineEnd;
+  };
+  QString text = line(0);
+  for (const int row : rows) text += line(row);
+  return text;
+}
+
+std::vector<int> AllDeviceRows(const StringGrid& grid) {
+  const auto rows = grid.DeviceRows();
+  return {rows.begin(), rows.end()};
+}
+
+}  // namespace dorix

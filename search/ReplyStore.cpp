@@ -1,0 +1,93 @@
+#include "search/ReplyStore.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "protocol/Datagram.h"
+
+namespace dorix {
+namespace {
+
+std::uint64_t MacKey(std::span<const std::uint8_t, wire::record::kSize> record) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 6; ++i) key = (key << 8) | record[wire::record::kMac + i];
+  return key + 1;  // 0 marks an empty slot
+}
+
+wire::Ipv4 AddressOf(std::span<const std::uint8_t> record) {
+  wire::Ipv4 a;
+  std::copy_n(record.begin() + wire::record::kAddress, a.size(), a.begin());
+  return a;
+}
+
+}  // namespace
+
+ReplyStore::ReplyStore()
+    : replyBuffer_(std::make_unique<std::uint8_t[]>(kCapacity)), origins_(kRecords), macs_(kSlots) {}
+
+std::size_t ReplyStore::Slot(std::uint64_t key) const {
+  // Fibonacci hashing spreads MACs that differ only in their last bytes.
+  std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 52) & (kSlots - 1);
+  while (macs_[i].key != 0 && macs_[i].key != key) i = (i + 1) & (kSlots - 1);
+  return i;
+}
+
+void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> record, const net::Local& heardOn) {
+  const std::uint64_t key = MacKey(record);
+  const std::size_t slot = Slot(key);
+  if (macs_[slot].key == key) {
+    AnswerOrigin& first = origins_[macs_[slot].record];
+    const wire::Ipv4 address = AddressOf(record);
+    const auto held = std::span<const std::uint8_t>(replyBuffer_.get() + macs_[slot].record * wire::record::kSize,
+                                                    wire::record::kSize);
+    if (!first.alsoAnsweredFrom && address != AddressOf(held)) first.alsoAnsweredFrom = address;
+    return;
+  }
+  if (replyBytes_ + wire::record::kSize > kCapacity) return;
+  const auto number = static_cast<std::uint32_t>(replyBytes_ / wire::record::kSize);
+  std::memcpy(replyBuffer_.get() + replyBytes_, record.data(), record.size());
+  origins_[number] = AnswerOrigin{heardOn, std::nullopt};
+  macs_[slot] = {key, number};
+  replyBytes_ += static_cast<std::uint32_t>(wire::record::kSize);
+}
+
+void ReplyStore::HandleDatagram(std::span<const std::uint8_t> datagram, const net::Local& heardOn) {
+  const DatagramKind kind = Classify(datagram);
+  std::lock_guard lock(mutex_);
+  switch (kind) {
+    case DatagramKind::Accepted:
+      alterResult_ = kAccepted;
+      return;
+    case DatagramKind::Refused:
+      alterResult_ = kRefused;
+      return;
+    default:
+      break;
+  }
+  for (int i = 0; i < RecordCount(kind); ++i) {
+    Append(datagram.subspan(static_cast<std::size_t>(i) * wire::record::kSize).first<wire::record::kSize>(), heardOn);
+  }
+}
+
+void ReplyStore::ResetReplies() {
+  std::lock_guard lock(mutex_);
+  replyBytes_ = 0;
+  std::fill(macs_.begin(), macs_.end(), MacSlot{});
+}
+
+std::uint32_t ReplyStore::ReplyBytes() const {
+  std::lock_guard lock(mutex_);
+  return replyBytes_;
+}
+
+std::uint8_t ReplyStore::AlterResult() const {
+  std::lock_guard lock(mutex_);
+  return alterResult_;
+}
+
+void ReplyStore::SetAlterResult(std::uint8_t result) {
+  std::lock_guard lock(mutex_);
+  alterResult_ = result;
+}
+
+}  // namespace dorix

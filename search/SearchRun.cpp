@@ -1,0 +1,117 @@
+#include "search/SearchRun.h"
+
+#include "commissioning/DeviceNotes.h"
+#include "table/DeviceTable.h"
+#include "interfaces/Passes.h"
+#include "platform/ScopeExit.h"
+#include "protocol/Messages.h"
+#include "window/Inventory.h"
+
+namespace dorix {
+namespace {
+
+const char* const kAddressFail = "IP Address input Fail!";
+
+}  // namespace
+
+std::optional<Ipv4Address> SearchAddress(const QString& text) {
+  // Only Latin-1 can be a digit or a dot; anything else must fail, not turn into "?".
+  for (const QChar ch : text) {
+    if (ch.unicode() > 0x7F) return std::nullopt;
+  }
+  return Ipv4Address::Read(text.toStdString());
+}
+
+void SearchRun::Run() {
+  StringGrid& grid = c_.view.Grid();
+  for (const int row : grid.DeviceRows()) {
+    for (int col = 0; col < grid.ColCount(); ++col) {
+      grid.SetCellText(col, row, QString());
+      grid.SetNote(col, row, QString());
+    }
+  }
+  grid.SetRowCount(2);  // the headings and the empty row
+  c_.state.heardOn.clear();
+
+  for (const FieldGroup group : kFieldGroups) c_.view.SetOctetTexts(group, {"0", "0", "0", "0"});
+  c_.view.SetText(Field::Mac, QString());
+  c_.state.selectedMac.clear();
+
+  // The mode cannot change during a run: the Search box is disabled while a specific address
+  // is searched, and a broadcast run handles no window messages.
+  Ipv4Address target;
+  if (c_.view.SpecificAddressChecked()) {
+    const auto typed = SearchAddress(c_.view.Text(Field::SweepAddress));
+    if (!typed) {
+      c_.dialogs.ShowMessage(QString::fromLatin1(kAddressFail));
+      return;
+    }
+    target = *typed;
+  }
+
+  const auto request = SearchRequest();
+  // The endpoint may still be open from window creation, bound to every local address: it is
+  // closed first, so that the reset below meets no append and each pass binds its own address.
+  c_.endpoint.Close();
+  store_.ResetReplies();
+
+  // A plugged adapter is searched and a vanished one skipped, without a restart.
+  const QStringList lost = TakeInventory(c_);
+  const PassFailures failures = RunPasses(c_.state.localIPs, c_.endpoint, c_.waits, kSearchWaitMs,
+                                          [&] { Send(request, target); });
+  c_.view.SetSweepProgress(0);
+  store_.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
+    AppendDeviceRows(grid, records);
+    c_.state.heardOn = NoteDevices(grid, records, origins, c_.state.report);
+  });
+  ReportUnusedAddresses(c_.dialogs, QStringLiteral("These local addresses were not searched:"),
+                        QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
+}
+
+void SearchRun::Send(std::span<const std::uint8_t> request, Ipv4Address target) {
+  if (!c_.view.SpecificAddressChecked()) {
+    c_.endpoint.Broadcast(request, wire::kDiscoveryPort);
+    return;
+  }
+  // "192.168.0.0" sweeps the /24 network; "192.168.0.100" is one host, as its last two
+  // characters are "00", not ".0".
+  if (c_.view.Text(Field::SweepAddress).endsWith(QLatin1String(".0"))) {
+    Sweep(Ipv4Network::Slash24(target), request);
+  } else {
+    c_.endpoint.Send(target.Number(), wire::kDiscoveryPort, request);
+  }
+}
+
+void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request) {
+  c_.view.SetSweepProgress(0);
+  for (std::uint32_t host = 1; host <= 255; ++host) {
+    c_.view.SetSweepProgress(c_.view.SweepProgress() + 1);
+    c_.endpoint.Send(network.Base().Number() + host, wire::kDiscoveryPort, request);
+    // STOP can be clicked only here.
+    c_.waits.ProcessMessages();
+    c_.waits.Sleep(kSweepHostWaitMs);
+    if (!c_.state.scanning) break;
+  }
+}
+
+void SearchRun::Refresh() {
+  // The window is back to normal however the search ends, an error included.
+  ScopeExit restore([this] { RestoreNormalState(); });
+  if (c_.view.SpecificAddressChecked()) {
+    c_.view.SetSearching(true);
+    c_.state.scanning = true;
+    if (!SearchAddress(c_.view.Text(Field::SweepAddress))) {
+      c_.dialogs.ShowMessage(QString::fromLatin1(kAddressFail));
+      c_.view.SetText(Field::SweepAddress, QString());
+      return;
+    }
+  }
+  Run();
+}
+
+void SearchRun::RestoreNormalState() {
+  c_.view.SetSearching(false);
+  c_.state.scanning = false;
+}
+
+}  // namespace dorix

@@ -1,0 +1,45 @@
+// Finding the devices: Refresh, STOP and the search run itself.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "protocol/Ipv4.h"
+#include "search/ReplyStore.h"
+#include "window/FormContext.h"
+
+namespace dorix {
+
+inline constexpr int kSearchWaitMs = 500;
+inline constexpr int kSweepHostWaitMs = 100;
+
+// The address typed for Refresh: a dotted quad of four decimal parts from 0 to 255, read by the
+// one strict reader. Nothing for any other text.
+std::optional<Ipv4Address> SearchAddress(const QString& text);
+
+class SearchRun {
+ public:
+  SearchRun(const FormContext& context, ReplyStore& store) : c_(context), store_(store) {}
+
+  // Empties the table and the edit panel, takes the adapter inventory again, searches from every
+  // local address in the mode of the Search box, and lists the devices that answered. Addresses
+  // that could not be used are named in one box afterwards.
+  void Run();
+  // Refresh: checks a typed address, runs the search and puts the window back to normal.
+  void Refresh();
+  // STOP: ends a running sweep after its current host.
+  void Stop() { c_.state.scanning = false; }
+
+ private:
+  void Send(std::span<const std::uint8_t> request, Ipv4Address target);
+  // Hosts 1 to 255 of the network's /24, one every 100 ms.
+  void Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request);
+  void RestoreNormalState();
+
+  FormContext c_;
+  ReplyStore& store_;
+};
+
+}  // namespace dorix
