@@ -51,6 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The store keeps one record per MAC address.
   if (macs.size() != bytes / r::kSize) std::abort();
   if (grid.RowCount() != static_cast<int>(macs.size()) + 2) std::abort();
-  if (!grid.CellText(dorix::col::kMac, grid.RowCount() - 1).isEmpty()) std::abort();
+  if (!grid.CellText(dorix::col::kMac, grid.EmptyRow()).isEmpty()) std::abort();
   return 0;
 }

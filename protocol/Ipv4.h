@@ -48,6 +48,10 @@ class Ipv4Address {
 
   // A subnet mask's prefix length (255.255.255.0 is 24); nothing for a mask with a hole.
   std::optional<int> PrefixLength() const;
+  // The mask of a prefix length from 0 to 32 (24 is 255.255.255.0).
+  static constexpr Ipv4Address MaskOfPrefix(int prefix) {
+    return Ipv4Address(prefix <= 0 ? 0u : prefix >= 32 ? 0xFFFFFFFFu : ~0u << (32 - prefix));
+  }
 
   constexpr auto operator<=>(const Ipv4Address&) const = default;
 

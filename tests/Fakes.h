@@ -163,6 +163,9 @@ class FakeDialogs : public Dialogs {
 
 #include "platform/AdapterQuery.h"
 #include "platform/Shell.h"
+#include "search/ReplyStore.h"
+#include "window/FormContext.h"
+#include "window/FormState.h"
 
 namespace dorix::test {
 
@@ -194,6 +197,25 @@ class FakeAdapterQuery : public AdapterQuery {
   std::vector<NetworkAdapter> adapters;
   std::string failure;
   int queries = 0;
+};
+
+inline NetworkAdapter Adapter(const std::string& description, std::vector<AdapterAddress> addresses,
+                              const std::string& gateway = "0.0.0.0") {
+  return NetworkAdapter{description, std::move(addresses), {gateway}};
+}
+
+// The window and the system as the search run and the address change see them, all fake: the
+// fixture of their tests.
+struct FakeForm {
+  FakeView view;
+  FormState state;
+  ReplyStore store;
+  FakeEndpoint endpoint;
+  FakeWaits waits;
+  FakeDialogs dialogs;
+  FakeAdapterQuery adapters;
+
+  FormContext Context() { return {view, state, endpoint, waits, dialogs, adapters}; }
 };
 
 }  // namespace dorix::test

@@ -29,7 +29,7 @@ class LabWindowTest : public LabTest {
   ModelGrid& Grid() { return h->Get<StringGridView>("StringGrid")->Grid(); }
   QStringList Column(int c) {
     QStringList cells;
-    for (int r = 1; r < Grid().RowCount() - 1; ++r) cells << Grid().CellText(c, r);
+    for (const int r : Grid().DeviceRows()) cells << Grid().CellText(c, r);
     return cells;
   }
   std::string Port() { return std::to_string(h->endpoint->Port()); }

@@ -136,9 +136,5 @@ struct DevicesWindow {
   WindowHarness h;
 };
 
-inline NetworkAdapter Adapter(const std::string& description, std::vector<AdapterAddress> addresses,
-                           const std::string& gateway = "0.0.0.0") {
-  return NetworkAdapter{description, std::move(addresses), {gateway}};
-}
 
 }  // namespace dorix::test

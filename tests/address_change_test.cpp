@@ -27,7 +27,7 @@ struct AlterCase {
 };
 DORIX_PRINTS_NAME(AlterCase)
 
-class AlterTest : public testing::Test {
+class AlterTest : public testing::Test, protected test::FakeForm {
  protected:
   AlterTest() {
     // As a click on the device row leaves the panel.
@@ -50,14 +50,7 @@ class AlterTest : public testing::Test {
     };
   }
 
-  test::FakeView view;
-  FormState state;
-  ReplyStore store;
-  test::FakeEndpoint endpoint;
-  test::FakeWaits waits;
-  test::FakeDialogs dialogs;
-  test::FakeAdapterQuery adapters;
-  AddressChange change{{view, state, endpoint, waits, dialogs, adapters}, store};
+  AddressChange change{Context(), store};
 };
 
 class AlterCheckTest : public AlterTest, public testing::WithParamInterface<AlterCase> {};

@@ -4,6 +4,7 @@
 #include "protocol/Messages.h"
 #include "tests/Bytes.h"
 #include "tools/devsim/Emulator.h"
+#include "tools/devsim/Options.h"
 
 namespace dorix::devsim {
 namespace {
@@ -156,6 +157,55 @@ TEST(DevsimTest, IgnoresWhatItDoesNotUnderstand) {
   for (const Bytes& d : {Bytes{}, Bytes(16, 0), wrongSignature, longSearch, oddAlter, Bytes(512, 1)}) {
     EXPECT_TRUE(e.Handle(d).empty()) << d.size();
   }
+}
+
+}  // namespace
+}  // namespace dorix::devsim
+
+namespace dorix::devsim {
+namespace {
+
+struct OptionCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* error;  // "" when the options are good
+};
+DORIX_PRINTS_NAME(OptionCase)
+
+class OptionsTest : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(OptionsTest, EveryBadOptionIsNamedWithWhyAndNothingAborts) {
+  const ParsedOptions parsed = ParseOptions(GetParam().args);
+  EXPECT_EQ(parsed.error, GetParam().error);
+  EXPECT_EQ(parsed.options.has_value(), std::string(GetParam().error).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, OptionsTest,
+    testing::Values(
+        OptionCase{"None", {}, ""},
+        OptionCase{"Good", {"--count", "3", "--first", "10.0.0.5", "--port", "6000", "--pair", "--max-seconds", "5"}, ""},
+        OptionCase{"CountNotANumber", {"--count", "x"}, "--count needs a number from 0 to 100000, not 'x'"},
+        OptionCase{"CountWithTrailingText", {"--count", "3x"}, "--count needs a number from 0 to 100000, not '3x'"},
+        OptionCase{"CountNegative", {"--count", "-1"}, "--count needs a number from 0 to 100000, not '-1'"},
+        OptionCase{"CountTooLarge", {"--count", "99999999999"}, "--count needs a number from 0 to 100000, not '99999999999'"},
+        OptionCase{"PortOutOfRange", {"--port", "70000"}, "--port needs a number from 0 to 65535, not '70000'"},
+        OptionCase{"DelayEmpty", {"--delay-ms", ""}, "--delay-ms needs a number from 0 to 2147483647, not ''"},
+        OptionCase{"MissingValue", {"--max-seconds"}, "--max-seconds needs a value"},
+        OptionCase{"FirstNotAnAddress", {"--first", "10.0.0"}, "--first needs an address A.B.C.D, not '10.0.0'"},
+        OptionCase{"BindIsNeverAName", {"--bind", "localhost"}, "--bind needs an address A.B.C.D, not 'localhost'"},
+        OptionCase{"MacPrefixTooShort", {"--mac-prefix", "02:00"}, "--mac-prefix needs three bytes X:Y:Z, not '02:00'"},
+        OptionCase{"BadDevice", {"--device", "ip=10.0.0.1"}, "a device needs mac= in 'ip=10.0.0.1'"},
+        OptionCase{"MissingDevicesFile", {"--devices", "/nonexistent/devices.txt"}, "cannot read /nonexistent/devices.txt"},
+        OptionCase{"Unknown", {"--colour"}, "unknown option '--colour'"}),
+    test::CaseName());
+
+TEST(OptionsTest, GeneratedDevicesFollowTheirOptions) {
+  const ParsedOptions parsed = ParseOptions({"--count", "2", "--first", "10.0.0.254", "--mac-prefix", "0A:0B:0C"});
+  ASSERT_TRUE(parsed.options);
+  ASSERT_EQ(parsed.options->devices.size(), 2u);
+  EXPECT_EQ(Ipv4Address(parsed.options->devices[1].record.address).Text(), "10.0.0.255");
+  EXPECT_EQ(parsed.options->devices[1].record.mac, (wire::Mac{0x0A, 0x0B, 0x0C, 0, 0, 2}));
 }
 
 }  // namespace

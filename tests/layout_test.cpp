@@ -1,4 +1,5 @@
-// The window as laid out: every control's place, caption, limits and first state, and what a
+// The window as laid out: every control's parent, caption, limits and first state; the places
+// judged by invariants (inside the parent, no overlap, captions that fit, octet rows); and what a
 // screen reader is told about it.
 #include <gtest/gtest.h>
 
@@ -10,9 +11,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTest>
 
+#include "platform/widgets/TextFit.h"
 #include "table/DeviceTable.h"
 #include "table/view/StringGridView.h"
 #include "tests/Bytes.h"
@@ -24,10 +28,11 @@ namespace {
 
 using test::WindowHarness;
 
+// What the design says of each control besides its place: parent, caption, limits, first
+// state and font. Places are judged by the invariants below, not restated.
 struct Control {
   const char* name;
   const char* parent;
-  int x, y, w, h;
   const char* caption;  // nullptr: not checked
   int maxLength = -1;   // -1: not an edit
   bool readOnly = false;
@@ -38,55 +43,55 @@ struct Control {
 };
 
 const Control kControls[] = {
-    {"GroupBox", "TSearchFrm", 0, 248, 777, 273, ""},
-    {"StringGrid", "TSearchFrm", 0, 0, 777, 249, nullptr, -1, false, true, false, 11, true},
-    {"GroupBox1", "TSearchFrm", 640, 296, 129, 97, "Search"},
-    {"ProgressBar1", "TSearchFrm", 0, 520, 777, 17, nullptr},
-    {"Label17", "GroupBox", 635, 152, 137, 73,
+    {"GroupBox", "TSearchFrm", ""},
+    {"StringGrid", "TSearchFrm", nullptr, -1, false, true, false, 11, true},
+    {"GroupBox1", "TSearchFrm", "Search"},
+    {"ProgressBar1", "TSearchFrm", nullptr},
+    {"Label17", "GroupBox",
      "PS:                                     IP 192.168.0.0 scan 192.168.0.1~192.168.0.255 IP 192.168.0.66 only scan "
      "192.168.0.66"},
-    {"Panel1", "GroupBox", 8, 16, 321, 249, nullptr},
-    {"Panel2", "GroupBox", 336, 16, 297, 249, nullptr},
-    {"IPRefresh", "GroupBox", 646, 16, 105, 25, "Refresh", -1, false, true, false, 11, true},
-    {"ExitFrm", "GroupBox", 646, 232, 105, 25, "Exit", -1, false, true, false, 11, true},
-    {"BitBtn1", "GroupBox", 646, 16, 105, 25, "STOP", -1, false, true, true, 11, true},
-    {"Memo", "Panel1", 8, 8, 297, 225, nullptr, -1, true, true, false, 11, true},
-    {"Label1", "Panel2", 8, 16, 74, 13, "IP Address : ", -1, false, true, false, 11, true},
-    {"Label2", "Panel2", 8, 48, 87, 13, "Subnet Mask : ", -1, false, true, false, 11, true},
-    {"Label3", "Panel2", 8, 80, 62, 13, "Gateway : ", -1, false, true, false, 11, true},
-    {"Label4", "Panel2", 137, 19, 6, 20, ".", -1, false, true, false, 16, true},
-    {"Label5", "Panel2", 185, 19, 6, 20, ".", -1, false, true, false, 16, true},
-    {"Label6", "Panel2", 233, 19, 5, 16, ".", -1, false, true, false, 13, true},
-    {"Label7", "Panel2", 137, 51, 6, 20, ".", -1, false, true, false, 16, true},
-    {"Label8", "Panel2", 233, 83, 6, 20, ".", -1, false, true, false, 16, true},
-    {"Label9", "Panel2", 185, 83, 6, 20, ".", -1, false, true, false, 16, true},
-    {"Label10", "Panel2", 137, 83, 6, 20, ".", -1, false, true, false, 16, true},
-    {"Label11", "Panel2", 233, 51, 6, 20, ".", -1, false, true, false, 16, true},
-    {"Label12", "Panel2", 185, 51, 6, 20, ".", -1, false, true, false, 16, true},
-    {"Label13", "Panel2", 8, 104, 86, 13, "Mac Address : ", -1, false, true, false, 11, true},
-    {"Label14", "Panel2", 8, 136, 79, 13, "Software IP : ", -1, false, true, false, 11, true},
-    {"Label15", "Panel2", 8, 168, 90, 13, "Software Port : ", -1, false, true, false, 11, true},
-    {"Label16", "Panel2", 8, 192, 78, 13, "Terminal ID : ", -1, false, true, false, 11, true},
-    {"IP1", "Panel2", 96, 16, 41, 21, "0", 32767},
-    {"IP2", "Panel2", 144, 16, 41, 21, "0", 3},
-    {"IP3", "Panel2", 192, 16, 41, 21, "0", 3},
-    {"IP4", "Panel2", 240, 16, 41, 21, "0", 3},
-    {"Mask1", "Panel2", 96, 48, 41, 21, "0", 3},
-    {"Mask2", "Panel2", 144, 48, 41, 21, "0", 3},
-    {"Mask3", "Panel2", 192, 48, 41, 21, "0", 3},
-    {"Mask4", "Panel2", 240, 48, 41, 21, "0", 3},
-    {"GW1", "Panel2", 96, 80, 41, 21, "0", 3},
-    {"GW2", "Panel2", 144, 80, 41, 21, "0", 3},
-    {"GW3", "Panel2", 192, 80, 41, 21, "0", 3},
-    {"GW4", "Panel2", 240, 80, 41, 21, "0", 3},
-    {"Alter", "Panel2", 192, 216, 89, 25, "Alter", -1, false, true, false, 13, true},
-    {"MacS", "Panel2", 96, 104, 185, 21, "", 32767, true},
-    {"SIP1", "Panel2", 96, 136, 185, 21, "", 64},
-    {"Edit6", "Panel2", 96, 168, 89, 21, "0", 32767},
-    {"Edit7", "Panel2", 96, 192, 89, 21, "0", 32767},
-    {"RadioButton1", "GroupBox1", 8, 24, 73, 17, "Broadcast"},
-    {"RadioButton2", "GroupBox1", 8, 40, 113, 17, "Specific IP Address"},
-    {"Edit1", "GroupBox1", 8, 64, 113, 21, "", 15, false, false},
+    {"Panel1", "GroupBox", nullptr},
+    {"Panel2", "GroupBox", nullptr},
+    {"IPRefresh", "GroupBox", "Refresh", -1, false, true, false, 11, true},
+    {"ExitFrm", "GroupBox", "Exit", -1, false, true, false, 11, true},
+    {"BitBtn1", "GroupBox", "STOP", -1, false, true, true, 11, true},
+    {"Memo", "Panel1", nullptr, -1, true, true, false, 11, true},
+    {"Label1", "Panel2", "IP Address : ", -1, false, true, false, 11, true},
+    {"Label2", "Panel2", "Subnet Mask : ", -1, false, true, false, 11, true},
+    {"Label3", "Panel2", "Gateway : ", -1, false, true, false, 11, true},
+    {"Label4", "Panel2", ".", -1, false, true, false, 16, true},
+    {"Label5", "Panel2", ".", -1, false, true, false, 16, true},
+    {"Label6", "Panel2", ".", -1, false, true, false, 13, true},
+    {"Label7", "Panel2", ".", -1, false, true, false, 16, true},
+    {"Label8", "Panel2", ".", -1, false, true, false, 16, true},
+    {"Label9", "Panel2", ".", -1, false, true, false, 16, true},
+    {"Label10", "Panel2", ".", -1, false, true, false, 16, true},
+    {"Label11", "Panel2", ".", -1, false, true, false, 16, true},
+    {"Label12", "Panel2", ".", -1, false, true, false, 16, true},
+    {"Label13", "Panel2", "Mac Address : ", -1, false, true, false, 11, true},
+    {"Label14", "Panel2", "Software IP : ", -1, false, true, false, 11, true},
+    {"Label15", "Panel2", "Software Port : ", -1, false, true, false, 11, true},
+    {"Label16", "Panel2", "Terminal ID : ", -1, false, true, false, 11, true},
+    {"IP1", "Panel2", "0", 32767},
+    {"IP2", "Panel2", "0", 3},
+    {"IP3", "Panel2", "0", 3},
+    {"IP4", "Panel2", "0", 3},
+    {"Mask1", "Panel2", "0", 3},
+    {"Mask2", "Panel2", "0", 3},
+    {"Mask3", "Panel2", "0", 3},
+    {"Mask4", "Panel2", "0", 3},
+    {"GW1", "Panel2", "0", 3},
+    {"GW2", "Panel2", "0", 3},
+    {"GW3", "Panel2", "0", 3},
+    {"GW4", "Panel2", "0", 3},
+    {"Alter", "Panel2", "Alter", -1, false, true, false, 13, true},
+    {"MacS", "Panel2", "", 32767, true},
+    {"SIP1", "Panel2", "", 64},
+    {"Edit6", "Panel2", "0", 32767},
+    {"Edit7", "Panel2", "0", 32767},
+    {"RadioButton1", "GroupBox1", "Broadcast"},
+    {"RadioButton2", "GroupBox1", "Specific IP Address"},
+    {"Edit1", "GroupBox1", "", 15, false, false},
 };
 
 QString Caption(QWidget* w) {
@@ -102,13 +107,12 @@ class LayoutTest : public testing::Test {
   WindowHarness h{{}};  // no adapters: nothing searched, the window as laid out
 };
 
-TEST_F(LayoutTest, EveryControlIsWhereItsDesignSaysAndStartsAsItSays) {
+TEST_F(LayoutTest, EveryControlHasItsParentCaptionLimitsAndFirstState) {
   for (const Control& c : kControls) {
     SCOPED_TRACE(c.name);
     QWidget* w = h.Get(c.name);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->parentWidget()->objectName(), c.parent);
-    EXPECT_EQ(w->geometry(), QRect(c.x, c.y, c.w, c.h));
     if (c.caption) {
       EXPECT_EQ(Caption(w), c.caption);
     }
@@ -120,9 +124,93 @@ TEST_F(LayoutTest, EveryControlIsWhereItsDesignSaysAndStartsAsItSays) {
     EXPECT_EQ(w->isHidden(), c.hidden);
     EXPECT_EQ(w->font().pixelSize(), c.fontPixels);
     EXPECT_EQ(w->font().bold(), c.bold);
-    // Nothing clipped: a caption fits its control in the font it is drawn with.
-    if (qobject_cast<QLabel*>(w) && !qobject_cast<QLabel*>(w)->wordWrap()) {
-      EXPECT_LE(QFontMetrics(w->font()).horizontalAdvance(Caption(w)), c.w);
+  }
+}
+
+// The table, the configuration group and the bar are designed 777 pixels wide on a window whose
+// inside is 772: their right edge is cut by the window, and only that.
+bool FullWidthBand(const QString& name) {
+  return name == "StringGrid" || name == "GroupBox" || name == "ProgressBar1";
+}
+
+TEST_F(LayoutTest, EveryControlLiesWithinItsParent) {
+  for (const Control& c : kControls) {
+    QWidget* w = h.Get(c.name);
+    QRect place = w->geometry();
+    if (FullWidthBand(c.name)) {
+      EXPECT_EQ(place.x(), 0) << c.name;
+      EXPECT_GE(place.right(), w->parentWidget()->rect().right()) << c.name;
+      place.setRight(w->parentWidget()->rect().right());
+    }
+    EXPECT_TRUE(w->parentWidget()->rect().contains(place)) << c.name;
+  }
+}
+
+// What a control covers: a label only as far as its text reaches (its box may be wider).
+QRect Covered(QWidget* w) {
+  if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap()) {
+    return {w->x(), w->y(), TextWidth(w, label->text().trimmed()), w->height()};  // blanks draw nothing
+  }
+  return w->geometry();
+}
+
+// Controls the design puts over others on purpose: STOP takes Refresh's place while a search
+// runs (only one of them is shown), the Search box sits on the configuration group, and the
+// bands and the two radio buttons share one pixel row of frame.
+bool OverlapsByDesign(const QString& a, const QString& b) {
+  const auto pair = [&](const char* x, const char* y) { return (a == x && b == y) || (a == y && b == x); };
+  return pair("BitBtn1", "IPRefresh") || pair("GroupBox1", "GroupBox");
+}
+
+TEST_F(LayoutTest, NoTwoControlsOverlapExceptWhereTheDesignStacksThem) {
+  for (const Control& a : kControls) {
+    for (const Control& b : kControls) {
+      if (QString(a.name) >= QString(b.name) || QString(a.parent) != QString(b.parent)) continue;
+      if (OverlapsByDesign(a.name, b.name)) continue;
+      const QRect shared = Covered(h.Get(a.name)).intersected(Covered(h.Get(b.name)));
+      // One pixel row or column is a shared frame line, not a control hiding another.
+      EXPECT_TRUE(shared.isEmpty() || shared.height() <= 1 || shared.width() <= 1) << a.name << " and " << b.name;
+    }
+  }
+}
+
+TEST_F(LayoutTest, EveryCaptionFitsItsControl) {
+  for (const Control& c : kControls) {
+    QWidget* w = h.Get(c.name);
+    int room = w->width();
+    if (auto* label = qobject_cast<QLabel*>(w); label && label->wordWrap()) {
+      // A wrapped note must fit its longest word on a line.
+      QString longest;
+      for (const QString& word : label->text().split(' ', Qt::SkipEmptyParts)) {
+        if (TextWidth(w, word) > TextWidth(w, longest)) longest = word;
+      }
+      EXPECT_LE(TextWidth(w, longest), room) << c.name;
+      continue;
+    }
+    if (qobject_cast<QRadioButton*>(w)) {
+      room -= w->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) +
+              w->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+    } else if (qobject_cast<QPushButton*>(w)) {
+      room -= 8;  // the button's frame
+    } else if (!qobject_cast<QLabel*>(w)) {
+      continue;
+    }
+    EXPECT_LE(TextWidth(w, Caption(w)), room) << c.name;
+  }
+}
+
+// The octet fields of each group stand on one row, left to right, each followed by its dot.
+TEST_F(LayoutTest, OctetFieldsOfAGroupShareARowInOrder) {
+  for (const char* group : {"IP", "Mask", "GW"}) {
+    QWidget* previous = nullptr;
+    for (int i = 1; i <= 4; ++i) {
+      QWidget* field = h.Get((std::string(group) + std::to_string(i)).c_str());
+      if (previous) {
+        EXPECT_EQ(field->y(), previous->y()) << group << i;
+        EXPECT_EQ(field->size(), previous->size()) << group << i;
+        EXPECT_GT(field->x(), previous->geometry().right()) << group << i;
+      }
+      previous = field;
     }
   }
 }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "commissioning/NetworkRules.h"
-#include "interfaces/AnswerOrigin.h"
 #include "tests/Bytes.h"
 
 namespace dorix {
@@ -13,7 +12,7 @@ Ipv4Address Ip(const char* text) { return *Ipv4Address::Read(text); }
 // "10.77.1.1/24" as a network.
 Ipv4Network Network(const QString& text) {
   const int prefix = text.section('/', 1).toInt();
-  return {Ip(text.section('/', 0, 0).toLatin1().constData()), Ipv4Address(prefix == 0 ? 0u : ~0u << (32 - prefix))};
+  return {Ip(text.section('/', 0, 0).toLatin1().constData()), Ipv4Address::MaskOfPrefix(prefix)};
 }
 
 // A device's own settings and the interface that heard it, and what the table says of them.
@@ -92,20 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
                     FreeCase{"Slash31UsesBoth", "10.0.0.0/31", {"10.0.0.0"}, "10.0.0.1"},
                     FreeCase{"Slash32Taken", "10.0.0.5/32", {"10.0.0.5"}, ""}),
     test::CaseName());
-
-TEST(HeardOnTest, PicksTheInterfacesAddressWhoseNetworkHoldsTheDevice) {
-  InterfaceReport report;
-  report.addresses = {LocalAddress{"eth0", 2, Ip("10.77.1.1"), Ip("255.255.255.0"), Ip("10.77.1.254"), {}},
-                      LocalAddress{"eth0", 2, Ip("192.168.0.10"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}},
-                      LocalAddress{"eth1", 3, Ip("10.77.2.1"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}}};
-  // Linux: the interface it came in on, and there the address in the device's network.
-  EXPECT_EQ(HeardOn({Ip("10.77.1.1").Number(), 2}, Ip("192.168.0.66"), report)->ip, Ip("192.168.0.10"));
-  EXPECT_EQ(HeardOn({Ip("10.77.1.1").Number(), 2}, Ip("172.16.0.9"), report)->ip, Ip("10.77.1.1"));
-  EXPECT_EQ(HeardOn({Ip("10.77.2.1").Number(), 3}, Ip("10.77.2.9"), report)->InterfaceText(), "eth1 (10.77.2.1/24)");
-  // Windows: only the bound address is known.
-  EXPECT_EQ(HeardOn({Ip("10.77.2.1").Number(), 0}, Ip("10.77.2.9"), report)->adapter, "eth1");
-  EXPECT_FALSE(HeardOn({Ip("10.9.9.9").Number(), 0}, Ip("10.9.9.8"), report).has_value());
-}
 
 }  // namespace
 }  // namespace dorix

@@ -19,7 +19,7 @@ using test::FakeView;
 using test::FakeWaits;
 using Log = std::vector<std::string>;
 
-class SearchRunTest : public testing::Test {
+class SearchRunTest : public testing::Test, protected test::FakeForm {
  protected:
   SearchRunTest() { WriteHeadings(view.grid); }
 
@@ -29,18 +29,11 @@ class SearchRunTest : public testing::Test {
   }
   QStringList Macs() const {
     QStringList macs;
-    for (int r = 1; r < view.grid.RowCount() - 1; ++r) macs << view.grid.CellText(col::kMac, r);
+    for (const int r : view.grid.DeviceRows()) macs << view.grid.CellText(col::kMac, r);
     return macs;
   }
 
-  FakeView view;
-  FormState state;
-  ReplyStore store;
-  FakeEndpoint endpoint;
-  FakeWaits waits;
-  FakeDialogs dialogs;
-  test::FakeAdapterQuery adapters;
-  SearchRun run{{view, state, endpoint, waits, dialogs, adapters}, store};
+  SearchRun run{Context(), store};
 };
 
 TEST_F(SearchRunTest, BroadcastsOncePerUsableAddressEachFromItsOwnAddress) {

@@ -205,7 +205,7 @@ TEST_F(WineWindowTest, ProgramStartsListsTheDevicesAndExits) {
 }
 
 TEST_F(WineWindowTest, InstallerInstallsSilentlyTheProgramStartsAndTheUninstallerRemovesIt) {
-  const std::string setup = WindowsBuild() + "/DORIX-Search-1.5.0-setup.exe";
+  const std::string setup = WindowsBuild() + "/DORIX-Search-" DORIX_VERSION "-setup.exe";
   ASSERT_TRUE(std::ifstream(setup).good()) << "no installer: run the Windows packaging first";
   const std::string prefix = std::getenv("WINEPREFIX");
   const std::string installed = prefix + "/drive_c/Program Files/DORIX Search";

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Packs the Windows build: a portable zip and an NSIS installer, both in the Windows build folder.
-#   package.sh <windows build folder> <Qt for Windows prefix> <version>
+#   package.sh <windows build folder> <Qt for Windows prefix>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "$1" && pwd)
 qt=$2
-version=$3
+version=$(cat "$build/version.txt")  # as CMake was told it
 name="DORIX Search"
 stage="$build/package/$name"
 

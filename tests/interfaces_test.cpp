@@ -1,0 +1,222 @@
+// The computer's own addresses: the interface report, the passes made from them, and which
+// of them heard an answer.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "interfaces/AnswerOrigin.h"
+#include "interfaces/LocalAddresses.h"
+#include "interfaces/Passes.h"
+#include "platform/Errors.h"
+#include "tests/Bytes.h"
+#include "tests/Fakes.h"
+
+namespace dorix {
+namespace {
+
+using test::Adapter;
+
+const QString kStars(45, '*');
+
+Ipv4Address Ip(const char* text) { return *Ipv4Address::Read(text); }
+
+// --- the report and the sweep base, from the inventory alone ------------------------------
+
+TEST(InterfaceReportTest, TwoAddressesOnOneAdapterShareItsGateway) {
+  const auto r = BuildInterfaceReport({Adapter("A", {{"10.0.0.5", "255.0.0.0"}, {"10.1.0.5", "255.255.0.0"}},
+                                               "10.0.0.1")});
+  EXPECT_EQ(r.lines, (QStringList{"A", kStars,
+                                  "", "  Active Route : ", "\tIP Address : 10.0.0.5", "\tSubnet Mask : 255.0.0.0",
+                                  "\tGateway : 10.0.0.1", "", kStars,
+                                  "", "  Active Route : ", "\tIP Address : 10.1.0.5", "\tSubnet Mask : 255.255.0.0",
+                                  "\tGateway : 10.0.0.1", "", kStars,
+                                  ""}));
+  EXPECT_EQ(SearchedAddresses(r), (std::vector<QString>{"10.0.0.5", "10.1.0.5"}));
+}
+
+TEST(InterfaceReportTest, EachAdapterShowsItsOwnGateway) {
+  const auto r = BuildInterfaceReport({Adapter("A", {{"10.0.0.5", "255.0.0.0"}}, "10.0.0.1"),
+                                       Adapter("B", {{"172.16.0.5", "255.255.0.0"}}, "172.16.0.1")});
+  EXPECT_EQ(r.lines[6], "\tGateway : 10.0.0.1");
+  EXPECT_EQ(r.lines[10], "B");
+  EXPECT_EQ(r.lines[16], "\tGateway : 172.16.0.1");
+}
+
+TEST(InterfaceReportTest, AdapterWithoutAddressIsListedAfterTheOthersAndNeverSearched) {
+  const auto r = BuildInterfaceReport({Adapter("Wi-Fi", {{"0.0.0.0", "0.0.0.0"}}), Adapter("LAN", {{"10.1.2.3", "255.0.0.0"}})});
+  EXPECT_EQ(SearchedAddresses(r), std::vector<QString>{"10.1.2.3"});
+  EXPECT_EQ(r.lines.first(), "LAN");
+  EXPECT_EQ(r.lines.last(), "Wi-Fi: no IPv4 address");
+  EXPECT_EQ(SweepBase(SearchedAddresses(r)), "10.1.2.0");
+}
+
+TEST(InterfaceReportTest, SeventeenthAddressOfAnAdapterIsLeftOut) {
+  std::vector<AdapterAddress> many;
+  for (int i = 1; i <= 17; ++i) many.push_back({"10.0.0." + std::to_string(i), "255.0.0.0"});
+  const auto r = BuildInterfaceReport({Adapter("A", many)});
+  EXPECT_EQ(SearchedAddresses(r).size(), 16u);
+  EXPECT_EQ(SearchedAddresses(r).back(), "10.0.0.16");
+  EXPECT_EQ(r.lines.size(), 2 + 16 * 7 + 1);
+}
+
+TEST(InterfaceReportTest, EveryAdapterWithAnAddressIsTakenWhateverTheCount) {
+  std::vector<NetworkAdapter> adapters;
+  for (int a = 1; a <= 20; ++a) adapters.push_back(Adapter("A" + std::to_string(a), {{"10.0.0." + std::to_string(a), "255.0.0.0"}}));
+  const auto r = BuildInterfaceReport(adapters);
+  EXPECT_EQ(SearchedAddresses(r).size(), 20u);
+  EXPECT_TRUE(r.lines.contains("A20"));
+}
+
+// A computer running containers: many interfaces without an address come first.
+TEST(InterfaceReportTest, AddresslessInterfacesDoNotCrowdOutTheRealAdapter) {
+  std::vector<NetworkAdapter> adapters;
+  for (int i = 0; i < 20; ++i) adapters.push_back(Adapter("veth" + std::to_string(i), {{"0.0.0.0", "0.0.0.0"}}));
+  adapters.push_back(Adapter("eth0", {{"192.168.5.10", "255.255.255.0"}}, "192.168.5.1"));
+  const auto r = BuildInterfaceReport(adapters);
+  EXPECT_EQ(SearchedAddresses(r), std::vector<QString>{"192.168.5.10"});
+  EXPECT_EQ(r.lines.mid(0, 2), (QStringList{"eth0", kStars}));
+  EXPECT_TRUE(r.lines.contains("\tIP Address : 192.168.5.10"));
+  EXPECT_TRUE(r.lines.contains("veth19: no IPv4 address"));
+  EXPECT_EQ(SweepBase(SearchedAddresses(r)), "192.168.5.0");
+}
+
+struct ReachCase {
+  const char* name;
+  bool up;
+  bool carrier;
+  std::vector<AdapterAddress> addresses;
+  std::vector<QString> searched;
+  QStringList notes;  // the "Not searched" lines, in order
+};
+DORIX_PRINTS_NAME(ReachCase)
+
+class UnreachableAddressTest : public testing::TestWithParam<ReachCase> {};
+
+TEST_P(UnreachableAddressTest, IsReportedWithItsReasonButGetsNoPass) {
+  const ReachCase& c = GetParam();
+  NetworkAdapter a = Adapter("eth1", c.addresses);
+  a.up = c.up;
+  a.carrier = c.carrier;
+  const auto r = BuildInterfaceReport({Adapter("eth0", {{"10.0.0.1", "255.0.0.0"}}), a});
+  std::vector<QString> expected = {"10.0.0.1"};
+  expected.insert(expected.end(), c.searched.begin(), c.searched.end());
+  EXPECT_EQ(SearchedAddresses(r), expected);
+  QStringList notes;
+  for (const QString& line : r.lines) {
+    if (line.startsWith("\tNot searched: ")) notes << line;
+  }
+  EXPECT_EQ(notes, c.notes);
+  for (const AdapterAddress& ip : c.addresses) {
+    EXPECT_TRUE(r.lines.contains("\tIP Address : " + QString::fromStdString(ip.ip))) << ip.ip;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Interfaces, UnreachableAddressTest,
+    testing::Values(
+        ReachCase{"Down", false, false, {{"10.9.0.1", "255.255.0.0"}}, {}, {"\tNot searched: the interface is down"}},
+        ReachCase{"NoCarrier", true, false, {{"10.9.0.1", "255.255.0.0"}}, {},
+                  {"\tNot searched: the interface has no link"}},
+        ReachCase{"LinkLocalBesideAnotherAddress", true, true,
+                  {{"169.254.7.7", "255.255.0.0"}, {"10.9.0.1", "255.255.0.0"}}, {"10.9.0.1"},
+                  {"\tNot searched: link-local, and the interface also has 10.9.0.1"}},
+        ReachCase{"LinkLocalAlone", true, true, {{"169.254.7.7", "255.255.0.0"}}, {"169.254.7.7"}, {}}),
+    test::CaseName());
+
+struct BaseCase {
+  const char* name;
+  std::vector<QString> ips;
+  const char* base;
+};
+DORIX_PRINTS_NAME(BaseCase)
+
+class SweepBaseTest : public testing::TestWithParam<BaseCase> {};
+
+TEST_P(SweepBaseTest, ReplacesTheLastPartOfTheFirstUsableAddress) {
+  EXPECT_EQ(SweepBase(GetParam().ips), GetParam().base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, SweepBaseTest,
+                         testing::Values(BaseCase{"Quad", {"192.168.0.66"}, "192.168.0.0"},
+                                         BaseCase{"FirstUsable", {"0.0.0.0", "10.1.2.3", "172.16.0.1"}, "10.1.2.0"},
+                                         BaseCase{"TwoDots", {"10.1.2"}, "10.1.0"},
+                                         BaseCase{"OneDot", {"10.1"}, "10.0"},
+                                         BaseCase{"NoDot", {"localhost"}, "0"},
+                                         BaseCase{"AllUnusable", {"0.0.0.0", "0.0.0.0"}, ""},
+                                         BaseCase{"Empty", {}, ""}),
+                         test::CaseName());
+
+// --- the passes ---------------------------------------------------------------------------
+
+class PassesTest : public testing::Test {
+ protected:
+  PassFailures Run(const std::vector<QString>& ips) {
+    return RunPasses(ips, endpoint, waits, 500, [&] { endpoint.Broadcast(test::Bytes{1, 2}, 5051); });
+  }
+  test::FakeEndpoint endpoint;
+  test::FakeWaits waits;
+  test::FakeDialogs dialogs;
+};
+
+TEST_F(PassesTest, EachAddressOpensFromItselfSendsWaitsAndCloses) {
+  const PassFailures f = Run({"10.0.0.1", "0.0.0.0", "10.0.1.1"});
+  EXPECT_EQ(endpoint.log, (std::vector<std::string>{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
+                                                    "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close"}));
+  EXPECT_EQ(waits.sleeps, (std::vector<int>{500, 500}));
+  EXPECT_EQ(f.completed, 2);
+  EXPECT_TRUE(f.Empty());
+  EXPECT_FALSE(endpoint.IsOpen());
+}
+
+TEST_F(PassesTest, FailedPassIsClosedAndNamedOnOneLineAndTheOthersStillRun) {
+  endpoint.failOnSend = 0;  // the first pass's send
+  const PassFailures f = Run({"10.0.0.1", "10.0.1.1"});
+  EXPECT_EQ(f.completed, 1);
+  EXPECT_EQ(f.addresses, QStringList{"10.0.0.1: send failed"});
+  EXPECT_EQ(endpoint.log, (std::vector<std::string>{"open 10.0.0.1", "close", "open 10.0.1.1",
+                                                    "broadcast :5051 from 10.0.1.1", "close"}));
+  EXPECT_EQ(waits.sleeps, std::vector<int>{500});
+}
+
+TEST_F(PassesTest, PortTakenIsOneFactNotOneLinePerAddress) {
+  endpoint.failOpenWith = [] { throw PortInUseError(); };
+  const PassFailures f = Run({"10.0.0.1", "10.0.1.1"});
+  EXPECT_TRUE(f.portTaken);
+  EXPECT_TRUE(f.addresses.isEmpty());
+  EXPECT_EQ(f.completed, 0);
+  ReportUnusedAddresses(dialogs, "Heading", "Closing", {}, f);
+  EXPECT_EQ(dialogs.errors, QStringList{QString::fromUtf8(PortInUseError().what())});
+}
+
+TEST_F(PassesTest, SocketErrorTextBecomesOneLineAndLostAddressesComeFirst) {
+  endpoint.failOpenWith = [] { throw SocketError(99, "Cannot assign requested address"); };
+  const PassFailures f = Run({"10.0.0.1"});
+  ReportUnusedAddresses(dialogs, "Heading:", "Closing.", {"10.9.9.9: no longer on this computer"}, f);
+  EXPECT_EQ(dialogs.errors,
+            QStringList{"Heading:\n\n10.9.9.9: no longer on this computer\n"
+                        "10.0.0.1: Socket Error # 99: Cannot assign requested address\n\nClosing."});
+}
+
+TEST_F(PassesTest, NothingToReportShowsNoBox) {
+  ReportUnusedAddresses(dialogs, "Heading", "Closing", {}, Run({"10.0.0.1"}));
+  EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+// --- where an answer came in ---------------------------------------------------------------
+
+TEST(HeardOnTest, PicksTheInterfacesAddressWhoseNetworkHoldsTheDevice) {
+  InterfaceReport report;
+  report.addresses = {LocalAddress{"eth0", 2, Ip("10.77.1.1"), Ip("255.255.255.0"), Ip("10.77.1.254"), {}},
+                      LocalAddress{"eth0", 2, Ip("192.168.0.10"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}},
+                      LocalAddress{"eth1", 3, Ip("10.77.2.1"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}}};
+  // Linux: the interface it came in on, and there the address in the device's network.
+  EXPECT_EQ(HeardOn({Ip("10.77.1.1").Number(), 2}, Ip("192.168.0.66"), report)->ip, Ip("192.168.0.10"));
+  EXPECT_EQ(HeardOn({Ip("10.77.1.1").Number(), 2}, Ip("172.16.0.9"), report)->ip, Ip("10.77.1.1"));
+  EXPECT_EQ(HeardOn({Ip("10.77.2.1").Number(), 3}, Ip("10.77.2.9"), report)->InterfaceText(), "eth1 (10.77.2.1/24)");
+  // Windows: only the bound address is known.
+  EXPECT_EQ(HeardOn({Ip("10.77.2.1").Number(), 0}, Ip("10.77.2.9"), report)->adapter, "eth1");
+  EXPECT_FALSE(HeardOn({Ip("10.9.9.9").Number(), 0}, Ip("10.9.9.8"), report).has_value());
+}
+
+}  // namespace
+}  // namespace dorix
