@@ -47,7 +47,9 @@ class PrefixTest : public testing::TestWithParam<MaskCase> {};
 
 TEST_P(PrefixTest, OnlyContiguousMasksHaveAPrefix) {
   EXPECT_EQ(Ip(GetParam().mask).PrefixLength().value_or(-1), GetParam().prefix);
-  if (GetParam().prefix >= 0) EXPECT_EQ(Ipv4Address::MaskOfPrefix(GetParam().prefix), Ip(GetParam().mask));
+  if (GetParam().prefix >= 0) {
+    EXPECT_EQ(Ipv4Address::MaskOfPrefix(GetParam().prefix), Ip(GetParam().mask));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, PrefixTest,
