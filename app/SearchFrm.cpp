@@ -272,8 +272,7 @@ void TSearchFrm::ExportClick() {
   Guarded([this] {
     const auto path = services_.dialogs->AskSavePath(QStringLiteral("dorix-devices.csv"));
     if (!path) return;
-    // RFC 4180: comma-separated, CRLF line ends; UTF-8 keeps every character of the table.
-    SaveFileAtomically(*path, DeviceRowsText(Grid(), AllDeviceRows(Grid()), u',', QStringLiteral("\r\n")).toUtf8());
+    SaveFileAtomically(*path, CsvFile(Grid()));
   });
 }
 

@@ -15,6 +15,9 @@ void SaveFileAtomically(const QString& path, const QByteArray& bytes) {
   };
   if (!file.open(QIODevice::WriteOnly)) fail();
   if (file.write(bytes) != bytes.size()) fail();
+  // The bytes wait in the file's buffer until here, and a full disk shows only now: the commit
+  // of Qt 6.4 renames the file into place even when its own last write failed.
+  if (!file.flush()) fail();
   if (!file.commit()) fail();
 }
 

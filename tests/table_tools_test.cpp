@@ -11,6 +11,11 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
+#ifndef _WIN32
+#include <sys/mount.h>
+#endif
 
 #include "table/DeviceTable.h"
 #include "table/view/StringGridView.h"
@@ -122,9 +127,10 @@ TEST_F(TableToolsTest, ExportWritesTheWholeTableAsCsvThatParsesBackToItsTexts) {
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray bytes = file.readAll();
+  EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));  // the byte-order mark: a spreadsheet reads UTF-8
   EXPECT_TRUE(bytes.contains("\r\n"));
   EXPECT_TRUE(bytes.contains("caf\xC3\xA9"));  // UTF-8
-  EXPECT_EQ(ParseDelimited(QString::fromUtf8(bytes), u','), TableTexts(Grid()->Grid(), {1, 2, 3}));
+  EXPECT_EQ(ParseDelimited(QString::fromUtf8(bytes.mid(3)), u','), TableTexts(Grid()->Grid(), {1, 2, 3}));
   EXPECT_TRUE(H().dialogs->errors.isEmpty());
 }
 
@@ -138,6 +144,80 @@ TEST_F(TableToolsTest, ExportThatCannotBeWrittenSaysSoAndLeavesNoFile) {
       << H().dialogs->errors[0].toStdString();
   EXPECT_FALSE(QFile::exists(path));
   EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+#ifndef _WIN32
+// A file system of 64 KiB of its own, in this test's private mount namespace, filled up.
+TEST_F(TableToolsTest, ExportToAFullDiskSaysSoAndKeepsTheEarlierFile) {
+  QTemporaryDir dir;
+  if (::mount("tmpfs", QFile::encodeName(dir.path()).constData(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "no private file system can be mounted here: " << std::strerror(errno);
+  }
+  const QString path = dir.filePath("devices.csv");
+  {
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the earlier export\r\n");
+  }
+  {
+    QFile filler(dir.filePath("filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'x');
+    for (int i = 0; i < 64 && filler.write(block) == block.size(); ++i) {
+    }
+  }
+  H().dialogs->savePath = path;
+  Action("ExportTable")->trigger();
+  ASSERT_EQ(H().dialogs->errors.size(), 1);
+  EXPECT_EQ(H().dialogs->errors[0], "The table could not be saved to " + path + ": No space left on device.");
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  EXPECT_EQ(old.readAll(), "the earlier export\r\n");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), (QStringList{"devices.csv", "filler"}));
+  ::umount(QFile::encodeName(dir.path()).constData());
+}
+#endif
+
+// Texts any host on the network can send: a spreadsheet must take none of them for a formula.
+TEST(TableSafetyTest, CopyAndExportNeutraliseFormulasAndControlCharacters) {
+  const std::vector<std::pair<std::string, QString>> dangerous = {
+      {"=HYPERLINK(\"http://x\",\"open\")", "'=HYPERLINK(\"http://x\",\"open\")"},
+      {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+      {"@SUM(1+1)", "'@SUM(1+1)"},
+      {"-2+3", "'-2+3"},
+      {"\x1B[31mred\x85", "\uFFFD[31mred\uFFFD"},  // ESC and a C1 code
+      {"\tx", "'\tx"},
+      {"\rx", "'\uFFFDx"},
+      {"fine", "fine"}};
+  std::vector<DeviceRecord> records;
+  for (std::size_t i = 0; i < dangerous.size(); ++i) {
+    DeviceRecord r = At(static_cast<std::uint8_t>(i + 1), {10, 0, 0, static_cast<std::uint8_t>(i + 1)});
+    r.modelName = dangerous[i].first;
+    r.softwareIp = dangerous[i].first;
+    records.push_back(r);
+  }
+  DevicesWindow w(records);
+  auto* grid = w.h.Get<StringGridView>("StringGrid");
+  QTemporaryDir dir;
+  w.h.dialogs->savePath = dir.filePath("devices.csv");
+  w.h.form->findChild<QAction*>("ExportTable")->trigger();
+  QFile file(*w.h.dialogs->savePath);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto exported = ParseDelimited(QString::fromUtf8(file.readAll().mid(3)), u',');
+  grid->selectAll();
+  w.h.form->findChild<QAction*>("CopyRows")->trigger();
+  const auto copied = ParseDelimited(QGuiApplication::clipboard()->text(), u'\t');
+  ASSERT_EQ(exported.size(), dangerous.size() + 1);
+  ASSERT_EQ(copied.size(), dangerous.size() + 1);
+  for (std::size_t i = 0; i < dangerous.size(); ++i) {
+    const int row = static_cast<int>(i) + 1;
+    // The table shows what the device sent.
+    EXPECT_EQ(grid->Grid().CellText(col::kModelName, row), QString::fromLatin1(dangerous[i].first.c_str()));
+    for (const auto* read : {&exported, &copied}) {
+      EXPECT_EQ((*read)[i + 1][col::kModelName - 1], dangerous[i].second) << i;
+      EXPECT_EQ((*read)[i + 1][col::kSoftwareIp - 1], dangerous[i].second) << i;
+    }
+  }
 }
 
 TEST_F(TableToolsTest, CancelledExportWritesNothing) {
