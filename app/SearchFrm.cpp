@@ -70,7 +70,8 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
   connect(ui_->StringGrid, &StringGridView::CurrentCellMovedByKey, this, &TSearchFrm::StringGridClick);
   connect(ui_->StringGrid, &QAbstractItemView::doubleClicked, this, &TSearchFrm::StringGridDblClick);
   connect(ui_->StringGrid, &StringGridView::CurrentCellActivatedByKey, this, &TSearchFrm::StringGridDblClick);
-  ui_->Edit1->installEventFilter(this);
+  // Edit1KeyPress: digits and dots only, however the text comes in.
+  ui_->Edit1->setValidator(new SweepAddressValidator(ui_->Edit1));
 
   // The table's own commands: a free address for a device, and the rows for a spreadsheet.
   fillFreeAddress_ = new QAction(this);
@@ -278,18 +279,6 @@ void TSearchFrm::ExportClick() {
 
 void TSearchFrm::AlterClick() {
   Guarded([this] { alter_.Alter(); });
-}
-
-bool TSearchFrm::eventFilter(QObject* watched, QEvent* event) {
-  // Edit1KeyPress: a typed character that is not a digit, "." or backspace is discarded.
-  if (watched == ui_->Edit1 && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const QString text = key->text();
-    const bool typesCharacter = !text.isEmpty() && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab &&
-                                key->key() != Qt::Key_Delete;
-    if (typesCharacter && (text.size() != 1 || !Edit1KeyPasses(text.front()))) return true;
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 // The memo starts with one empty line; every report line goes after it.

@@ -49,7 +49,6 @@ class TSearchFrm : public QWidget, private FormView {
   void ShowCentred();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:

@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -101,14 +102,45 @@ TEST(WindowTest, AddressFieldTakesOnlyDigitsDotsAndBackspace) {
   EXPECT_EQ(edit1->text(), "12.168.100.200.");  // at most 15 characters
 }
 
-TEST(WindowTest, PastedTextIsJudgedByTheAddressReader) {
+// Typed keys, a paste, a drop and an input method all meet the same rule: digits and dots.
+TEST(WindowTest, TextEnteredAnyWayFollowsTheTypingRule) {
+  WindowHarness h({});
+  h.Get<QRadioButton>("RadioButton2")->click();
+  auto* edit1 = h.Edit("Edit1");
+  edit1->clear();
+  edit1->setFocus();
+  QGuiApplication::clipboard()->setText("10.0.x.1");
+  edit1->paste();
+  EXPECT_EQ(edit1->text(), "");
+  QGuiApplication::clipboard()->setText("10.0.0.1");
+  edit1->paste();
+  EXPECT_EQ(edit1->text(), "10.0.0.1");
+
+  edit1->clear();
+  QMimeData dropped;
+  dropped.setText("=1+1");
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(edit1, &enter);
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(edit1, &drop);
+  EXPECT_EQ(edit1->text(), "");
+
+  for (const char* composed : {"1\xC3\xA9", "12"}) {
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8(composed));
+    QApplication::sendEvent(edit1, &commit);
+  }
+  EXPECT_EQ(edit1->text(), "12");
+}
+
+TEST(WindowTest, DigitsAndDotsThatAreNoAddressAreJudgedByTheAddressReader) {
   WindowHarness h({Adapter("lo-test", {{"127.0.0.1", "255.0.0.0"}})});
   h.Get<QRadioButton>("RadioButton2")->click();
   auto* edit1 = h.Edit("Edit1");
   edit1->clear();
-  QGuiApplication::clipboard()->setText("10.0.x.1");
+  QGuiApplication::clipboard()->setText("10.0.300.1");
   edit1->paste();
-  ASSERT_EQ(edit1->text(), "10.0.x.1");
+  ASSERT_EQ(edit1->text(), "10.0.300.1");
   h.Get<QPushButton>("IPRefresh")->click();
   EXPECT_EQ(h.dialogs->messages, QStringList{"IP Address input Fail!"});
   EXPECT_TRUE(h.dialogs->errors.isEmpty());
