@@ -216,7 +216,8 @@ void TSearchFrm::BitBtn1Click() {
 }
 
 void TSearchFrm::IdUDPServerUDPRead(std::span<const std::uint8_t> datagram, const Peer& from) {
-  store_.HandleDatagram(datagram, from.local);
+  store_.HandleDatagram(datagram, from.local,
+                        {Ipv4Address::Read(from.ip).value_or(Ipv4Address()), from.unicast});
 }
 
 void TSearchFrm::StringGridClick() {

@@ -59,7 +59,9 @@ void BM_NoteDevices_2000_View(benchmark::State& state) {
   const auto records = Records(2000, true);
   InterfaceReport report;
   report.addresses = {LocalAddress{"eth0", 2, {192, 168, 7, 1}, {255, 255, 255, 0}, {192, 168, 7, 254}, {}}};
-  const std::vector<AnswerOrigin> origins(2000, AnswerOrigin{{0xC0A80701, 2}, std::nullopt});
+  AnswerOrigin origin;
+  origin.heardOn = {0xC0A80701, 2};
+  const std::vector<AnswerOrigin> origins(2000, origin);
   for (auto _ : state) {
     state.PauseTiming();
     auto model = std::make_unique<StringGridModel>(col::kCount, 2);

@@ -8,6 +8,22 @@ QString NetworkText(const Ipv4Network& network) { return QString::fromStdString(
 
 QString AddressText(Ipv4Address address) { return QString::fromStdString(address.Text()); }
 
+std::optional<QString> NoDeviceAddressProblem(Ipv4Address address) {
+  QString kind;
+  if (address.IsUnspecified()) {
+    kind = QStringLiteral("0.0.0.0 stands for no address");
+  } else if (address.IsLoopback()) {
+    kind = QStringLiteral("%1 is a loopback address").arg(AddressText(address));
+  } else if (address.IsMulticast()) {
+    kind = QStringLiteral("%1 is a multicast address").arg(AddressText(address));
+  } else if (address == Ipv4Address::LimitedBroadcast()) {
+    kind = QStringLiteral("255.255.255.255 is the broadcast address");
+  } else {
+    return std::nullopt;
+  }
+  return QStringLiteral("No device can have this address: %1. Give it a host address of its network.").arg(kind);
+}
+
 QStringList SettingsProblems(Ipv4Address address, Ipv4Address mask, Ipv4Address gateway) {
   QStringList problems;
   if (!mask.PrefixLength()) {
@@ -28,7 +44,16 @@ QStringList SettingsProblems(Ipv4Address address, Ipv4Address mask, Ipv4Address 
                       .arg(NetworkText(own));
     }
   }
-  if (!gateway.IsUnspecified() && !own.Contains(gateway)) {
+  if (gateway.IsUnspecified()) return problems;
+  if (gateway == address) {
+    problems << QStringLiteral("Its gateway is its own address, so it cannot reach other networks. Give it the "
+                               "address of its network's router, or 0.0.0.0 for none.");
+  } else if (mask == Ipv4Address::LimitedBroadcast()) {
+    // A /32 network holds the device alone: no gateway can be in it.
+    problems << QStringLiteral("Its subnet mask 255.255.255.255 leaves no room for its gateway %1, so it cannot "
+                               "reach other networks. Give it the mask of its network, such as 255.255.255.0.")
+                    .arg(AddressText(gateway));
+  } else if (!own.Contains(gateway)) {
     problems << QStringLiteral("Its gateway %1 is outside its own network %2, so it cannot reach other networks. "
                                "Give it a gateway in %2.")
                     .arg(AddressText(gateway), NetworkText(own));

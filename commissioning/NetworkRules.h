@@ -15,9 +15,14 @@ namespace dorix {
 QString NetworkText(const Ipv4Network& network);
 QString AddressText(Ipv4Address address);
 
+// Why no device can have this address (unspecified, loopback, multicast, the limited
+// broadcast), with what to do; nothing for a host address.
+std::optional<QString> NoDeviceAddressProblem(Ipv4Address address);
+
 // What is wrong with a device's own settings, one sentence each, with what to do about it:
-// a mask that is not contiguous, a gateway outside its network (0.0.0.0 means none), an
-// address that is its network's own or broadcast address (a /31 or /32 has neither).
+// a mask that is not contiguous, a gateway outside its network (0.0.0.0 means none) or equal to
+// its own address, a gateway behind a /32 mask, an address that is its network's own or
+// broadcast address (a /31 or /32 has neither).
 QStringList SettingsProblems(Ipv4Address address, Ipv4Address mask, Ipv4Address gateway);
 
 // The same for a device heard on an interface whose network does not hold its address.

@@ -2,6 +2,33 @@
 
 namespace dorix {
 
+void AnswerOrigin::Heard(const net::Local& local) {
+  const auto same = [&](const net::Local& l) { return l.ip == local.ip && l.ifIndex == local.ifIndex; };
+  if (same(heardOn)) return;
+  for (std::size_t i = 0; i < alsoHeardCount; ++i) {
+    if (same(alsoHeardOn[i])) return;
+  }
+  if (alsoHeardCount < alsoHeardOn.size()) alsoHeardOn[alsoHeardCount++] = local;
+}
+
+void AnswerOrigin::AnsweredFrom(const Ipv4Octets& address) {
+  for (std::size_t i = 0; i < otherAddressCount; ++i) {
+    if (otherAddresses[i] == address) return;
+  }
+  if (!alsoAnsweredFrom) alsoAnsweredFrom = address;
+  if (otherAddressCount < otherAddresses.size()) otherAddresses[otherAddressCount++] = address;
+}
+
+std::vector<net::Local> AnswerOrigin::Places() const {
+  std::vector<net::Local> places{heardOn};
+  places.insert(places.end(), alsoHeardOn.begin(), alsoHeardOn.begin() + alsoHeardCount);
+  return places;
+}
+
+std::vector<Ipv4Octets> AnswerOrigin::OtherAddresses() const {
+  return {otherAddresses.begin(), otherAddresses.begin() + otherAddressCount};
+}
+
 std::optional<LocalAddress> HeardOn(const net::Local& local, Ipv4Address deviceAddress, const InterfaceReport& report) {
   const LocalAddress* exact = nullptr;
   const LocalAddress* holder = nullptr;

@@ -1,7 +1,9 @@
 // Where a device's answer reached this computer, and what that says about the device.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <vector>
 
 #include "interfaces/LocalAddresses.h"
 #include "platform/Socket.h"
@@ -9,13 +11,39 @@
 
 namespace dorix {
 
-// What is known of a stored record beyond its bytes.
+// How an answer arrived, beyond where: who sent it, and whether it was sent to this computer's
+// own address (unicast) rather than by broadcast. Unknown where the system does not say
+// (Windows): then it counts as no proof of anything.
+struct AnswerSender {
+  Ipv4Address ip;
+  bool unicast = false;
+};
+
+// What is known of a stored record beyond its bytes: every place that heard the device in this
+// run (the first few), and every other address its MAC answered from. Fixed in size: the
+// receiving thread never allocates.
 struct AnswerOrigin {
+  static constexpr std::size_t kPlaces = 4;
+
   // The computer's address and interface that heard the device's first answer.
   net::Local heardOn;
+  // Further interfaces that heard it, in order.
+  std::array<net::Local, kPlaces - 1> alsoHeardOn{};
+  std::uint8_t alsoHeardCount = 0;
   // Another device address that answered later in the same run with this record's MAC address:
-  // an address change names the MAC, so it would reach both.
+  // an address change names the MAC, so it would reach all of them.
   std::optional<Ipv4Octets> alsoAnsweredFrom;
+  std::array<Ipv4Octets, kPlaces> otherAddresses{};
+  std::uint8_t otherAddressCount = 0;
+  // A unicast answer from the device's own address: the computer reaches it, whatever network
+  // it is in (a router between them, say).
+  bool reachedByUnicast = false;
+
+  void Heard(const net::Local& local);
+  void AnsweredFrom(const Ipv4Octets& address);
+  // Every place that heard it, the first one first.
+  std::vector<net::Local> Places() const;
+  std::vector<Ipv4Octets> OtherAddresses() const;
 };
 
 // The computer's address that heard an answer: on Linux the interface it came in on, and of

@@ -114,7 +114,7 @@ void ThreadedUdpEndpoint::ReceiveLoop() {
         } catch (...) {
           break;  // a receive error drops that datagram only; the next wait goes on
         }
-        Peer from{Ipv4Address(r->from.ip).Text(), r->from.port, r->local};
+        Peer from{Ipv4Address(r->from.ip).Text(), r->from.port, r->local, r->to != 0 && r->to == r->local.ip};
         if (from.local.ip == 0 && from.local.ifIndex == 0) from.local = sources_[i];
         Deliver(std::span(buffer.data(), std::min(r->length, buffer.size())), from);
       }

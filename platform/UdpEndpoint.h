@@ -18,6 +18,9 @@ struct Peer {
   // The local address and interface it came in on. Where the system does not say (Windows),
   // the address the endpoint is bound to, and interface 0.
   net::Local local;
+  // Sent to this computer's own address, not by broadcast. False where the system does not
+  // say (Windows).
+  bool unicast = false;
 };
 
 class UdpEndpoint {

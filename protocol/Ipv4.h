@@ -43,8 +43,16 @@ class Ipv4Address {
   constexpr bool IsUnspecified() const { return number_ == 0; }
   // 169.254.0.0/16, where an interface without a DHCP answer falls back to.
   constexpr bool IsLinkLocal() const { return (number_ >> 16) == 0xA9FE; }
+  // 127.0.0.0/8, this computer itself.
+  constexpr bool IsLoopback() const { return (number_ >> 24) == 127; }
+  // 224.0.0.0/4.
+  constexpr bool IsMulticast() const { return (number_ >> 28) == 0xE; }
   // 255.255.255.255, the limited broadcast.
   static constexpr Ipv4Address LimitedBroadcast() { return Ipv4Address(0xFFFFFFFFu); }
+  // An address a host on a network can have: none of the above.
+  constexpr bool IsHostAddress() const {
+    return !IsUnspecified() && !IsLoopback() && !IsMulticast() && *this != LimitedBroadcast();
+  }
 
   // A subnet mask's prefix length (255.255.255.0 is 24); nothing for a mask with a hole.
   std::optional<int> PrefixLength() const;

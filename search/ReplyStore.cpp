@@ -32,26 +32,34 @@ std::size_t ReplyStore::Slot(std::uint64_t key) const {
   return i;
 }
 
-void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> record, const net::Local& heardOn) {
+void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> record, const net::Local& heardOn,
+                        const AnswerSender& sender) {
   const std::uint64_t key = MacKey(record);
   const std::size_t slot = Slot(key);
+  const wire::Ipv4 address = AddressOf(record);
+  const bool unicastFromItself = sender.unicast && sender.ip == Ipv4Address(address);
   if (macs_[slot].key == key) {
     AnswerOrigin& first = origins_[macs_[slot].record];
-    const wire::Ipv4 address = AddressOf(record);
     const auto held = std::span<const std::uint8_t>(replyBuffer_.get() + macs_[slot].record * wire::record::kSize,
                                                     wire::record::kSize);
-    if (!first.alsoAnsweredFrom && address != AddressOf(held)) first.alsoAnsweredFrom = address;
+    if (address != AddressOf(held)) first.AnsweredFrom(address);
+    first.Heard(heardOn);
+    // Only an answer from the stored record's own address proves that one reachable.
+    if (unicastFromItself && address == AddressOf(held)) first.reachedByUnicast = true;
     return;
   }
   if (replyBytes_ + wire::record::kSize > kCapacity) return;
   const auto number = static_cast<std::uint32_t>(replyBytes_ / wire::record::kSize);
   std::memcpy(replyBuffer_.get() + replyBytes_, record.data(), record.size());
-  origins_[number] = AnswerOrigin{heardOn, std::nullopt};
+  origins_[number] = AnswerOrigin{};
+  origins_[number].heardOn = heardOn;
+  origins_[number].reachedByUnicast = unicastFromItself;
   macs_[slot] = {key, number};
   replyBytes_ += static_cast<std::uint32_t>(wire::record::kSize);
 }
 
-void ReplyStore::HandleDatagram(std::span<const std::uint8_t> datagram, const net::Local& heardOn) {
+void ReplyStore::HandleDatagram(std::span<const std::uint8_t> datagram, const net::Local& heardOn,
+                                const AnswerSender& sender) {
   const DatagramKind kind = Classify(datagram);
   std::lock_guard lock(mutex_);
   switch (kind) {
@@ -65,7 +73,7 @@ void ReplyStore::HandleDatagram(std::span<const std::uint8_t> datagram, const ne
       break;
   }
   for (int i = 0; i < RecordCount(kind); ++i) {
-    Append(datagram.subspan(static_cast<std::size_t>(i) * wire::record::kSize).first<wire::record::kSize>(), heardOn);
+    Append(datagram.subspan(static_cast<std::size_t>(i) * wire::record::kSize).first<wire::record::kSize>(), heardOn, sender);
   }
 }
 

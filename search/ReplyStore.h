@@ -28,7 +28,8 @@ class ReplyStore {
   // The endpoint's datagram handler. A record whose MAC address is already held in this run is
   // not stored again, so a device that repeats its answer cannot crowd out the others: the
   // 2000 places count distinct devices. Records beyond the 2000th are dropped.
-  void HandleDatagram(std::span<const std::uint8_t> datagram, const net::Local& heardOn = {});
+  void HandleDatagram(std::span<const std::uint8_t> datagram, const net::Local& heardOn = {},
+                      const AnswerSender& sender = {});
 
   // Forgets the stored records (the bytes themselves stay).
   void ResetReplies();
@@ -51,7 +52,8 @@ class ReplyStore {
   }
 
  private:
-  void Append(std::span<const std::uint8_t, wire::record::kSize> record, const net::Local& heardOn);
+  void Append(std::span<const std::uint8_t, wire::record::kSize> record, const net::Local& heardOn,
+              const AnswerSender& sender);
   // The slot of mac in the table: where it is held, or the empty slot where it would go.
   std::size_t Slot(std::uint64_t key) const;
 

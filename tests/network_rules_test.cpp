@@ -1,7 +1,17 @@
 // The network rules an installer relies on, and where each device answered.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "commissioning/DeviceNotes.h"
 #include "commissioning/NetworkRules.h"
+#include "search/ReplyStore.h"
+#include "table/DeviceTable.h"
+#include "table/ModelGrid.h"
+#include "tests/Records.h"
 #include "tests/Bytes.h"
 
 namespace dorix {
@@ -60,7 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"Slash31GatewayIsItsPeer", "10.77.1.1", "255.255.255.254", "10.77.1.0", "10.77.1.1/24", {}},
         RuleCase{"Slash32IsItsOwnNetwork", "10.77.1.21", "255.255.255.255", "0.0.0.0", "10.77.1.1/24", {}},
         RuleCase{"Slash32WithAGatewayReachesNoGateway", "10.77.1.21", "255.255.255.255", "10.77.1.1", "10.77.1.1/24",
-                 {"Its gateway 10.77.1.1 is outside its own network 10.77.1.21/32"}},
+                 {"Its subnet mask 255.255.255.255 leaves no room for its gateway 10.77.1.1"}},
+        RuleCase{"GatewayIsItsOwnAddress", "10.77.1.21", "255.255.255.0", "10.77.1.21", "10.77.1.1/24",
+                 {"Its gateway is its own address"}},
         RuleCase{"HeardOnASlash32", "10.77.1.21", "255.255.255.0", "0.0.0.0", "10.77.1.21/32", {}}),
     test::CaseName());
 
@@ -91,6 +103,172 @@ INSTANTIATE_TEST_SUITE_P(
                     FreeCase{"Slash31UsesBoth", "10.0.0.0/31", {"10.0.0.0"}, "10.0.0.1"},
                     FreeCase{"Slash32Taken", "10.0.0.5/32", {"10.0.0.5"}, ""}),
     test::CaseName());
+
+// --- the notes on the table, from what the store kept of each answer ------------------------
+
+// One answer as the endpoint hands it over.
+struct Heard {
+  const char* on;      // the computer's address that heard it
+  unsigned ifIndex;    // its interface
+  const char* sender;  // the datagram's source address
+  bool unicast;        // sent to the computer's own address
+};
+
+struct NoteCase {
+  const char* name;
+  const char* address;
+  const char* mask;
+  const char* gateway;
+  std::vector<Heard> answers;
+  QStringList says;  // the start of each problem on the IP Address cell, in order
+  QString answered;  // the last line of every note
+};
+DORIX_PRINTS_NAME(NoteCase)
+
+// The computer: eth0 10.77.1.1/24 (interface 2) and eth1 10.77.2.1/24 (interface 3).
+InterfaceReport TwoNetworks() {
+  InterfaceReport report;
+  report.addresses = {LocalAddress{"eth0", 2, Ip("10.77.1.1"), Ip("255.255.255.0"), Ip("10.77.1.254"), {}},
+                      LocalAddress{"eth1", 3, Ip("10.77.2.1"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}}};
+  return report;
+}
+
+// Lists what the store kept and notes it, as a search run does.
+struct NotedTable {
+  StringGridModel model{col::kCount, 2};
+  ModelGrid grid{model};
+  std::map<QString, LocalAddress> heard;
+
+  explicit NotedTable(const ReplyStore& store, const InterfaceReport& report = TwoNetworks()) {
+    WriteHeadings(grid);
+    store.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
+      AppendDeviceRows(grid, records);
+      heard = NoteDevices(grid, records, origins, report);
+    });
+  }
+  QStringList Problems(int row) const {
+    QStringList lines = grid.Note(col::kAddress, row).split('\n');
+    lines.removeLast();  // where it answered
+    return lines;
+  }
+};
+
+class DeviceNotesTest : public testing::TestWithParam<NoteCase> {};
+
+TEST_P(DeviceNotesTest, MarksOnlyWhatIsWrongAndSaysWhereItAnswered) {
+  const NoteCase& c = GetParam();
+  DeviceRecord r = test::Device(1, Ip(c.address).Octets());
+  r.mask = Ip(c.mask).Octets();
+  r.gateway = Ip(c.gateway).Octets();
+  ReplyStore store;
+  for (const Heard& h : c.answers) {
+    store.HandleDatagram(test::Store({r}), {Ip(h.on).Number(), h.ifIndex}, {Ip(h.sender), h.unicast});
+  }
+  const NotedTable table(store);
+  const QStringList problems = table.Problems(1);
+  ASSERT_EQ(problems.size(), c.says.size()) << problems.join('\n').toStdString();
+  for (int i = 0; i < problems.size(); ++i) EXPECT_TRUE(problems[i].startsWith(c.says[i])) << problems[i].toStdString();
+  EXPECT_EQ(table.grid.Warning(col::kAddress, 1), !c.says.isEmpty());
+  EXPECT_EQ(table.grid.Note(col::kAddress, 1).split('\n').last(), c.answered);
+  EXPECT_EQ(table.grid.Note(col::kModelName, 1), c.answered);
+}
+
+const char* const kOnEth0 = "Answered on eth0 (10.77.1.1/24)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DeviceNotesTest,
+    testing::Values(
+        // A device behind a router answers by unicast from its own address: the computer reaches it.
+        NoteCase{"RoutedUnicastAnswer", "172.16.5.9", "255.255.255.0", "172.16.5.1",
+                 {{"10.77.1.1", 2, "172.16.5.9", true}}, {}, kOnEth0},
+        NoteCase{"BroadcastFromAFactoryAddress", "192.168.0.66", "255.255.255.0", "192.168.0.1",
+                 {{"10.77.1.1", 2, "192.168.0.66", false}}, {"Outside 10.77.1.0/24, the network of eth0"}, kOnEth0},
+        // A unicast answer from some other address proves nothing about this one.
+        NoteCase{"UnicastFromAnotherAddress", "192.168.0.66", "255.255.255.0", "192.168.0.1",
+                 {{"10.77.1.1", 2, "10.77.1.50", true}}, {"Outside 10.77.1.0/24, the network of eth0"}, kOnEth0},
+        NoteCase{"HeardOnTwoInterfaces", "10.77.2.9", "255.255.255.0", "10.77.2.254",
+                 {{"10.77.1.1", 2, "10.77.2.9", false}, {"10.77.2.1", 3, "10.77.2.9", false}}, {},
+                 "Answered on eth0 (10.77.1.1/24) and on eth1 (10.77.2.1/24)"},
+        NoteCase{"InsideASecondNetworkOfTheComputer", "10.77.2.9", "255.255.255.0", "10.77.2.254",
+                 {{"10.77.1.1", 2, "10.77.2.9", false}}, {}, kOnEth0},
+        NoteCase{"AtTheComputersOwnAddress", "10.77.1.1", "255.255.255.0", "10.77.1.254",
+                 {{"10.77.1.1", 2, "10.77.1.1", false}}, {"This is the address of this computer (eth0)"}, kOnEth0},
+        NoteCase{"Loopback", "127.0.0.5", "255.0.0.0", "0.0.0.0", {{"10.77.1.1", 2, "10.77.1.77", false}},
+                 {"No device can have this address: 127.0.0.5 is a loopback address"}, kOnEth0},
+        NoteCase{"Multicast", "224.0.0.5", "255.255.255.0", "0.0.0.0", {{"10.77.1.1", 2, "10.77.1.77", false}},
+                 {"No device can have this address: 224.0.0.5 is a multicast address"}, kOnEth0},
+        NoteCase{"LimitedBroadcast", "255.255.255.255", "255.255.255.0", "0.0.0.0",
+                 {{"10.77.1.1", 2, "10.77.1.77", false}},
+                 {"No device can have this address: 255.255.255.255 is the broadcast address",
+                  "Its address is the broadcast address of 255.255.255.0/24"},
+                 kOnEth0},
+        NoteCase{"Unspecified", "0.0.0.0", "255.255.255.0", "0.0.0.0", {{"10.77.1.1", 2, "10.77.1.77", false}},
+                 {"No device can have this address: 0.0.0.0 stands for no address",
+                  "Its address is the network address of 0.0.0.0/24"},
+                 kOnEth0}),
+    test::CaseName());
+
+TEST(DeviceNotesTest, TheFreeAddressComesFromTheInterfaceWhoseNetworkHoldsTheDevice) {
+  DeviceRecord r = test::Device(1, {10, 77, 2, 9});
+  ReplyStore store;
+  store.HandleDatagram(test::Store({r}), {Ip("10.77.1.1").Number(), 2});
+  store.HandleDatagram(test::Store({r}), {Ip("10.77.2.1").Number(), 3});
+  const NotedTable table(store);
+  ASSERT_EQ(table.heard.size(), 1u);
+  EXPECT_EQ(table.heard.begin()->second.adapter, "eth1");
+}
+
+TEST(DeviceNotesTest, AMacHeardFromThreeAddressesNamesBothOthers) {
+  ReplyStore store;
+  for (const int last : {5, 55, 56}) store.HandleDatagram(test::Store({test::Device(5, {10, 77, 1, static_cast<std::uint8_t>(last)})}));
+  const NotedTable table(store);
+  EXPECT_TRUE(table.grid.Note(col::kMac, 1).startsWith(
+      "This MAC address also answered from 10.77.1.55 and 10.77.1.56: an address change names the MAC, so it would "
+      "reach all of them."))
+      << table.grid.Note(col::kMac, 1).toStdString();
+}
+
+// 2000 new devices at one factory address: each note stays one line, and the notes take no
+// more than those of 2000 devices at 2000 addresses.
+TEST(DeviceNotesTest, TwoThousandRowsSharingAnAddressGetNotesOfOneLine) {
+  const auto noted = [](bool shared) {
+    ReplyStore store;
+    for (int i = 0; i < 2000; ++i) {
+      DeviceRecord r = test::Device(0, shared ? Ipv4Octets{10, 77, 1, 66} : Ipv4Address(Ip("10.77.8.0").Number() + i).Octets());
+      r.mac[3] = static_cast<std::uint8_t>(i / 256);
+      r.mac[4] = static_cast<std::uint8_t>(i % 256);
+      r.gateway = {0, 0, 0, 0};
+      r.mask = {255, 255, 0, 0};
+      store.HandleDatagram(test::Store({r}), {Ip("10.77.1.1").Number(), 2});
+    }
+    return std::make_unique<NotedTable>(store);
+  };
+  // The heap the whole table takes: store, rows and notes.
+  const auto heap = [] {
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    return static_cast<double>(mallinfo2().uordblks);
+#else
+    return 0.0;  // not measurable here
+#endif
+  };
+  const double before = heap();
+  const auto alone = noted(false);
+  const double aloneBytes = heap() - before;
+  const auto shared = noted(true);
+  const double sharedBytes = heap() - before - aloneBytes;
+  EXPECT_LE(sharedBytes, 1.1 * aloneBytes) << "alone " << aloneBytes << " bytes, shared " << sharedBytes;
+  std::printf("heap: alone %.0f bytes, shared %.0f bytes\n", aloneBytes, sharedBytes);
+  qsizetype aloneChars = 0, sharedChars = 0;
+  for (const int row : shared->grid.DeviceRows()) {
+    aloneChars += alone->grid.Note(col::kAddress, row).size();
+    sharedChars += shared->grid.Note(col::kAddress, row).size();
+  }
+  EXPECT_EQ(shared->Problems(1), QStringList{"1999 other rows have this address: rows 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, ..."});
+  EXPECT_EQ(shared->Problems(2000),
+            QStringList{"1999 other rows have this address: rows 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ..."});
+  // The notes as held: one line of about 80 characters beside the "Answered on" line.
+  EXPECT_LE(sharedChars, aloneChars + 2000 * 100);
+}
 
 }  // namespace
 }  // namespace dorix
