@@ -225,7 +225,7 @@ void TSearchFrm::StringGridClick() {
 }
 
 void TSearchFrm::StringGridDblClick() {
-  Guarded([this] { dorix::OpenDevicePage(Grid(), *services_.shell); });
+  Guarded([this] { dorix::OpenDevicePage(Grid(), *services_.shell, *services_.dialogs); });
 }
 
 void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
@@ -237,7 +237,7 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
     StringGridClick();
   }
   QMenu menu(grid);
-  const auto offer = OfferFreeAddress(Grid(), state_);
+  const auto offer = OfferFreeAddress(Grid(), state_, services_.adapters->Neighbours());
   if (offer) {
     fillFreeAddress_->setText(offer->address ? QStringLiteral("Fill in a free address in ") + offer->network
                                              : QStringLiteral("No free address in ") + offer->network);
@@ -253,7 +253,7 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
 }
 
 void TSearchFrm::FillFreeAddressClick() {
-  Guarded([this] { FillFreeAddress(*this, state_); });
+  Guarded([this] { FillFreeAddress(*this, state_, services_.adapters->Neighbours()); });
 }
 
 void TSearchFrm::CopyRowsClick() {

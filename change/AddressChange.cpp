@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commissioning/AddressHolders.h"
+#include "commissioning/NetworkRules.h"
 #include "interfaces/Passes.h"
 #include "platform/Convert.h"
 #include "platform/DeviceText.h"
@@ -42,6 +43,12 @@ std::array<int, 4> Octets(const FormView& view, FieldGroup group) {
 
 bool AllZero(const std::array<QString, 4>& texts) {
   return std::all_of(texts.begin(), texts.end(), IsZero);
+}
+
+// Octets the checks have kept within 0 to 255.
+Ipv4Address OctetsAddress(const std::array<int, 4>& o) {
+  return Ipv4Address(static_cast<std::uint8_t>(o[0]), static_cast<std::uint8_t>(o[1]), static_cast<std::uint8_t>(o[2]),
+                     static_cast<std::uint8_t>(o[3]));
 }
 
 AlterCheck Refuse(const char* message, std::optional<FieldGroup> reset = std::nullopt) {
@@ -91,8 +98,10 @@ AlterCheck CheckAlter(const FormView& view, const QString& mac) {
 void AddressChange::Alter() {
   const QString mac = c_.state.selectedMac;
   if (mac.isEmpty()) {
-    // Also right after a change: the device must be picked again, as its row may be stale.
-    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kNoDeviceSelected));
+    // The panel still shows a MAC only after a change was sent: that device's row is stale and
+    // it must be found again.
+    const bool afterChange = !c_.view.Text(Field::Mac).isEmpty();
+    c_.dialogs.ShowMessage(QString::fromLatin1(afterChange ? msg::kTableBeforeChange : msg::kNoDeviceSelected));
     return;
   }
   const AlterCheck check = CheckAlter(c_.view, mac);
@@ -101,12 +110,26 @@ void AddressChange::Alter() {
     if (check.refusal.reset) c_.view.SetOctetTexts(*check.refusal.reset, {"0", "0", "0", "0"});
     return;
   }
-  const auto& a = check.plan->settings.address;  // octets checked to be 0 to 255
-  const QString holder = AddressHolder(c_.state, c_.view.Grid(), mac,
-                                       Ipv4Address(static_cast<std::uint8_t>(a[0]), static_cast<std::uint8_t>(a[1]),
-                                                   static_cast<std::uint8_t>(a[2]), static_cast<std::uint8_t>(a[3])));
-  if (!holder.isEmpty() && !c_.dialogs.Ask(holder + QStringLiteral(" Send the change anyway?"))) return;
+  const QStringList doubts = Doubts(*check.plan, mac);
+  if (!doubts.isEmpty()) {
+    const QString question = doubts.join(u'\n') + (doubts.size() == 1 ? QStringLiteral(" ") : QStringLiteral("\n\n")) +
+                             QStringLiteral("Send the change anyway?");
+    if (!c_.dialogs.Ask(question)) return;
+  }
   Send(AlterRequest(check.plan->settings, check.plan->form));
+}
+
+QStringList AddressChange::Doubts(const AlterPlan& plan, const QString& mac) {
+  const auto address = OctetsAddress(plan.settings.address);
+  QStringList doubts;
+  const QString holder =
+      HolderSentence(AddressHolders(c_.state, c_.view.Grid(), c_.adapters.Neighbours()), mac, address);
+  if (!holder.isEmpty()) doubts << holder;
+  // The same words as the table's marks: what it would say of the device once changed.
+  if (const auto impossible = NoDeviceAddressProblem(address)) doubts << *impossible;
+  const Ipv4Address gateway = plan.form == AlterForm::Full ? OctetsAddress(plan.settings.gateway) : Ipv4Address();
+  doubts += SettingsProblems(address, OctetsAddress(plan.settings.mask), gateway);
+  return doubts;
 }
 
 void AddressChange::Send(const std::vector<std::uint8_t>& message) {

@@ -27,6 +27,9 @@ inline constexpr const char* kFailure = "Failure !";
 inline constexpr const char* kSuccess = "Success ! Please Refresh Again After 5 Seconds !";
 inline constexpr const char* kNoDeviceSelected =
     "Select a device in the table first: Alter sends the settings to the selected device.";
+inline constexpr const char* kTableBeforeChange =
+    "The table is from before the change: search again (Refresh) once the device has restarted, then select it "
+    "in the table.";
 inline constexpr const char* kNoAnswer =
     "No device answered the change. It may not have been applied: search again to check.";
 inline constexpr const char* kNoLocalAddress =
@@ -61,6 +64,9 @@ class AddressChange {
   void Alter();
 
  private:
+  // What to ask about before sending: who holds the new address already, and what the table
+  // would mark on the new settings. Empty when nothing.
+  QStringList Doubts(const AlterPlan& plan, const QString& mac);
   // Sends the message once from each local address and reports the device's answer.
   void Send(const std::vector<std::uint8_t>& message);
 

@@ -1,6 +1,7 @@
 #include "change/Selection.h"
 
 #include "commissioning/FreeAddress.h"
+#include "commissioning/NetworkRules.h"
 #include "table/DeviceTable.h"
 
 namespace dorix {
@@ -44,8 +45,8 @@ void SelectDevice(FormView& view, FormState& state) {
   FillGroup(view, FieldGroup::Gateway, grid.CellText(col::kGateway, row));
 }
 
-bool FillFreeAddress(FormView& view, FormState& state) {
-  const auto offer = OfferFreeAddress(view.Grid(), state);
+bool FillFreeAddress(FormView& view, FormState& state, const std::vector<Neighbour>& neighbours) {
+  const auto offer = OfferFreeAddress(view.Grid(), state, neighbours);
   if (!offer || !offer->address) return false;
   SelectDevice(view, state);
   FillGroup(view, FieldGroup::Address, *offer->address);
@@ -60,8 +61,24 @@ std::optional<QString> DeviceUrl(const StringGrid& grid) {
   return QStringLiteral("http://") + grid.CellText(col::kAddress, row) + u':' + grid.CellText(col::kWebPort, row);
 }
 
-void OpenDevicePage(const StringGrid& grid, Shell& shell) {
-  if (const auto url = DeviceUrl(grid)) shell.OpenUrl(*url);
+void OpenDevicePage(const StringGrid& grid, Shell& shell, Dialogs& dialogs) {
+  const auto url = DeviceUrl(grid);
+  if (!url) return;
+  const QString address = grid.CellText(col::kAddress, grid.Row());
+  const auto ip = Ipv4Address::Read(address.toStdString());
+  QString why;
+  if (!ip) {
+    why = QStringLiteral("%1 is no IPv4 address").arg(address);
+  } else if (const auto problem = NoDeviceAddressProblem(*ip)) {
+    why = QStringLiteral("no device can have the address %1").arg(address);
+  } else if (grid.CellText(col::kWebPort, grid.Row()) == QLatin1String("0")) {
+    why = QStringLiteral("its web port is 0");
+  }
+  if (!why.isEmpty()) {
+    dialogs.ShowMessage(QStringLiteral("The web page of this device cannot be opened: %1.").arg(why));
+    return;
+  }
+  shell.OpenUrl(*url);
 }
 
 }  // namespace dorix

@@ -6,6 +6,10 @@
 #include <array>
 #include <optional>
 
+#include <vector>
+
+#include "platform/AdapterQuery.h"
+#include "platform/Dialogs.h"
 #include "platform/Shell.h"
 #include "window/FormState.h"
 #include "window/FormView.h"
@@ -25,9 +29,12 @@ std::optional<QString> DeviceUrl(const StringGrid& grid);
 // Selects the current device and fills the panel with the offer: that address, the network's
 // mask and the interface's gateway (0.0.0.0 stays 0.0.0.0). Nothing is sent until Alter.
 // False, changing nothing, when there is no offer.
-bool FillFreeAddress(FormView& view, FormState& state);
+bool FillFreeAddress(FormView& view, FormState& state, const std::vector<Neighbour>& neighbours);
 
 // Opens the current device's web page.
-void OpenDevicePage(const StringGrid& grid, Shell& shell);
+// A row whose address no device can have (0.0.0.0, loopback, multicast, 255.255.255.255) or
+// whose web port is 0 opens nothing and says why: whoever answered the search must not steer
+// the browser to a service on this computer.
+void OpenDevicePage(const StringGrid& grid, Shell& shell, Dialogs& dialogs);
 
 }  // namespace dorix

@@ -1,16 +1,34 @@
-// Who already has an address that a change would give a device.
+// Who already has an address: what the free-address offer skips, and what the question before
+// a change names.
 #pragma once
 
 #include <QString>
+#include <vector>
 
+#include "platform/AdapterQuery.h"
 #include "protocol/Ipv4.h"
 #include "table/StringGrid.h"
 #include "window/FormState.h"
 
 namespace dorix {
 
-// "<address> is already this computer's address (eth0)." or "... the address of the device in
-// row 2 (MAC ...)."; the device with `mac` itself does not count. Empty when nobody has it.
-QString AddressHolder(const FormState& state, const StringGrid& grid, const QString& mac, Ipv4Address address);
+struct AddressHolder {
+  Ipv4Address address;
+  // Said after "<address> is already ": "this computer's address (eth0)", "the gateway of
+  // eth0", "the address of the device in row 2 (MAC ...)", "in use by a host the computer has
+  // seen at 10.77.1.9 (00:11:22:33:44:55)".
+  QString who;
+  // The holder's MAC where it is known, as the table writes it ("00 11 22 33 44 55").
+  QString mac;
+};
+
+// Every address that is taken: the computer's own, the gateway of every adapter, every listed
+// device's, and every host of the neighbour table; in that order.
+std::vector<AddressHolder> AddressHolders(const FormState& state, const StringGrid& grid,
+                                          const std::vector<Neighbour>& neighbours);
+
+// "<address> is already <who>." for the first holder of the address other than the device with
+// `mac` itself (its row, or its entry in the neighbour table). Empty when nobody else has it.
+QString HolderSentence(const std::vector<AddressHolder>& holders, const QString& mac, Ipv4Address address);
 
 }  // namespace dorix

@@ -1,19 +1,18 @@
 #include "commissioning/FreeAddress.h"
 
+#include "commissioning/AddressHolders.h"
 #include "commissioning/NetworkRules.h"
 #include "table/DeviceTable.h"
 
 namespace dorix {
 
-std::optional<FreeAddressOffer> OfferFreeAddress(const StringGrid& grid, const FormState& state) {
+std::optional<FreeAddressOffer> OfferFreeAddress(const StringGrid& grid, const FormState& state,
+                                                 const std::vector<Neighbour>& neighbours) {
   if (grid.DeviceRowCount() == 0 || grid.CellText(col::kMac, grid.Row()).isEmpty()) return std::nullopt;
   const auto on = state.heardOn.find(grid.CellText(col::kMac, grid.Row()));
   if (on == state.heardOn.end()) return std::nullopt;
   std::vector<Ipv4Address> taken;
-  for (const LocalAddress& own : state.report.addresses) taken.push_back(own.ip);
-  for (const int row : grid.DeviceRows()) {
-    if (const auto a = Ipv4Address::Read(grid.CellText(col::kAddress, row).toStdString())) taken.push_back(*a);
-  }
+  for (const AddressHolder& h : AddressHolders(state, grid, neighbours)) taken.push_back(h.address);
   const Ipv4Network network = on->second.Network();
   FreeAddressOffer offer{on->second, NetworkText(network), std::nullopt};
   if (const auto free = FreeAddress(network, taken)) offer.address = AddressText(*free);

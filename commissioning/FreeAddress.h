@@ -4,19 +4,24 @@
 #include <QString>
 #include <optional>
 
+#include <vector>
+
 #include "interfaces/LocalAddresses.h"
+#include "platform/AdapterQuery.h"
 #include "table/StringGrid.h"
 #include "window/FormState.h"
 
 namespace dorix {
 
 // The lowest free address of the network that heard the current device: neither that
-// network's own or broadcast address, nor this computer's, nor any listed device's.
+// network's own or broadcast address, nor any holder's (this computer, a gateway, a listed
+// device, a host in the neighbour table).
 struct FreeAddressOffer {
   LocalAddress heardOn;
   QString network;                // "10.77.1.0/24"
   std::optional<QString> address;  // nothing when the network is full
 };
-std::optional<FreeAddressOffer> OfferFreeAddress(const StringGrid& grid, const FormState& state);
+std::optional<FreeAddressOffer> OfferFreeAddress(const StringGrid& grid, const FormState& state,
+                                                 const std::vector<Neighbour>& neighbours);
 
 }  // namespace dorix

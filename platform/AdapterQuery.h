@@ -31,15 +31,28 @@ struct NetworkAdapter {
   bool operator==(const NetworkAdapter&) const = default;
 };
 
+// A host the computer has talked to lately: an entry of its neighbour (ARP) table.
+struct Neighbour {
+  std::string ip;   // dotted quad
+  std::string mac;  // "00:11:22:33:44:55"; empty when the table holds none
+  unsigned ifIndex = 0;
+
+  bool operator==(const Neighbour&) const = default;
+};
+
 class AdapterQuery {
  public:
   virtual ~AdapterQuery() = default;
   // Adapters in the system's order, loopback left out. Throws dorix::Exception on failure.
   virtual std::vector<NetworkAdapter> Adapters() = 0;
+  // The IPv4 entries of the neighbour table that name a host (reachable, stale, permanent
+  // and the like; failed and incomplete ones are left out). Empty when it cannot be read: the
+  // table only helps to avoid taken addresses.
+  virtual std::vector<Neighbour> Neighbours() = 0;
 };
 
 // The system's own inventory (getifaddrs and the routing table on Linux, GetAdaptersInfo on
-// Windows).
+// Windows; the neighbour table over netlink on Linux, GetIpNetTable2 on Windows).
 std::unique_ptr<AdapterQuery> SystemAdapterQuery();
 
 }  // namespace dorix

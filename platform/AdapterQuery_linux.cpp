@@ -3,6 +3,11 @@
 #include <net/if.h>
 #include <net/route.h>
 #include <netinet/in.h>
+#include <linux/neighbour.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -48,8 +53,74 @@ std::map<std::string, std::string> DefaultGateways() {
   return gateways;
 }
 
+std::string MacText(const unsigned char* bytes, std::size_t length) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (i) text += ':';
+    text += kHex[bytes[i] >> 4];
+    text += kHex[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+// The kernel's IPv4 neighbour table, asked for once over a netlink socket (RTM_GETNEIGH).
+std::vector<Neighbour> KernelNeighbours() {
+  std::vector<Neighbour> neighbours;
+  const int s = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+  if (s < 0) return neighbours;
+  struct {
+    nlmsghdr header;
+    ndmsg body;
+  } request{};
+  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ndmsg));
+  request.header.nlmsg_type = RTM_GETNEIGH;
+  request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.header.nlmsg_seq = 1;
+  request.body.ndm_family = AF_INET;
+  if (::send(s, &request, request.header.nlmsg_len, 0) < 0) {
+    ::close(s);
+    return neighbours;
+  }
+  std::vector<char> buffer(64 * 1024);
+  // A dump ends with NLMSG_DONE; a bounded number of reads guards against a kernel that never
+  // sends it.
+  for (int reads = 0; reads < 1024; ++reads) {
+    const ssize_t n = ::recv(s, buffer.data(), buffer.size(), 0);
+    if (n <= 0) break;
+    int length = static_cast<int>(n);
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(h, length); h = NLMSG_NEXT(h, length)) {
+      if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
+        ::close(s);
+        return neighbours;
+      }
+      if (h->nlmsg_type != RTM_NEWNEIGH) continue;
+      const auto* nd = static_cast<const ndmsg*>(NLMSG_DATA(h));
+      if (nd->ndm_family != AF_INET) continue;
+      if (nd->ndm_state & (NUD_FAILED | NUD_INCOMPLETE | NUD_NOARP)) continue;
+      Neighbour neighbour;
+      neighbour.ifIndex = static_cast<unsigned>(nd->ndm_ifindex);
+      int attributesLength = static_cast<int>(RTM_PAYLOAD(h));
+      for (auto* a = RTM_RTA(nd); RTA_OK(a, attributesLength); a = RTA_NEXT(a, attributesLength)) {
+        if (a->rta_type == NDA_DST && RTA_PAYLOAD(a) == sizeof(in_addr)) {
+          char text[INET_ADDRSTRLEN] = {};
+          inet_ntop(AF_INET, RTA_DATA(a), text, sizeof text);
+          neighbour.ip = text;
+        } else if (a->rta_type == NDA_LLADDR) {
+          neighbour.mac = MacText(static_cast<const unsigned char*>(RTA_DATA(a)), RTA_PAYLOAD(a));
+        }
+      }
+      if (!neighbour.ip.empty()) neighbours.push_back(std::move(neighbour));
+    }
+  }
+  ::close(s);
+  return neighbours;
+}
+
 class LinuxAdapterQuery final : public AdapterQuery {
  public:
+  std::vector<Neighbour> Neighbours() override { return KernelNeighbours(); }
+
   std::vector<NetworkAdapter> Adapters() override {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {

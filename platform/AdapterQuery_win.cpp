@@ -1,6 +1,8 @@
 // Windows: the IP Helper's adapter list as it stands.
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <iphlpapi.h>
+#include <netioapi.h>
 
 #include <vector>
 
@@ -12,6 +14,30 @@ namespace {
 
 class WindowsAdapterQuery final : public AdapterQuery {
  public:
+  std::vector<Neighbour> Neighbours() override {
+    std::vector<Neighbour> neighbours;
+    MIB_IPNET_TABLE2* table = nullptr;
+    if (::GetIpNetTable2(AF_INET, &table) != NO_ERROR || !table) return neighbours;
+    for (ULONG i = 0; i < table->NumEntries; ++i) {
+      const MIB_IPNET_ROW2& row = table->Table[i];
+      if (row.State == NlnsUnreachable || row.State == NlnsIncomplete) continue;
+      char text[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &row.Address.Ipv4.sin_addr, text, sizeof text);
+      Neighbour n;
+      n.ip = text;
+      n.ifIndex = row.InterfaceIndex;
+      static constexpr char kHex[] = "0123456789abcdef";
+      for (ULONG b = 0; b < row.PhysicalAddressLength && b < sizeof row.PhysicalAddress; ++b) {
+        if (b) n.mac += ':';
+        n.mac += kHex[row.PhysicalAddress[b] >> 4];
+        n.mac += kHex[row.PhysicalAddress[b] & 0x0F];
+      }
+      neighbours.push_back(std::move(n));
+    }
+    ::FreeMibTable(table);
+    return neighbours;
+  }
+
   std::vector<NetworkAdapter> Adapters() override {
     ULONG size = 16 * sizeof(IP_ADAPTER_INFO);
     std::vector<unsigned char> area;

@@ -194,7 +194,9 @@ class FakeAdapterQuery : public AdapterQuery {
       adapters.push_back(a);
     }
   }
+  std::vector<Neighbour> Neighbours() override { return neighbours; }
   std::vector<NetworkAdapter> adapters;
+  std::vector<Neighbour> neighbours;
   std::string failure;
   int queries = 0;
 };

@@ -112,7 +112,9 @@ INSTANTIATE_TEST_SUITE_P(
         AlterCase{"AddressFirstDoubleZero", {{IpField(1), "00"}}, kIPMsg, kIP, Sent::Nothing},
         AlterCase{"AddressOctet300", {{IpField(2), "300"}}, kIPMsg, kIP, Sent::Nothing},
         AlterCase{"AddressOctetMinusOne", {{IpField(3), "-1"}}, kIPMsg, kIP, Sent::Nothing},
-        AlterCase{"AddressInnerZeros", {{IpField(1), "10"}, {IpField(2), "0"}, {IpField(3), "0"}, {IpField(4), "1"}},
+        AlterCase{"AddressInnerZeros", {{IpField(1), "10"}, {IpField(2), "0"}, {IpField(3), "0"}, {IpField(4), "1"},
+                                        {GatewayField(1), "10"}, {GatewayField(2), "0"}, {GatewayField(3), "0"},
+                                        {GatewayField(4), "254"}},
                   "", {}, Sent::Full},
         AlterCase{"AddressLettersMeetTheConversionError", {{IpField(2), "abc"}}, "", {}, Sent::Nothing,
                   "'abc' is not a valid integer value"},
@@ -137,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Sent::Nothing},
         AlterCase{"GatewayPartEmpty", {{GatewayField(2), ""}}, kGWMsg, kGW, Sent::Nothing},
         AlterCase{"GatewayOctet300", {{GatewayField(1), "300"}}, kGWMsg, kGW, Sent::Nothing},
-        AlterCase{"GatewayLastZeroIsFull", {{GatewayField(1), "10"}, {GatewayField(2), "0"}, {GatewayField(3), "0"}, {GatewayField(4), "0"}},
+        AlterCase{"GatewayLastZeroIsFull", {{IpField(1), "10"}, {IpField(2), "0"}, {IpField(3), "0"},
+                                            {GatewayField(1), "10"}, {GatewayField(2), "0"}, {GatewayField(3), "0"}, {GatewayField(4), "0"}},
                   "", {}, Sent::Full},
         AlterCase{"SoftwarePort70000", {{Field::SoftwarePort, "70000"}},
                   "The Software Port must be a number from 0 to 65535.", {}, Sent::Nothing},
@@ -221,6 +224,7 @@ TEST_F(AlterTest, AnswerFromBeforeTheChangeIsNotReportedAsItsResult) {
 
 TEST_F(AlterTest, NothingSelectedSaysSoAndSendsNothing) {
   state.selectedMac.clear();
+  view.SetText(Field::Mac, "");  // as a search leaves the panel
   view.SetText(IpField(1), "0");
   change.Alter();
   EXPECT_EQ(dialogs.messages, QStringList{kSelectFirst});
@@ -228,12 +232,15 @@ TEST_F(AlterTest, NothingSelectedSaysSoAndSendsNothing) {
   EXPECT_TRUE(endpoint.log.empty());
 }
 
-TEST_F(AlterTest, SecondClickAfterOneSelectionAsksForASelection) {
+// The panel still shows the device, but its row is from before the change.
+TEST_F(AlterTest, SecondClickAfterAChangeSaysTheTableIsFromBeforeIt) {
   DeviceAnswers(0x03);
   change.Alter();
   change.Alter();
   EXPECT_EQ(endpoint.payloads.size(), 1u);
-  EXPECT_EQ(dialogs.messages, (QStringList{"Success ! Please Refresh Again After 5 Seconds !", kSelectFirst}));
+  EXPECT_EQ(dialogs.messages, (QStringList{"Success ! Please Refresh Again After 5 Seconds !",
+                                           "The table is from before the change: search again (Refresh) once the "
+                                           "device has restarted, then select it in the table."}));
 }
 
 TEST_F(AlterTest, WithoutUsableAddressNothingIsSentAndTheUserIsTold) {
@@ -266,6 +273,61 @@ TEST_F(AlterTest, SentFromNoAddressKeepsTheSelection) {
                                         "10.0.0.1: open failed\n\nNothing was sent."});
 }
 
+
+// Settings the table would mark amber are asked about first, in the marks' own words.
+struct DoubtCase {
+  const char* name;
+  std::vector<std::pair<Field, QString>> typed;
+  QString question;
+};
+DORIX_PRINTS_NAME(DoubtCase)
+
+class AlterDoubtTest : public AlterTest, public testing::WithParamInterface<DoubtCase> {};
+
+TEST_P(AlterDoubtTest, IsAskedFirstAndNoSendsNothingAndKeepsThePanel) {
+  for (const auto& [f, t] : GetParam().typed) view.SetText(f, t);
+  const auto panel = view.texts;
+  change.Alter();
+  EXPECT_EQ(dialogs.questions, QStringList{GetParam().question});
+  EXPECT_TRUE(endpoint.log.empty());
+  EXPECT_EQ(view.texts, panel);
+  EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");
+  dialogs.answerYes = true;
+  change.Alter();
+  EXPECT_EQ(endpoint.payloads.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, AlterDoubtTest,
+    testing::Values(
+        DoubtCase{"MaskWithAHole", {{MaskField(2), "0"}},
+                  "Its subnet mask 255.0.255.0 is not contiguous, so it cannot tell which addresses are in its "
+                  "network. Give it a mask such as 255.255.255.0. Send the change anyway?"},
+        DoubtCase{"NetworkAddress", {{IpField(4), "128"}, {MaskField(4), "128"}, {GatewayField(4), "129"}},
+                  "Its address is the network address of 192.168.1.128/25, which no host may have. Give it a host "
+                  "address of 192.168.1.128/25. Send the change anyway?"},
+        DoubtCase{"BroadcastAddress", {{IpField(4), "255"}},
+                  "Its address is the broadcast address of 192.168.1.0/24, which no host may have. Give it a host "
+                  "address of 192.168.1.0/24. Send the change anyway?"},
+        DoubtCase{"GatewayOutside", {{GatewayField(3), "7"}},
+                  "Its gateway 192.168.7.1 is outside its own network 192.168.1.0/24, so it cannot reach other "
+                  "networks. Give it a gateway in 192.168.1.0/24. Send the change anyway?"},
+        DoubtCase{"Multicast", {{IpField(1), "224"}, {GatewayField(1), "224"}},
+                  "No device can have this address: 224.168.1.50 is a multicast address. Give it a host address of "
+                  "its network. Send the change anyway?"},
+        DoubtCase{"TwoAtOnce", {{IpField(4), "255"}, {GatewayField(3), "7"}},
+                  "Its address is the broadcast address of 192.168.1.0/24, which no host may have. Give it a host "
+                  "address of 192.168.1.0/24.\nIts gateway 192.168.7.1 is outside its own network 192.168.1.0/24, "
+                  "so it cannot reach other networks. Give it a gateway in 192.168.1.0/24.\n\nSend the change "
+                  "anyway?"}),
+    test::CaseName());
+
+TEST_F(AlterTest, TheShortFormLeavesTheGatewayAndAsksNothingOfIt) {
+  for (int i = 1; i <= 4; ++i) view.SetText(GatewayField(i), "0");
+  change.Alter();
+  EXPECT_TRUE(dialogs.questions.isEmpty());
+  EXPECT_EQ(endpoint.payloads.size(), 1u);
+}
 
 // Before a change goes out: the new address must not be the computer's or another device's.
 class ConflictTest : public AlterTest {
@@ -315,6 +377,31 @@ TEST_F(ConflictTest, TheComputersOwnAddressIsAskedAbout) {
 
 TEST_F(ConflictTest, KeepingItsOwnAddressAsksNothing) {
   change.Alter();  // 192.168.1.50, the selected device's own
+  EXPECT_TRUE(dialogs.questions.isEmpty());
+  EXPECT_EQ(endpoint.payloads.size(), 1u);
+}
+
+TEST_F(ConflictTest, AnAdaptersGatewayIsAskedAboutByName) {
+  adapters.adapters[0].gateways = {"192.168.1.3"};
+  state.report = BuildInterfaceReport(adapters.adapters);
+  view.SetText(IpField(4), "3");
+  change.Alter();
+  EXPECT_EQ(dialogs.questions, QStringList{"192.168.1.3 is already the gateway of eth0. Send the change anyway?"});
+  EXPECT_TRUE(endpoint.log.empty());
+}
+
+TEST_F(ConflictTest, AHostOfTheNeighbourTableIsAskedAbout) {
+  adapters.neighbours = {{"192.168.1.70", "00:11:22:33:44:55", 2}};
+  view.SetText(IpField(4), "70");
+  change.Alter();
+  EXPECT_EQ(dialogs.questions, QStringList{"192.168.1.70 is already in use by a host the computer has seen at "
+                                           "192.168.1.70 (00:11:22:33:44:55). Send the change anyway?"});
+  EXPECT_TRUE(endpoint.log.empty());
+}
+
+TEST_F(ConflictTest, TheDeviceItselfInTheNeighbourTableAsksNothing) {
+  adapters.neighbours = {{"192.168.1.50", "00:0e:0c:0a:ff:01", 2}};
+  change.Alter();
   EXPECT_TRUE(dialogs.questions.isEmpty());
   EXPECT_EQ(endpoint.payloads.size(), 1u);
 }

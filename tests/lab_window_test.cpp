@@ -16,6 +16,8 @@
 #include "protocol/Messages.h"
 #include "tests/Bytes.h"
 #include "tests/LabWindow.h"
+#include "platform/AdapterQuery.h"
+#include "platform/Socket.h"
 #include "tools/devsim/Emulator.h"
 
 namespace dorix {
@@ -190,6 +192,9 @@ TEST_F(LabWindowTest, RefusingDeviceGivesFailure) {
 }
 
 const char* const kNoAnswer = "No device answered the change. It may not have been applied: search again to check.";
+const char* const kTableBeforeTheChange =
+    "The table is from before the change: search again (Refresh) once the device has restarted, then select it in "
+    "the table.";
 
 TEST_F(LabWindowTest, DeviceGoneSinceTheSearchGivesTheNoAnswerMessage) {
   Start();
@@ -200,8 +205,7 @@ TEST_F(LabWindowTest, DeviceGoneSinceTheSearchGivesTheNoAnswerMessage) {
   EXPECT_EQ(h->dialogs->messages, QStringList{kNoAnswer});
   EXPECT_TRUE(h->dialogs->errors.isEmpty());
   QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);  // the change ended the selection
-  EXPECT_EQ(h->dialogs->messages.last(),
-            "Select a device in the table first: Alter sends the settings to the selected device.");
+  EXPECT_EQ(h->dialogs->messages.last(), kTableBeforeTheChange);
 }
 
 // Devices in the field: answering by broadcast from outside the computer's network, repeating
@@ -254,8 +258,7 @@ TEST_F(FieldLabTest, SilentDeviceAppliesTheChangeAndTheUserIsToldNoDeviceAnswere
   QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
   EXPECT_EQ(h->dialogs->messages, QStringList{kNoAnswer});
   QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);  // the selection ended with the change
-  EXPECT_EQ(h->dialogs->messages.last(),
-            "Select a device in the table first: Alter sends the settings to the selected device.");
+  EXPECT_EQ(h->dialogs->messages.last(), kTableBeforeTheChange);
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
   EXPECT_EQ(Column(col::kAddress), QStringList{"10.77.1.88"});
 }
@@ -448,9 +451,83 @@ TEST_F(CommissioningLabTest, ClashingAddressIsAskedAboutAndNoSendsNothing) {
 
   Type("IP4", "1");  // the computer's own
   QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  // Its gateway 10.77.1.1 would then be its own address too: one question says both.
   EXPECT_EQ(h->dialogs->questions.last(),
-            "10.77.1.1 is already this computer's address (pc0). Send the change anyway?");
+            "10.77.1.1 is already this computer's address (pc0).\nIts gateway is its own address, so it cannot reach "
+            "other networks. Give it the address of its network's router, or 0.0.0.0 for none.\n\nSend the change "
+            "anyway?");
   EXPECT_EQ(Received(a.log).size(), 1u);
+}
+
+// An office network as an installer meets it: the router at a low address, another host that
+// answers ARP, and a new device at its factory address.
+class OfficeLabTest : public test::LabWindowTest {
+ protected:
+  void SetUp() override {
+    test::LabWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    lab->AddDeviceAddress(0, "192.168.0.66/24");
+    lab->ComputerIpCommand({"route", "add", "default", "via", "10.77.1.3", "dev", "pc0", "onlink"});
+    a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:66,ip=192.168.0.66,gw=192.168.0.1,broadcast"});
+    // 10.77.1.2 (the device namespace) is a host the computer talks to: its ARP answer puts it
+    // in the computer's neighbour table.
+    const net::Handle s = net::OpenUdp();
+    net::SendTo(s, {}, {Ipv4Address(10, 77, 1, 2).Number(), 9}, std::vector<std::uint8_t>{0});
+    net::Close(s);
+    ASSERT_TRUE(test::WaitFor([] {
+      for (const Neighbour& n : SystemAdapterQuery()->Neighbours()) {
+        if (n.ip == "10.77.1.2") return true;
+      }
+      return false;
+    }));
+    Start();
+  }
+  QAction* Action(const char* name) { return h->form->findChild<QAction*>(name); }
+
+  NetLab::Emulator a;
+};
+
+TEST_F(OfficeLabTest, FreeAddressSkipsTheGatewayAndTheHostsTheComputerHasSeen) {
+  ClickRowOf("00 0E 0C 01 00 66");
+  Action("FillFreeAddress")->trigger();
+  // .1 is the computer, .2 a host in its neighbour table, .3 its gateway.
+  EXPECT_EQ((QStringList{h->Edit("IP1")->text(), h->Edit("IP2")->text(), h->Edit("IP3")->text(),
+                         h->Edit("IP4")->text()}),
+            (QStringList{"10", "77", "1", "4"}));
+  EXPECT_EQ(h->Edit("GW4")->text(), "3");  // the interface's gateway, as the device's
+  ASSERT_EQ(Received(a.log).size(), 1u);   // nothing sent yet
+}
+
+TEST_F(OfficeLabTest, ChangeToTheGatewaysAddressAsksFirstNamingTheGateway) {
+  ClickRowOf("00 0E 0C 01 00 66");
+  Action("FillFreeAddress")->trigger();
+  Type("IP4", "3");
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  ASSERT_EQ(h->dialogs->questions.size(), 1);
+  EXPECT_TRUE(h->dialogs->questions[0].startsWith("10.77.1.3 is already the gateway of pc0."))
+      << h->dialogs->questions[0].toStdString();
+  EXPECT_EQ(Received(a.log).size(), 1u);  // No: nothing sent
+  Type("IP4", "2");
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  EXPECT_TRUE(h->dialogs->questions.last().startsWith(
+      "10.77.1.2 is already in use by a host the computer has seen at 10.77.1.2 ("))
+      << h->dialogs->questions.last().toStdString();
+  EXPECT_EQ(Received(a.log).size(), 1u);
+}
+
+// A device in another network, reached through a router: it answers by unicast from its own
+// address, so the computer reaches it and the table does not tell the installer to move it.
+TEST_F(OfficeLabTest, RoutedDeviceAnsweringFromItsOwnAddressIsNotMarkedOutside) {
+  lab->AddDeviceAddress(1, "172.16.5.9/24");
+  lab->ComputerIpCommand({"route", "add", "172.16.5.0/24", "via", "10.77.2.2"});
+  lab->StartEmulator(1, {"--device", "mac=00:0E:0C:05:00:09,ip=172.16.5.9,gw=172.16.5.1"});
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  const int row = RowOf("00 0E 0C 05 00 09");
+  ASSERT_GT(row, 0);
+  EXPECT_FALSE(Grid().Warning(col::kAddress, row)) << Grid().Note(col::kAddress, row).toStdString();
+  EXPECT_EQ(Grid().Note(col::kAddress, row), "Answered on pc1 (10.77.2.1/24)");
+  // The factory device beside it, heard by broadcast, still is.
+  EXPECT_TRUE(Grid().Warning(col::kAddress, RowOf("00 0E 0C 01 00 66")));
 }
 
 }  // namespace

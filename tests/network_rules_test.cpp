@@ -7,6 +7,7 @@
 #endif
 
 #include "commissioning/DeviceNotes.h"
+#include "commissioning/FreeAddress.h"
 #include "commissioning/NetworkRules.h"
 #include "search/ReplyStore.h"
 #include "table/DeviceTable.h"
@@ -269,6 +270,53 @@ TEST(DeviceNotesTest, TwoThousandRowsSharingAnAddressGetNotesOfOneLine) {
   // The notes as held: one line of about 80 characters beside the "Answered on" line.
   EXPECT_LE(sharedChars, aloneChars + 2000 * 100);
 }
+
+// The free address a row's menu offers: every holder is skipped.
+struct OfferCase {
+  const char* name;
+  const char* gateway;                   // of the computer's adapter (10.77.1.100/24)
+  std::vector<const char*> neighbours;   // hosts the computer has seen
+  std::vector<const char*> devices;      // listed devices' addresses; the first one is offered for
+  const char* offer;
+};
+DORIX_PRINTS_NAME(OfferCase)
+
+class FreeAddressOfferTest : public testing::TestWithParam<OfferCase> {};
+
+TEST_P(FreeAddressOfferTest, SkipsTheComputerEveryGatewayTheDevicesAndTheNeighbours) {
+  const OfferCase& c = GetParam();
+  FormState state;
+  state.report.addresses = {LocalAddress{"eth0", 2, Ip("10.77.1.100"), Ip("255.255.255.0"), Ip(c.gateway), {}},
+                            LocalAddress{"eth1", 3, Ip("10.77.2.1"), Ip("255.255.255.0"), Ip("10.77.1.9"), {}}};
+  StringGridModel model(col::kCount, 2);
+  ModelGrid grid(model);
+  WriteHeadings(grid);
+  std::vector<DeviceRecord> records;
+  for (std::size_t i = 0; i < c.devices.size(); ++i) records.push_back(test::Device(static_cast<std::uint8_t>(i + 1), Ip(c.devices[i]).Octets()));
+  AppendDeviceRows(grid, test::Store(records));
+  state.heardOn.emplace(grid.CellText(col::kMac, 1), state.report.addresses[0]);
+  grid.SetRow(1);
+  std::vector<Neighbour> neighbours;
+  for (const char* n : c.neighbours) neighbours.push_back({n, "00:11:22:33:44:55", 2});
+  const auto offer = OfferFreeAddress(grid, state, neighbours);
+  ASSERT_TRUE(offer);
+  EXPECT_EQ(offer->network, "10.77.1.0/24");
+  EXPECT_EQ(offer->address.value_or("none"), c.offer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, FreeAddressOfferTest,
+    testing::Values(
+        // An office network: the router at .1, the computer on DHCP.
+        OfferCase{"RouterAtDotOne", "10.77.1.1", {}, {"192.168.0.66"}, "10.77.1.2"},
+        OfferCase{"GatewayAtDotThreeAndAHostAtDotOne", "10.77.1.3", {"10.77.1.1"}, {"192.168.0.66"}, "10.77.1.2"},
+        OfferCase{"DevicesAndNeighbours", "10.77.1.3", {"10.77.1.2", "10.77.1.5"}, {"192.168.0.66", "10.77.1.1", "10.77.1.4"},
+                  "10.77.1.6"},
+        // The other adapter's gateway counts even in this network.
+        OfferCase{"AnotherAdaptersGateway", "0.0.0.0", {"10.77.1.1", "10.77.1.2", "10.77.1.3", "10.77.1.4", "10.77.1.5",
+                                                       "10.77.1.6", "10.77.1.7", "10.77.1.8"},
+                  {"192.168.0.66"}, "10.77.1.10"}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace dorix

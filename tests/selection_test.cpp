@@ -50,6 +50,7 @@ class SelectionTest : public testing::Test {
   test::FakeView view;
   FormState state;
   test::FakeShell shell;
+  test::FakeDialogs dialogs;
 };
 
 TEST_F(SelectionTest, ClickCopiesTheRowIntoThePanel) {
@@ -90,7 +91,7 @@ TEST_F(SelectionTest, TrailingEmptyRowChangesNothing) {
   SelectDevice(view, state);
   view.grid.SetRow(3);
   SelectDevice(view, state);
-  OpenDevicePage(view.grid, shell);
+  OpenDevicePage(view.grid, shell, dialogs);
   EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");
   EXPECT_EQ(view.Text(IpField(1)), "192");
   EXPECT_TRUE(shell.urls.isEmpty());
@@ -101,20 +102,58 @@ TEST_F(SelectionTest, EmptyTableChangesAndOpensNothing) {
   view.grid.SetCellText(col::kMac, 1, "00 0E 0C 0A FF 09");  // even a stray text in the last row
   view.grid.SetRow(1);
   SelectDevice(view, state);
-  OpenDevicePage(view.grid, shell);
+  OpenDevicePage(view.grid, shell, dialogs);
   EXPECT_EQ(state.selectedMac, "");
   EXPECT_TRUE(shell.urls.isEmpty());
 }
 
 TEST_F(SelectionTest, DoubleClickOpensTheDevicesWebPage) {
   view.grid.SetRow(1);
-  OpenDevicePage(view.grid, shell);
+  OpenDevicePage(view.grid, shell, dialogs);
   view.grid.SetCellText(col::kWebPort, 2, "");
   view.grid.SetRow(2);
-  OpenDevicePage(view.grid, shell);
+  OpenDevicePage(view.grid, shell, dialogs);
   EXPECT_EQ(shell.urls, (QStringList{"http://192.168.1.20:8080", "http://10.0.0.2:"}));
   EXPECT_EQ(state.selectedMac, "");  // a double click selects nothing by itself
 }
+
+struct PageCase {
+  const char* name;
+  const char* address;
+  const char* webPort;
+  const char* says;  // "" when the page opens
+};
+DORIX_PRINTS_NAME(PageCase)
+
+class DevicePageTest : public SelectionTest, public testing::WithParamInterface<PageCase> {};
+
+// An answer can name any address: one that no device can have never reaches the browser.
+TEST_P(DevicePageTest, OpensOnlyAnAddressADeviceCanHave) {
+  const PageCase& c = GetParam();
+  view.grid.SetCellText(col::kAddress, 1, c.address);
+  view.grid.SetCellText(col::kWebPort, 1, c.webPort);
+  view.grid.SetRow(1);
+  OpenDevicePage(view.grid, shell, dialogs);
+  if (std::string(c.says).empty()) {
+    EXPECT_EQ(shell.urls, QStringList{QString("http://%1:%2").arg(c.address, c.webPort)});
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+  } else {
+    EXPECT_TRUE(shell.urls.isEmpty());
+    EXPECT_EQ(dialogs.messages, QStringList{QString("The web page of this device cannot be opened: ") + c.says});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DevicePageTest,
+    testing::Values(PageCase{"Device", "10.77.1.21", "80", ""},
+                    PageCase{"Unspecified", "0.0.0.0", "80", "no device can have the address 0.0.0.0."},
+                    PageCase{"Loopback", "127.0.0.1", "80", "no device can have the address 127.0.0.1."},
+                    PageCase{"LoopbackElsewhere", "127.3.2.1", "8080", "no device can have the address 127.3.2.1."},
+                    PageCase{"Multicast", "239.1.1.1", "80", "no device can have the address 239.1.1.1."},
+                    PageCase{"Broadcast", "255.255.255.255", "80",
+                             "no device can have the address 255.255.255.255."},
+                    PageCase{"WebPortZero", "10.77.1.21", "0", "its web port is 0."}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace dorix

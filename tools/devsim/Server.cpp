@@ -37,6 +37,16 @@ void SendBroadcast(net::Handle s, const Answer& a, unsigned arrivedOn, std::uint
   }
 }
 
+// To the requester, from the device's own address where this host has it (as a real device
+// answers), else from whatever address the system picks.
+void SendUnicast(net::Handle s, const Answer& a, net::Address to) {
+  try {
+    net::SendTo(s, {Ipv4Address(a.from).Number(), 0}, to, a.bytes);
+  } catch (const std::exception&) {
+    net::SendTo(s, {}, to, a.bytes);
+  }
+}
+
 void SendJunk(net::Handle s, net::Address to, std::FILE* log, const volatile std::sig_atomic_t& stop) {
   std::size_t sent = 0;
   for (std::size_t length = 0; length <= 65507 && !stop; ++length) {
@@ -93,7 +103,7 @@ void Serve(net::Handle s, Emulator& emulator, const Options& options, std::FILE*
         if (a.broadcast) {
           SendBroadcast(s, a, arrivedOn, from.port);
         } else {
-          net::SendTo(s, {}, from, a.bytes);
+          SendUnicast(s, a, from);
         }
       } catch (const std::exception& e) {
         std::fprintf(log, "error %s %s\n", Endpoint(from).c_str(), e.what());
