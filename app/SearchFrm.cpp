@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <algorithm>
 #include <set>
 #include <QKeyEvent>
@@ -143,27 +144,31 @@ void TSearchFrm::FitCaptions() {
   });
   FitTextWidth(ui_->Label17, longest, ui_->Label17->width() - 2);
 
-  // The widest text each column of the table can hold, against its designed width.
+  // The widest text each column of the table can hold must show whole in its designed width,
+  // measured as the view measures a cell (text plus the style's margins). The font is narrowed,
+  // then made smaller, just enough.
   const QString widest[col::kCount] = {"2000", "65535", "", "255.255.255.255", "255.255.255.255",
                                        "255.255.255.255", "FF FF FF FF FF FF", "", "65535", "65535"};
   StringGridView* grid = ui_->StringGrid;
-  const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1) + 2;
-  int worstNeed = 0, worstRoom = 1;
-  for (int c = 1; c < col::kCount; ++c) {
-    for (const QString& text : {widest[c], QString::fromLatin1(kHeadings[c])}) {
-      const int room = grid->columnWidth(c - 1) - padding;
-      const int need = TextWidth(grid, text);
-      if (need * worstRoom > worstNeed * room) {
-        worstNeed = need;
-        worstRoom = room;
+  const auto fits = [&](const QFont& font) {
+    for (int c = 1; c < col::kCount; ++c) {
+      for (const QString& text : {widest[c], QString::fromLatin1(kHeadings[c])}) {
+        QStyleOptionViewItem option;
+        option.initFrom(grid);
+        option.font = font;
+        option.fontMetrics = QFontMetrics(font);
+        option.features = QStyleOptionViewItem::HasDisplay;
+        option.text = text;
+        const int need = grid->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), grid).width();
+        if (need > grid->columnWidth(c - 1)) return false;
       }
     }
-  }
-  if (worstNeed > worstRoom) {
-    QFont f = grid->font();
-    f.setStretch(std::max(60, 100 * worstRoom / worstNeed));
-    grid->setFont(f);
-  }
+    return true;
+  };
+  QFont font = grid->font();
+  for (int stretch = 100; stretch >= 60 && !fits(font); stretch -= 5) font.setStretch(stretch);
+  for (int pixels = font.pixelSize(); pixels > 8 && !fits(font); --pixels) font.setPixelSize(pixels - 1);
+  grid->setFont(font);
 }
 
 void TSearchFrm::Guarded(const std::function<void()>& handler) {

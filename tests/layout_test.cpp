@@ -349,5 +349,29 @@ TEST(LayoutCellsTest, TableCellsAndHeadingsAreReadAsTheyShow) {
   EXPECT_EQ(table->columnDescription(col::kAddress - 1), "IP Address");
 }
 
+// Every address and mask is readable whole in the table with the system's font: the widest
+// text of each column needs no more than the column's width, as the view itself measures it.
+TEST(LayoutCellsTest, TheWidestTextOfEachColumnFitsItsColumn) {
+  DeviceRecord r = test::Device(0xFF, {255, 255, 255, 255});
+  r.mask = {255, 255, 255, 252};
+  r.gateway = {255, 255, 255, 254};
+  r.mac = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  r.terminalId = 65535;
+  r.softwarePort = 65535;
+  r.webPort = 65535;
+  test::DevicesWindow w({r});
+  auto* grid = w.h.Get<StringGridView>("StringGrid");
+  for (const int c : {col::kTerminalId, col::kAddress, col::kMask, col::kGateway, col::kMac, col::kSoftwarePort,
+                      col::kWebPort}) {
+    const QModelIndex index = grid->model()->index(0, c - 1);
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    option.font = grid->font();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    const int need = grid->itemDelegate()->sizeHint(option, index).width();
+    EXPECT_LE(need, grid->columnWidth(c - 1)) << kHeadings[c] << ": " << index.data().toString().toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace dorix
