@@ -101,7 +101,9 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
   FormCreate();
 }
 
-TSearchFrm::~TSearchFrm() = default;
+// The endpoint's thread may still be running (a window closed by its system menu): it ends
+// here, before anything it reads or writes goes.
+TSearchFrm::~TSearchFrm() { services_.endpoint->Close(); }
 
 FormContext TSearchFrm::Context() {
   return {*this, state_, *services_.endpoint, *services_.waits, *services_.dialogs, *services_.adapters};

@@ -85,9 +85,11 @@ class TSearchFrm : public QWidget, private FormView {
   void Guarded(const std::function<void()>& handler);
 
   std::unique_ptr<Ui::TSearchFrm> ui_;
+  // Before the endpoint, so that it outlives the endpoint's receiving thread, which writes it:
+  // members go in the reverse order.
+  ReplyStore store_;
   FormServices services_;
   FormState state_;
-  ReplyStore store_;
   SearchRun search_;
   AddressChange alter_;
   QAction* fillFreeAddress_;

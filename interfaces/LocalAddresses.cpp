@@ -10,25 +10,11 @@ const QString kStars(45, u'*');
 
 bool HasAddress(const AdapterAddress& entry) { return !entry.ip.empty() && entry.ip != "0.0.0.0"; }
 
-bool IsLinkLocal(const std::string& ip) {
-  const auto address = Ipv4Address::Read(ip);
-  return address && address->IsLinkLocal();
-}
-
 Ipv4Address AddressOf(const std::string& text) { return Ipv4Address::Read(text).value_or(Ipv4Address()); }
 
-QString WhyNotSearched(const NetworkAdapter& adapter, const AdapterAddress& entry,
-                       const std::vector<const AdapterAddress*>& entries) {
+QString WhyNotSearched(const NetworkAdapter& adapter) {
   if (!adapter.up) return QStringLiteral("the interface is down");
   if (!adapter.carrier) return QStringLiteral("the interface has no link");
-  if (IsLinkLocal(entry.ip)) {
-    // A link-local address beside a real one reaches nobody the real one does not.
-    for (const AdapterAddress* other : entries) {
-      if (!IsLinkLocal(other->ip)) {
-        return QStringLiteral("link-local, and the interface also has ") + QString::fromStdString(other->ip);
-      }
-    }
-  }
   return {};
 }
 
@@ -65,13 +51,18 @@ InterfaceReport BuildInterfaceReport(const std::vector<NetworkAdapter>& adapters
       a.ip = AddressOf(entry->ip);
       a.mask = AddressOf(entry->mask);
       a.gateway = AddressOf(gateway);
-      a.notSearched = WhyNotSearched(adapter, *entry, entries);
+      a.notSearched = WhyNotSearched(adapter);
+      a.broadcast = adapter.broadcast;
       // The report shows the texts as the system gave them.
       report.lines << QString() << QStringLiteral("  Active Route : ")
                    << QStringLiteral("\tIP Address : ") + QString::fromStdString(entry->ip)
                    << QStringLiteral("\tSubnet Mask : ") + QString::fromStdString(entry->mask)
                    << QStringLiteral("\tGateway : ") + QString::fromStdString(gateway);
-      if (!a.Searched()) report.lines << QStringLiteral("\tNot searched: ") + a.notSearched;
+      if (!a.Searched()) {
+        report.lines << QStringLiteral("\tNot searched: ") + a.notSearched;
+      } else if (!a.broadcast) {
+        report.lines << QStringLiteral("\tNot searched by broadcast: point-to-point link");
+      }
       report.lines << QString() << kStars;
       report.addresses.push_back(std::move(a));
     }
@@ -79,6 +70,14 @@ InterfaceReport BuildInterfaceReport(const std::vector<NetworkAdapter>& adapters
   }
   report.lines << withoutAddress;
   return report;
+}
+
+std::vector<LocalAddress> SearchedPlaces(const InterfaceReport& report) {
+  std::vector<LocalAddress> places;
+  for (const LocalAddress& a : report.addresses) {
+    if (a.Searched()) places.push_back(a);
+  }
+  return places;
 }
 
 std::vector<QString> SearchedAddresses(const InterfaceReport& report) {

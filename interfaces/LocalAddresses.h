@@ -21,6 +21,8 @@ struct LocalAddress {
   Ipv4Address gateway;  // the adapter's first gateway; 0.0.0.0 when it has none
   // Why it gets no pass; empty when it is searched.
   QString notSearched;
+  // Its interface can broadcast; one that cannot is searched only for a specific address.
+  bool broadcast = true;
 
   bool Searched() const { return notSearched.isEmpty(); }
   Ipv4Network Network() const { return {ip, mask}; }
@@ -37,12 +39,15 @@ struct InterfaceReport {
 // Per adapter with an IPv4 address: its description, a line of asterisks, a block of seven
 // lines per address (at most 16 of each adapter), an empty line. Every such adapter is taken,
 // however many there are. An address that gets no pass says why in one more line of its block:
-// its interface is down or has no link, or it is a link-local address (169.254.0.0/16) beside
-// another address of the same adapter. Adapters without an IPv4 address follow, one line each.
+// its interface is down or has no link. An address whose interface cannot broadcast says so
+// ("Not searched by broadcast: point-to-point link"). Adapters without an IPv4 address follow,
+// one line each.
 InterfaceReport BuildInterfaceReport(const std::vector<NetworkAdapter>& adapters);
 
 // The addresses that get a pass, in the report's order.
 std::vector<QString> SearchedAddresses(const InterfaceReport& report);
+// The same with what a pass needs of each: its interface, whether it can broadcast.
+std::vector<LocalAddress> SearchedPlaces(const InterfaceReport& report);
 
 // The /24 base proposed for a sweep: the first searched address with its last part made "0"
 // (192.168.0.66 gives 192.168.0.0). Empty when no address is searched.

@@ -5,26 +5,33 @@
 #include "platform/Errors.h"
 
 namespace dorix {
+namespace {
 
-PassFailures RunPasses(const std::vector<QString>& localIPs, UdpEndpoint& endpoint, Waits& waits, int waitMs,
-                       const std::function<void()>& send) {
+// The system's text comes as "Socket Error # n\r\ntext": one line here.
+QString OneLine(const char* what) { return QString::fromUtf8(what).replace(QStringLiteral("\r\n"), QStringLiteral(": ")); }
+
+}  // namespace
+
+PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& endpoint, Waits& waits, int waitMs,
+                       const PassSend& send) {
   PassFailures failures;
-  for (const QString& ip : localIPs) {
-    if (ip == QLatin1String("0.0.0.0")) continue;  // an adapter without an address
+  for (const LocalAddress& a : addresses) {
+    if (a.ip.IsUnspecified()) continue;  // an adapter without an address
     try {
-      endpoint.SetBindingIP(ip.toStdString());
+      endpoint.SetBindingIP(a.ip.Text());
+      endpoint.SetBindingInterface(a.ifIndex);
       endpoint.Open();
-      send();
+      QStringList unasked;
+      send(a, unasked);
       // Answers are collected by the receiving thread meanwhile.
       waits.Sleep(waitMs);
       endpoint.Close();
       ++failures.completed;
+      if (!unasked.isEmpty()) failures.hosts << a.IpText() + QStringLiteral(": ") + unasked.join(QStringLiteral(", "));
     } catch (const PortInUseError&) {
       failures.portTaken = true;
     } catch (const std::exception& e) {
-      // The system's text comes as "Socket Error # n\r\ntext": one line here.
-      failures.addresses << ip + QStringLiteral(": ") +
-                                QString::fromUtf8(e.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+      failures.addresses << a.IpText() + QStringLiteral(": ") + OneLine(e.what());
     }
     endpoint.Close();
   }
@@ -35,8 +42,14 @@ void ReportUnusedAddresses(Dialogs& dialogs, const QString& heading, const QStri
                            const PassFailures& failures) {
   if (failures.portTaken) dialogs.ShowError(QString::fromUtf8(PortInUseError().what()));
   const QStringList unused = lost + failures.addresses;
-  if (unused.isEmpty()) return;
-  dialogs.ShowError(heading + QStringLiteral("\n\n") + unused.join(u'\n') + QStringLiteral("\n\n") + closing);
+  QStringList parts;
+  if (!unused.isEmpty()) parts << heading + QStringLiteral("\n\n") + unused.join(u'\n');
+  if (!failures.hosts.isEmpty()) {
+    parts << QStringLiteral("These hosts could not be asked; the others were, and their answers are listed:\n\n") +
+                 failures.hosts.join(u'\n');
+  }
+  if (parts.isEmpty()) return;
+  dialogs.ShowError(parts.join(QStringLiteral("\n\n")) + (unused.isEmpty() ? QString() : QStringLiteral("\n\n") + closing));
 }
 
 }  // namespace dorix

@@ -27,6 +27,8 @@ struct NetworkAdapter {
   // adapter without a link has no address.
   bool up = true;
   bool carrier = true;
+  // Can send a broadcast. A point-to-point link (a VPN tunnel, a dial-up line) cannot.
+  bool broadcast = true;
 
   bool operator==(const NetworkAdapter&) const = default;
 };

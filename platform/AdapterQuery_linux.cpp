@@ -140,6 +140,7 @@ class LinuxAdapterQuery final : public AdapterQuery {
         a.up = (ifa->ifa_flags & IFF_UP) != 0;
         // IFF_RUNNING follows the operational state: no cable, no radio link, no peer.
         a.carrier = (ifa->ifa_flags & IFF_RUNNING) != 0;
+        a.broadcast = (ifa->ifa_flags & IFF_BROADCAST) != 0;
         adapters.push_back(std::move(a));
       }
       return adapters[it->second];

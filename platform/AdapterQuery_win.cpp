@@ -57,6 +57,7 @@ class WindowsAdapterQuery final : public AdapterQuery {
       }
       info.gateways.push_back(a->GatewayList.IpAddress.String);
       info.index = a->Index;
+      info.broadcast = a->Type != MIB_IF_TYPE_PPP;  // a dial-up or VPN line has no broadcast
       adapters.push_back(std::move(info));
     }
     return adapters;

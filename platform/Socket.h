@@ -45,7 +45,9 @@ struct Bound {
   Local source;
   std::uint16_t port = 0;
 };
-Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port);
+// `ifIndex`, where known (not 0), is the interface the requests leave by: two interfaces may
+// have the same address.
+Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, unsigned ifIndex = 0);
 
 void SetBroadcast(Handle s, bool on);
 void SetReceiveBuffer(Handle s, int bytes);  // best effort

@@ -72,11 +72,11 @@ unsigned InterfaceOf(std::uint32_t ip) {
 
 }  // namespace
 
-Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port) {
-  Local source{local, 0};
+Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, unsigned ifIndex) {
+  Local source{local, ifIndex};
   if (local != 0) {
     CheckLocal(local);
-    source.ifIndex = InterfaceOf(local);
+    if (ifIndex == 0) source.ifIndex = InterfaceOf(local);
   }
   // Every local address: answers that a device broadcasts reach only such a socket.
   const sockaddr_in sa = ToSockaddr(0, port);

@@ -74,7 +74,7 @@ Handle OpenUdp() {
   return static_cast<Handle>(s);
 }
 
-Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port) {
+Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, unsigned) {
   // Bound to the address itself: requests leave from it, and the interface's broadcasts
   // still reach the socket.
   const sockaddr_in sa = ToSockaddr(local, port);

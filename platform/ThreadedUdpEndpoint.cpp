@@ -29,8 +29,14 @@ void ThreadedUdpEndpoint::Open() {
     if (!ip) throw EndpointError("'" + b.ip + "' is not an IPv4 address");
     opened.push_back(net::OpenUdp());
     const net::Handle s = opened.back();
-    // No address reuse: a port another program has taken since must fail to bind.
-    const net::Bound bound = net::BindForRequests(s, ip->Number(), b.port);
+    // No address reuse: a port another program holds is never shared with it.
+    net::Bound bound;
+    try {
+      bound = net::BindForRequests(s, ip->Number(), b.port, b.ifIndex);
+    } catch (const PortInUseError&) {
+      if (b.port == 0) throw;  // not even a port of the system's choice: nothing to be had
+      bound = net::BindForRequests(s, ip->Number(), 0, b.ifIndex);
+    }
     sources.push_back(bound.source);
     b.ip = Ipv4Address(bound.source.ip).Text();
     b.port = bound.port;

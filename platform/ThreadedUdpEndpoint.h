@@ -19,12 +19,16 @@ namespace dorix {
 struct SocketBinding {
   std::string ip = "0.0.0.0";  // empty or 0.0.0.0: every local address
   std::uint16_t port = 0;      // 0: the system chooses
+  unsigned ifIndex = 0;        // 0: the interface that holds the address
 };
 
 // The program's UDP endpoint. Each open binds every binding to the address and port it holds
 // and stores back what was actually bound, so the port chosen at the first open is kept for the
-// whole run: devices answer to the port a request came from. One receiving thread serves all
-// bindings and hands each datagram to the datagram handler.
+// whole run: devices answer to the port a request came from. When another program has taken
+// the kept port since (the system hands ports of its range to any program), the open takes a
+// new port the system chooses and keeps that one from then on: no request needs the earlier
+// port. One receiving thread serves all bindings and hands each datagram to the datagram
+// handler.
 class ThreadedUdpEndpoint final : public UdpEndpoint {
  public:
   // Runs a task on the user-interface thread without waiting for it.
@@ -39,6 +43,7 @@ class ThreadedUdpEndpoint final : public UdpEndpoint {
   void Open() override;
   void Close() override;
   void SetBindingIP(const std::string& ip) override { bindings_.front().ip = ip; }
+  void SetBindingInterface(unsigned ifIndex) override { bindings_.front().ifIndex = ifIndex; }
   void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override;
   void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override;
   void SetDatagramHandler(DatagramHandler handler) override { onDatagram_ = std::move(handler); }

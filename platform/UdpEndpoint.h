@@ -34,8 +34,10 @@ class UdpEndpoint {
   virtual void Open() = 0;
   // Returns only when no datagram handler runs any more.
   virtual void Close() = 0;
-  // Only stored: takes effect at the next open.
+  // Only stored: take effect at the next open. The interface (0: found from the address) is the
+  // one the requests leave by.
   virtual void SetBindingIP(const std::string& ip) = 0;
+  virtual void SetBindingInterface(unsigned ifIndex) = 0;
   // To one host, given as a number: no text reaches a resolver.
   virtual void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) = 0;
   virtual void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) = 0;

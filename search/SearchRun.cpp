@@ -3,6 +3,8 @@
 #include "commissioning/DeviceNotes.h"
 #include "table/DeviceTable.h"
 #include "interfaces/Passes.h"
+
+#include <exception>
 #include "platform/ScopeExit.h"
 #include "protocol/Messages.h"
 #include "window/Inventory.h"
@@ -57,8 +59,13 @@ void SearchRun::Run() {
 
   // A plugged adapter is searched and a vanished one skipped, without a restart.
   const QStringList lost = TakeInventory(c_);
-  const PassFailures failures = RunPasses(c_.state.localIPs, c_.endpoint, c_.waits, kSearchWaitMs,
-                                          [&] { Send(request, target); });
+  // An interface that cannot broadcast (a point-to-point link) gets no broadcast pass; its
+  // report block says so. A specific address is asked through it all the same.
+  std::vector<LocalAddress> places = SearchedPlaces(c_.state.report);
+  if (!c_.view.SpecificAddressChecked()) std::erase_if(places, [](const LocalAddress& a) { return !a.broadcast; });
+  const PassFailures failures =
+      RunPasses(places, c_.endpoint, c_.waits, kSearchWaitMs,
+                [&](const LocalAddress&, QStringList& unasked) { Send(request, target, unasked); });
   c_.view.SetSweepProgress(0);
   store_.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
     AppendDeviceRows(grid, records);
@@ -68,7 +75,7 @@ void SearchRun::Run() {
                         QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
 }
 
-void SearchRun::Send(std::span<const std::uint8_t> request, Ipv4Address target) {
+void SearchRun::Send(std::span<const std::uint8_t> request, Ipv4Address target, QStringList& unasked) {
   if (!c_.view.SpecificAddressChecked()) {
     c_.endpoint.Broadcast(request, wire::kDiscoveryPort);
     return;
@@ -76,17 +83,25 @@ void SearchRun::Send(std::span<const std::uint8_t> request, Ipv4Address target) 
   // "192.168.0.0" sweeps the /24 network; "192.168.0.100" is one host, as its last two
   // characters are "00", not ".0".
   if (c_.view.Text(Field::SweepAddress).endsWith(QLatin1String(".0"))) {
-    Sweep(Ipv4Network::Slash24(target), request);
+    Sweep(Ipv4Network::Slash24(target), request, unasked);
   } else {
     c_.endpoint.Send(target.Number(), wire::kDiscoveryPort, request);
   }
 }
 
-void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request) {
+void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request, QStringList& unasked) {
   c_.view.SetSweepProgress(0);
   for (std::uint32_t host = 1; host <= 255; ++host) {
     c_.view.SetSweepProgress(c_.view.SweepProgress() + 1);
-    c_.endpoint.Send(network.Base().Number() + host, wire::kDiscoveryPort, request);
+    const Ipv4Address to(network.Base().Number() + host);
+    try {
+      c_.endpoint.Send(to.Number(), wire::kDiscoveryPort, request);
+    } catch (const std::exception& e) {
+      // One host that cannot be sent to (no route, no ARP answer) costs the sweep nothing else:
+      // the hosts asked before it keep their answers and the rest are still asked.
+      unasked << QStringLiteral("%1 (%2)").arg(QString::fromStdString(to.Text()),
+                                               QString::fromUtf8(e.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
+    }
     // STOP can be clicked only here.
     c_.waits.ProcessMessages();
     c_.waits.Sleep(kSweepHostWaitMs);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,9 +34,10 @@ class SearchRun {
   void Stop() { c_.state.scanning = false; }
 
  private:
-  void Send(std::span<const std::uint8_t> request, Ipv4Address target);
-  // Hosts 1 to 255 of the network's /24, one every 100 ms.
-  void Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request);
+  void Send(std::span<const std::uint8_t> request, Ipv4Address target, QStringList& unasked);
+  // Hosts 1 to 255 of the network's /24, one every 100 ms. A host that cannot be sent to is
+  // noted in `unasked` ("10.77.1.7 (why)") and the sweep goes on.
+  void Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request, QStringList& unasked);
   void RestoreNormalState();
 
   FormContext c_;

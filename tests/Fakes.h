@@ -77,11 +77,17 @@ class FakeEndpoint : public UdpEndpoint {
     if (a == active) return;
     if (a && failOpen) throw std::runtime_error("open failed");
     if (a && failOpenWith) failOpenWith();
-    if (a) bound = stored;  // the address stored at this moment is the one bound
+    if (a) {
+      bound = stored;  // the address stored at this moment is the one bound
+      openedInterfaces.push_back(storedInterface);
+    }
     active = a;
     log.push_back(a ? "open " + bound : "close");
   }
   void SetBindingIP(const std::string& ip) override { stored = ip; }
+  void SetBindingInterface(unsigned ifIndex) override { storedInterface = ifIndex; }
+  unsigned storedInterface = 0;
+  std::vector<unsigned> openedInterfaces;  // the interface of each open, in order
   void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
     Sent("send " + Ipv4Address(ip).Text() + ":" + std::to_string(port), bytes);
   }

@@ -47,6 +47,7 @@ class CountingEndpoint : public UdpEndpoint {
   void Open() override { real.Open(); }
   void Close() override { real.Close(); }
   void SetBindingIP(const std::string& ip) override { real.SetBindingIP(ip); }
+  void SetBindingInterface(unsigned ifIndex) override { real.SetBindingInterface(ifIndex); }
   void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
     real.Send(ip, port, bytes);
   }

@@ -119,23 +119,25 @@ TEST_F(EndpointTest, OpeningAnOpenEndpointDoesNothing) {
   ASSERT_TRUE(WaitFor([&] { return recorder.calls == 1; }));
 }
 
-TEST_F(EndpointTest, PortTakenByAnotherSocketGivesTheBindError) {
+// The kept port is in the range the system hands to any program: once another takes it, the
+// endpoint moves to a port the system chooses and keeps that one, and never shares a port.
+TEST_F(EndpointTest, PortTakenByAnotherSocketMovesTheEndpointToANewPortItKeeps) {
   server.Open();
   const std::uint16_t port = Port();
   server.Close();
+  std::uint16_t moved = 0;
   {
     TestSocket taker("0.0.0.0", port);
     ASSERT_TRUE(taker.Bound());
-    try {
-      server.Open();
-      FAIL() << "open succeeded on a taken port";
-    } catch (const PortInUseError& e) {
-      EXPECT_STREQ(e.what(), "Could not bind socket. Address and port are already in use.");
-    }
-    EXPECT_FALSE(server.IsOpen());
+    server.Open();
+    EXPECT_TRUE(server.IsOpen());
+    moved = Port();
+    EXPECT_NE(moved, port);
+    EXPECT_NE(moved, 0);
+    server.Close();
   }
-  server.Open();  // the next open starts afresh
-  EXPECT_EQ(Port(), port);
+  server.Open();  // the earlier port is free again, but the endpoint stays where it went
+  EXPECT_EQ(Port(), moved);
 }
 
 TEST_F(EndpointTest, AddressNotOnTheMachineGivesTheSocketError) {

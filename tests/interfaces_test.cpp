@@ -117,9 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReachCase{"Down", false, false, {{"10.9.0.1", "255.255.0.0"}}, {}, {"\tNot searched: the interface is down"}},
         ReachCase{"NoCarrier", true, false, {{"10.9.0.1", "255.255.0.0"}}, {},
                   {"\tNot searched: the interface has no link"}},
+        // A device that fell back to 169.254.x.y answers only a request from that network.
         ReachCase{"LinkLocalBesideAnotherAddress", true, true,
-                  {{"169.254.7.7", "255.255.0.0"}, {"10.9.0.1", "255.255.0.0"}}, {"10.9.0.1"},
-                  {"\tNot searched: link-local, and the interface also has 10.9.0.1"}},
+                  {{"169.254.7.7", "255.255.0.0"}, {"10.9.0.1", "255.255.0.0"}}, {"169.254.7.7", "10.9.0.1"}, {}},
         ReachCase{"LinkLocalAlone", true, true, {{"169.254.7.7", "255.255.0.0"}}, {"169.254.7.7"}, {}}),
     test::CaseName());
 
@@ -146,12 +146,30 @@ INSTANTIATE_TEST_SUITE_P(Addresses, SweepBaseTest,
                                          BaseCase{"Empty", {}, ""}),
                          test::CaseName());
 
+// A VPN tunnel has no broadcast: its address is searched only for a specific host.
+TEST(InterfaceReportTest, PointToPointLinkIsSaidOnceAndGetsNoBroadcast) {
+  NetworkAdapter tunnel = Adapter("wg0", {{"10.200.0.2", "255.255.255.255"}});
+  tunnel.broadcast = false;
+  const auto r = BuildInterfaceReport({Adapter("eth0", {{"10.0.0.1", "255.0.0.0"}}), tunnel});
+  EXPECT_EQ(SearchedAddresses(r), (std::vector<QString>{"10.0.0.1", "10.200.0.2"}));
+  EXPECT_EQ(r.lines.count("\tNot searched by broadcast: point-to-point link"), 1);
+  EXPECT_FALSE(SearchedPlaces(r)[1].broadcast);
+  EXPECT_TRUE(SearchedPlaces(r)[0].broadcast);
+}
+
 // --- the passes ---------------------------------------------------------------------------
 
 class PassesTest : public testing::Test {
  protected:
-  PassFailures Run(const std::vector<QString>& ips) {
-    return RunPasses(ips, endpoint, waits, 500, [&] { endpoint.Broadcast(test::Bytes{1, 2}, 5051); });
+  // One address per interface 2, 3, ...
+  PassFailures Run(const std::vector<const char*>& ips) {
+    std::vector<LocalAddress> addresses;
+    for (const char* ip : ips) {
+      addresses.push_back(LocalAddress{"eth", static_cast<unsigned>(addresses.size() + 2), Ip(ip), Ip("255.255.255.0"),
+                                       Ip("0.0.0.0"), {}});
+    }
+    return RunPasses(addresses, endpoint, waits, 500,
+                     [&](const LocalAddress&, QStringList&) { endpoint.Broadcast(test::Bytes{1, 2}, 5051); });
   }
   test::FakeEndpoint endpoint;
   test::FakeWaits waits;
@@ -166,6 +184,28 @@ TEST_F(PassesTest, EachAddressOpensFromItselfSendsWaitsAndCloses) {
   EXPECT_EQ(f.completed, 2);
   EXPECT_TRUE(f.Empty());
   EXPECT_FALSE(endpoint.IsOpen());
+  EXPECT_EQ(endpoint.openedInterfaces, (std::vector<unsigned>{2, 4}));
+}
+
+// Two interfaces with one address (two links to one site, say): each pass leaves by its own.
+TEST_F(PassesTest, EachPassLeavesByItsOwnInterfaceEvenWhenTheAddressIsShared) {
+  Run({"10.0.0.1", "10.0.0.1"});
+  EXPECT_EQ(endpoint.openedInterfaces, (std::vector<unsigned>{2, 3}));
+}
+
+// A host a sweep cannot send to is noted; the pass still waits, and the box names the hosts.
+TEST_F(PassesTest, HostsThatCouldNotBeAskedAreNamedAndThePassStillWaits) {
+  std::vector<LocalAddress> addresses = {
+      LocalAddress{"eth0", 2, Ip("10.0.0.1"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}}};
+  const PassFailures f = RunPasses(addresses, endpoint, waits, 500, [](const LocalAddress&, QStringList& unasked) {
+    unasked << "10.0.0.7 (Network is unreachable)" << "10.0.0.9 (Network is unreachable)";
+  });
+  EXPECT_EQ(f.completed, 1);
+  EXPECT_EQ(waits.sleeps, std::vector<int>{500});
+  ReportUnusedAddresses(dialogs, "Heading:", "Closing.", {}, f);
+  EXPECT_EQ(dialogs.errors, QStringList{"These hosts could not be asked; the others were, and their answers are listed:"
+                                        "\n\n10.0.0.1: 10.0.0.7 (Network is unreachable), 10.0.0.9 (Network is "
+                                        "unreachable)"});
 }
 
 TEST_F(PassesTest, FailedPassIsClosedAndNamedOnOneLineAndTheOthersStillRun) {

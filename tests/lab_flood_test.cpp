@@ -77,23 +77,31 @@ TEST_F(LabFloodTest, JunkOfEverySizeDuringASearchLeavesOnlyTheDevices) {
                             std::chrono::seconds(60)));
 }
 
-TEST_F(LabFloodTest, PortTakenBetweenTwoRunsIsReportedOnceAndTheNextRefreshWorks) {
-  lab->StartEmulator(0, {"--count", "3", "--first", "10.77.1.10", "--mac-prefix", "02:00:01"});
+// Between searches another program takes the kept port (the system hands it out like any
+// other): the next search moves to a new port, lists every device and says nothing.
+TEST_F(LabFloodTest, PortTakenBetweenTwoRunsMovesTheSearchToANewPortForEveryPass) {
+  const auto a = lab->StartEmulator(0, {"--count", "3", "--first", "10.77.1.10", "--mac-prefix", "02:00:01"});
+  const auto b = lab->StartEmulator(1, {"--count", "2", "--first", "10.77.2.10", "--mac-prefix", "02:00:02"});
   Start();
-  ASSERT_EQ(Grid().RowCount(), 5);
+  ASSERT_EQ(Grid().RowCount(), 7);
   const std::uint16_t port = h->endpoint->Port();
-  {
-    test::TestSocket taker("0.0.0.0", port);  // another program takes the kept port
-    ASSERT_TRUE(taker.Bound());
-    QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
-    EXPECT_EQ(h->dialogs->errors, QStringList{"Could not bind socket. Address and port are already in use."});
-    EXPECT_EQ(Grid().RowCount(), 2);  // the run ended before its table
-    EXPECT_FALSE(h->endpoint->IsOpen());
-  }
+  test::TestSocket taker("0.0.0.0", port);  // another program takes the kept port
+  ASSERT_TRUE(taker.Bound());
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
-  EXPECT_EQ(h->dialogs->errors.size(), 1);
-  EXPECT_EQ(Column(col::kMac), GeneratedMacs(1, 3));
-  EXPECT_EQ(h->endpoint->Port(), port);
+  EXPECT_TRUE(h->dialogs->errors.isEmpty()) << h->dialogs->errors.join('\n').toStdString();
+  EXPECT_EQ(Column(col::kMac), GeneratedMacs(1, 3) + GeneratedMacs(2, 2));
+  const std::uint16_t moved = h->endpoint->Port();
+  EXPECT_NE(moved, port);
+  // Each subnet's emulator heard the second search from the new port, the same for both.
+  const auto rxA = test::Received(a.log), rxB = test::Received(b.log);
+  ASSERT_EQ(rxA.size(), 2u);
+  ASSERT_EQ(rxB.size(), 2u);
+  EXPECT_EQ(rxA[1].from, "10.77.1.1:" + std::to_string(moved));
+  EXPECT_EQ(rxB[1].from, "10.77.2.1:" + std::to_string(moved));
+  // And it stays there.
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  EXPECT_EQ(h->endpoint->Port(), moved);
+  EXPECT_TRUE(h->dialogs->errors.isEmpty());
 }
 
 }  // namespace

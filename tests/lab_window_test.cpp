@@ -383,6 +383,41 @@ TEST_F(FieldLabTest, InterfaceWithoutLinkIsReportedButNotSearched) {
 }
 
 
+// A device that fell back to a link-local address answers only to the request's source, and
+// only within 169.254.0.0/16: it is found by the pass from the computer's own link-local address
+// beside its routable one.
+TEST_F(FieldLabTest, LinkLocalDeviceIsFoundFromTheComputersLinkLocalAddress) {
+  lab->DeviceIpCommand(1, {"addr", "flush", "dev", "dev1"});  // the device keeps no other address
+  lab->DeviceIpCommand(1, {"addr", "add", "169.254.7.7/16", "dev", "dev1"});
+  lab->ComputerIpCommand({"addr", "add", "169.254.1.1/16", "dev", "pc1"});
+  const auto d = lab->StartEmulator(1, {"--device", "mac=00:0E:0C:0A:07:07,ip=169.254.7.7,mask=255.255.0.0,gw=0.0.0.0"});
+  Start();
+  EXPECT_EQ(Column(col::kMac), QStringList{"00 0E 0C 0A 07 07"});
+  EXPECT_EQ(Column(col::kAddress), QStringList{"169.254.7.7"});
+  // Both of pc1's addresses asked; only the link-local one could be answered.
+  QStringList from;
+  for (const auto& rx : Received(d.log)) from << QString::fromStdString(rx.from).section(':', 0, 0);
+  EXPECT_TRUE(from.contains("10.77.2.1"));
+  EXPECT_TRUE(from.contains("169.254.1.1"));
+}
+
+// Two interfaces with the same address (two links into one site): each pass leaves by its
+// own interface, so each link's devices hear one request from that address.
+TEST_F(FieldLabTest, TwoInterfacesWithOneAddressEachSendTheirOwnPass) {
+  lab->ComputerIpCommand({"addr", "add", "10.77.9.1/24", "dev", "pc0"});
+  lab->ComputerIpCommand({"addr", "add", "10.77.9.1/24", "dev", "pc1"});
+  lab->AddDeviceAddress(0, "10.77.9.2/24");
+  lab->AddDeviceAddress(1, "10.77.9.3/24");
+  const auto a = lab->StartEmulator(0, {"--device", kDeviceA});
+  const auto b = lab->StartEmulator(1, {"--device", kDeviceB});
+  Start();
+  for (const auto* log : {&a.log, &b.log}) {
+    int fromShared = 0;
+    for (const auto& rx : Received(*log)) fromShared += rx.from.rfind("10.77.9.1:", 0) == 0;
+    EXPECT_EQ(fromShared, 1) << ReadText(*log);
+  }
+}
+
 // Commissioning: a factory-fresh device in the wrong network, found, marked, given a free
 // address, and an address change that would clash asked about first.
 class CommissioningLabTest : public test::LabWindowTest {

@@ -149,6 +149,40 @@ TEST_F(SearchRunTest, SweepSendsToHosts1To255AndMovesTheProgressBar) {
   EXPECT_EQ(view.position, 0);
 }
 
+// A send error in the middle of a sweep (no route to one host, say): the other hosts are still
+// asked, the pass waits and collects, and the box names the host that was not asked.
+TEST_F(SearchRunTest, HostThatCannotBeSentToIsNamedAndTheSweepGoesOn) {
+  adapters.SetAddresses({"10.0.0.1"});
+  view.specific = true;
+  view.SetText(Field::SweepAddress, "192.168.0.0");
+  endpoint.failOnSend = 6;  // host 7
+  DeviceAnswers(5);
+  run.Refresh();
+  EXPECT_EQ(endpoint.payloads.size(), 254u);
+  EXPECT_EQ(endpoint.log.back(), "close");
+  EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 500), 1);
+  EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 05"});
+  EXPECT_EQ(dialogs.errors, QStringList{"These hosts could not be asked; the others were, and their answers are "
+                                        "listed:\n\n10.0.0.1: 192.168.0.7 (send failed)"});
+}
+
+// A VPN tunnel cannot broadcast: no broadcast pass and no error box for it, but a specific
+// host is asked through it.
+TEST_F(SearchRunTest, PointToPointLinkGetsNoBroadcastButAsksASpecificHost) {
+  adapters.SetAddresses({"10.0.0.1", "10.200.0.2"});
+  adapters.adapters[1].broadcast = false;
+  run.Run();
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
+  EXPECT_TRUE(dialogs.errors.isEmpty());
+  EXPECT_TRUE(view.report.contains("\tNot searched by broadcast: point-to-point link"));
+  endpoint.log.clear();
+  view.specific = true;
+  view.SetText(Field::SweepAddress, "10.200.0.9");
+  run.Refresh();
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 10.200.0.9:5051 from 10.0.0.1", "close", "open 10.200.0.2",
+                               "send 10.200.0.9:5051 from 10.200.0.2", "close"}));
+}
+
 TEST_F(SearchRunTest, StopEndsTheSweepAndLaterAddressesSendToHost1Only) {
   adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
   view.specific = true;
@@ -258,10 +292,8 @@ TEST_F(SearchRunTest, FourDigitPartReachesTheHostItSaysInDecimal) {
 
 TEST_F(SearchRunTest, FailedPassIsSkippedTheOthersRunAndTheAddressIsNamedAfterwards) {
   adapters.SetAddresses({"10.0.0.1", "10.0.1.1", "10.0.2.1"});
-  view.specific = true;
-  view.SetText(Field::SweepAddress, "10.20.30.0");
   DeviceAnswers(1);
-  endpoint.failOnSend = 3;  // during the first address's sweep
+  endpoint.failOnSend = 0;  // the first address's broadcast
   bool reportedAfterTheTable = false;
   dialogs.onShowError = [&] { reportedAfterTheTable = view.grid.RowCount() == 3; };
   run.Refresh();

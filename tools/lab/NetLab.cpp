@@ -234,8 +234,12 @@ void NetLab::AddDeviceAddress(int subnet, const std::string& cidr) {
   }
 }
 
-void NetLab::ComputerIpCommand(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {"ip", "-n", computer_};
+void NetLab::ComputerIpCommand(const std::vector<std::string>& args) { IpCommand(-1, args); }
+
+void NetLab::DeviceIpCommand(int subnet, const std::vector<std::string>& args) { IpCommand(subnet, args); }
+
+void NetLab::IpCommand(int subnet, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"ip", "-n", subnet < 0 ? computer_ : devices_.at(static_cast<std::size_t>(subnet))};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string out;
   if (!Run(argv, &out)) {

@@ -37,8 +37,10 @@ class NetLab {
   // emulated device there can answer from an address outside the computer's network.
   void AddDeviceAddress(int subnet, const std::string& cidr);
 
-  // Runs "ip <args>" in the computer namespace (the computer's own interfaces and addresses).
+  // Runs "ip <args>" in the computer namespace (the computer's own interfaces and addresses),
+  // or in a subnet's device namespace (its interface is "dev<subnet>").
   void ComputerIpCommand(const std::vector<std::string>& args);
+  void DeviceIpCommand(int subnet, const std::vector<std::string>& args);
 
   // Moves the calling thread into the computer namespace, or back home. Threads the caller
   // starts afterwards, and sockets it makes, belong to the namespace it is in.
@@ -67,6 +69,7 @@ class NetLab {
  private:
   NetLab() = default;
   std::string NsPath(int subnet) const;
+  void IpCommand(int subnet, const std::vector<std::string>& args);
 
   std::string prefix_;
   std::string computer_;
