@@ -11,6 +11,15 @@
 #include <QTest>
 #include <sstream>
 
+#include <fcntl.h>
+#include <linux/if_tun.h>
+#include <netinet/in.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+
 #include "table/DeviceTable.h"
 #include "table/view/StringGridView.h"
 #include "protocol/Messages.h"
@@ -416,6 +425,50 @@ TEST_F(FieldLabTest, TwoInterfacesWithOneAddressEachSendTheirOwnPass) {
     for (const auto& rx : Received(*log)) fromShared += rx.from.rfind("10.77.9.1:", 0) == 0;
     EXPECT_EQ(fromShared, 1) << ReadText(*log);
   }
+}
+
+// A VPN tunnel (a tun device held open here, as a VPN program holds it): it cannot broadcast,
+// so a search gets no broadcast pass through it and puts up no error box, and its block in the
+// report says so once; a specific host is still asked through it.
+TEST_F(FieldLabTest, PointToPointTunnelGetsNoBroadcastButCarriesASpecificSearch) {
+  const int tun = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+  if (tun < 0) DORIX_LAB_UNAVAILABLE("no /dev/net/tun");
+  ifreq request{};
+  request.ifr_flags = IFF_TUN | IFF_NO_PI;
+  std::strncpy(request.ifr_name, "vpn0", IFNAMSIZ - 1);
+  ASSERT_EQ(::ioctl(tun, TUNSETIFF, &request), 0) << std::strerror(errno);
+  lab->ComputerIpCommand({"addr", "add", "10.200.0.2", "peer", "10.200.0.1", "dev", "vpn0"});
+  lab->ComputerIpCommand({"link", "set", "vpn0", "up"});
+  lab->StartEmulator(0, {"--device", kDeviceA});
+  Start();
+  EXPECT_TRUE(h->dialogs->errors.isEmpty()) << h->dialogs->errors.join('\n').toStdString();
+  const QStringList memo = h->Get<QPlainTextEdit>("Memo")->toPlainText().split('\n');
+  EXPECT_EQ(memo.count("\tNot searched by broadcast: point-to-point link"), 1);
+  EXPECT_EQ(Column(col::kMac), QStringList{"00 0E 0C 01 00 01"});
+  // Nothing of the broadcast search went into the tunnel.
+  std::uint8_t packet[2048];
+  ::fcntl(tun, F_SETFL, O_NONBLOCK);
+  for (ssize_t n; (n = ::read(tun, packet, sizeof packet)) > 0;) {
+    EXPECT_FALSE(n >= 28 && packet[9] == IPPROTO_UDP && (packet[22] << 8 | packet[23]) == 5051)
+        << "a search request went into the tunnel";
+  }
+
+  h->Get<QRadioButton>("RadioButton2")->click();
+  Type("Edit1", "10.200.0.1");
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  EXPECT_TRUE(h->dialogs->errors.isEmpty()) << h->dialogs->errors.join('\n').toStdString();
+  // What went into the tunnel: the search request, from the tunnel's address to the device port.
+  bool seen = false;
+  for (ssize_t n; !seen && (n = ::read(tun, packet, sizeof packet)) > 0;) {
+    if (n < 28 || packet[9] != IPPROTO_UDP) continue;  // IPv6 router talk and the like
+    const Ipv4Address source(Ipv4Octets{packet[12], packet[13], packet[14], packet[15]});
+    const Ipv4Address destination(Ipv4Octets{packet[16], packet[17], packet[18], packet[19]});
+    const int port = packet[22] << 8 | packet[23];
+    seen = source == Ipv4Address(10, 200, 0, 2) && destination == Ipv4Address(10, 200, 0, 1) && port == 5051 &&
+           n == 28 + static_cast<ssize_t>(wire::kSearchRequestSize);
+  }
+  EXPECT_TRUE(seen);
+  ::close(tun);
 }
 
 // Commissioning: a factory-fresh device in the wrong network, found, marked, given a free
