@@ -75,17 +75,24 @@ class Waker {
   Waker(const Waker&) = delete;
   Waker& operator=(const Waker&) = delete;
   void Wake();
+  // Drains every wake-up waiting.
   void Reset();
   Handle ReadSide() const { return read_; }
+  // Windows: the loopback port the waker's socket is bound and connected to (0 elsewhere).
+  std::uint16_t Port() const { return port_; }
 
  private:
   Handle read_ = kNoSocket;
   Handle write_ = kNoSocket;
-  [[maybe_unused]] std::uint16_t port_ = 0;  // Windows: the loopback port it sends itself a byte on
+  std::uint16_t port_ = 0;  // Windows: the loopback port it sends itself a byte on
 };
 
-// Waits up to timeoutMs until one of the sockets has a datagram or the waker fires; returns the
-// indexes of the ready sockets (empty on timeout or wake-up).
-std::vector<std::size_t> WaitReadable(const std::vector<Handle>& sockets, const Waker& waker, int timeoutMs);
+// Waits up to timeoutMs until one of the sockets has a datagram or the waker fires. The ready
+// sockets are given whether or not the waker fired too, so that a wake-up never hides them.
+struct Readiness {
+  std::vector<std::size_t> sockets;  // indexes of the ready sockets
+  bool woken = false;
+};
+Readiness WaitReadable(const std::vector<Handle>& sockets, const Waker& waker, int timeoutMs);
 
 }  // namespace dorix::net

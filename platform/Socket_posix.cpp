@@ -207,16 +207,16 @@ void Waker::Reset() {
   }
 }
 
-std::vector<std::size_t> WaitReadable(const std::vector<Handle>& sockets, const Waker& waker, int timeoutMs) {
+Readiness WaitReadable(const std::vector<Handle>& sockets, const Waker& waker, int timeoutMs) {
   std::vector<pollfd> fds;
   fds.reserve(sockets.size() + 1);
   for (const Handle s : sockets) fds.push_back({s, POLLIN, 0});
   fds.push_back({waker.ReadSide(), POLLIN, 0});
-  std::vector<std::size_t> ready;
-  const int rc = ::poll(fds.data(), fds.size(), timeoutMs);
-  if (rc <= 0 || (fds.back().revents & POLLIN)) return ready;
+  Readiness ready;
+  if (::poll(fds.data(), fds.size(), timeoutMs) <= 0) return ready;
+  ready.woken = (fds.back().revents & POLLIN) != 0;
   for (std::size_t i = 0; i < sockets.size(); ++i) {
-    if (fds[i].revents & (POLLIN | POLLERR)) ready.push_back(i);
+    if (fds[i].revents & (POLLIN | POLLERR)) ready.sockets.push_back(i);
   }
   return ready;
 }

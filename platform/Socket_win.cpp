@@ -36,11 +36,21 @@ const char* KnownText(int number) {
   }
 }
 
+// The system's text in the user's language, as UTF-8 like every message of the program (the
+// ANSI form would be in the code page, garbled once read as UTF-8 on a non-English Windows).
 std::string SystemText(int number) {
-  char* text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 static_cast<DWORD>(number), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string s = text ? text : "";
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 static_cast<DWORD>(number), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string s;
+  if (text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n > 1) {
+      s.resize(static_cast<std::size_t>(n));
+      WideCharToMultiByte(CP_UTF8, 0, text, -1, s.data(), n, nullptr, nullptr);
+      s.resize(static_cast<std::size_t>(n - 1));  // without the final NUL
+    }
+  }
   LocalFree(text);
   while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.pop_back();
   return s.empty() ? KnownText(number) : s;
@@ -142,10 +152,18 @@ void Close(Handle s) {
   if (s != kNoSocket) ::closesocket(S(s));
 }
 
-// select() waits on sockets only: the waker is a loopback socket that sends to itself.
+// select() waits on sockets only: the waker is a loopback socket that sends to itself. It is
+// connected to itself, so a datagram from any other program is dropped by the system and can
+// never keep it readable.
 Waker::Waker() {
   read_ = OpenUdp();
   port_ = BindForRequests(read_, 0x7F000001u, 0).port;
+  const sockaddr_in self = ToSockaddr(0x7F000001u, port_);
+  if (::connect(S(read_), reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0) {
+    const int e = WSAGetLastError();
+    Close(read_);
+    ThrowSocketError(e);
+  }
   SetNonBlocking(read_);
   write_ = read_;
 }
@@ -153,11 +171,8 @@ Waker::Waker() {
 Waker::~Waker() { Close(read_); }
 
 void Waker::Wake() {
-  const std::uint8_t b = 1;
-  try {
-    SendTo(write_, {}, {0x7F000001u, port_}, std::span(&b, 1));
-  } catch (...) {
-  }
+  const char b = 1;
+  ::send(S(write_), &b, 1, 0);  // a full queue is awake already
 }
 
 void Waker::Reset() {
@@ -169,16 +184,17 @@ void Waker::Reset() {
   }
 }
 
-std::vector<std::size_t> WaitReadable(const std::vector<Handle>& sockets, const Waker& waker, int timeoutMs) {
+Readiness WaitReadable(const std::vector<Handle>& sockets, const Waker& waker, int timeoutMs) {
   fd_set set;
   FD_ZERO(&set);
   for (const Handle s : sockets) FD_SET(S(s), &set);
   FD_SET(S(waker.ReadSide()), &set);
   timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-  std::vector<std::size_t> ready;
-  if (::select(0, &set, nullptr, nullptr, &tv) <= 0 || FD_ISSET(S(waker.ReadSide()), &set)) return ready;
+  Readiness ready;
+  if (::select(0, &set, nullptr, nullptr, &tv) <= 0) return ready;
+  ready.woken = FD_ISSET(S(waker.ReadSide()), &set) != 0;
   for (std::size_t i = 0; i < sockets.size(); ++i) {
-    if (FD_ISSET(S(sockets[i]), &set)) ready.push_back(i);
+    if (FD_ISSET(S(sockets[i]), &set)) ready.sockets.push_back(i);
   }
   return ready;
 }

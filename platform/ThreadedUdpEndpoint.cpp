@@ -111,7 +111,10 @@ void ThreadedUdpEndpoint::Broadcast(std::span<const std::uint8_t> bytes, std::ui
 void ThreadedUdpEndpoint::ReceiveLoop() {
   std::vector<std::uint8_t> buffer(std::max<std::size_t>(bufferSize, 1));
   while (!stop_) {
-    for (const std::size_t i : net::WaitReadable(sockets_, waker_, 1000)) {
+    const net::Readiness ready = net::WaitReadable(sockets_, waker_, 1000);
+    // A wake-up without a stop is drained here, so it never keeps the wait returning at once.
+    if (ready.woken && !stop_) waker_.Reset();
+    for (const std::size_t i : ready.sockets) {
       while (!stop_) {
         std::optional<net::Received> r;
         try {

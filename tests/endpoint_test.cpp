@@ -342,3 +342,36 @@ TEST_F(EndpointTest, WithoutThreadedEventTheHandlerIsPostedToTheUserInterface) {
 
 }  // namespace
 }  // namespace dorix
+
+namespace dorix {
+namespace {
+
+// A wake-up never hides a socket that has a datagram, and a datagram from another program to
+// the waker's own socket (Windows: a loopback port any local program can send to) never wakes
+// it: otherwise the receiving thread would spin and hear nothing.
+TEST(WakerTest, WakeUpsNeverHideADatagramAndStrangersCannotWakeIt) {
+  net::Waker waker;
+  TestSocket device;
+  const net::Handle s = net::OpenUdp();
+  const std::uint16_t port = net::BindForRequests(s, 0x7F000001u, 0).port;
+  net::SetNonBlocking(s);
+  device.SendTo("127.0.0.1", port, {1, 2, 3});
+  waker.Wake();
+  ASSERT_TRUE(test::WaitFor([&] { return !net::WaitReadable({s}, waker, 50).sockets.empty(); }));
+  const net::Readiness both = net::WaitReadable({s}, waker, 50);
+  EXPECT_TRUE(both.woken);
+  EXPECT_EQ(both.sockets, std::vector<std::size_t>{0});
+  waker.Reset();
+  std::uint8_t buf[16];
+  ASSERT_TRUE(net::ReceiveFrom(s, buf).has_value());
+  EXPECT_FALSE(net::WaitReadable({s}, waker, 50).woken);
+  if (waker.Port() != 0) {
+    TestSocket stranger;
+    stranger.SendTo("127.0.0.1", waker.Port(), {9});
+    EXPECT_FALSE(net::WaitReadable({s}, waker, 200).woken) << "a stray datagram woke the waker";
+  }
+  net::Close(s);
+}
+
+}  // namespace
+}  // namespace dorix

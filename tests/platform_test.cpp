@@ -72,3 +72,43 @@ TEST(RunGuardedTest, ShowsTheErrorAndReturnsNormally) {
 
 }  // namespace
 }  // namespace dorix
+
+#include "platform/DeviceText.h"
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace dorix {
+namespace {
+
+// What each byte 0x80 to 0xFF of a device text reads as. Windows: the active code page, here
+// Windows-1252 (its five unassigned bytes keep their own code); elsewhere Latin-1.
+char16_t Expected(int byte) {
+#ifdef _WIN32
+  static constexpr char16_t k1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                         0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  if (byte < 0xA0) return k1252[byte - 0x80];
+#endif
+  return static_cast<char16_t>(byte);
+}
+
+TEST(DeviceTextTest, EveryHighByteIsOneCharacterOfTheSystemsSetAndGoesBackAsItCame) {
+#ifdef _WIN32
+  ASSERT_EQ(::GetACP(), 1252u) << "the table below is Windows-1252's; the Wine runs use en_US";
+#endif
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    const std::string in(1, static_cast<char>(byte));
+    const QString text = DeviceText(in);
+    ASSERT_EQ(text.size(), 1) << std::hex << byte;
+    EXPECT_EQ(text.front().unicode(), Expected(byte)) << std::hex << byte;
+    EXPECT_EQ(DeviceBytes(text), in) << std::hex << byte;
+  }
+  // A character the set lacks is refused, never sent as a look-alike.
+  EXPECT_FALSE(DeviceBytes(QString::fromUtf8("\xCE\xA9")).has_value());  // Ω
+  EXPECT_EQ(DeviceBytes(QString::fromUtf8("caf\xC3\xA9")), std::string("caf\xE9"));
+}
+
+}  // namespace
+}  // namespace dorix

@@ -185,7 +185,7 @@ TEST(TableSafetyTest, CopyAndExportNeutraliseFormulasAndControlCharacters) {
       {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
       {"@SUM(1+1)", "'@SUM(1+1)"},
       {"-2+3", "'-2+3"},
-      {"\x1B[31mred\x85", "\uFFFD[31mred\uFFFD"},  // ESC and a C1 code
+      {"\x1B[31mred\x81", "\uFFFD[31mred\uFFFD"},  // ESC, and a C1 code in Latin-1 and Windows-1252 alike
       {"\tx", "'\tx"},
       {"\rx", "'\uFFFDx"},
       {"fine", "fine"}};

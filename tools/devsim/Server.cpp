@@ -78,7 +78,7 @@ void Serve(net::Handle s, Emulator& emulator, const Options& options, std::FILE*
   std::vector<std::uint8_t> buf(65536);
   net::Waker never;  // the loop ends by its deadline or a signal, checked every 200 ms
   while (!stop && (options.maxSeconds == 0 || std::chrono::steady_clock::now() < deadline)) {
-    if (net::WaitReadable({s}, never, 200).empty()) continue;
+    if (net::WaitReadable({s}, never, 200).sockets.empty()) continue;
     std::optional<net::Received> r;
     try {
       r = net::ReceiveFrom(s, buf);
