@@ -4,6 +4,7 @@
 #include <charconv>
 #include <fstream>
 #include <limits>
+#include <map>
 
 namespace dorix::devsim {
 
@@ -49,6 +50,16 @@ std::string Trimmed(std::string line) {
   return line;
 }
 
+// The options that take a number, and the range each allows.
+const std::map<std::string, std::pair<int, int>>& NumberOptions() {
+  static const std::map<std::string, std::pair<int, int>> options = {
+      {"--count", {0, 100000}},
+      {"--delay-ms", {0, std::numeric_limits<int>::max()}},
+      {"--port", {0, 65535}},
+      {"--max-seconds", {0, std::numeric_limits<int>::max()}}};
+  return options;
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
@@ -64,7 +75,6 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     o.devices.push_back(*device);
     return true;
   };
-  constexpr int kMax = std::numeric_limits<int>::max();
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool takesValue = a == "--device" || a == "--devices" || a == "--count" || a == "--first" ||
@@ -90,10 +100,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         line = Trimmed(line);
         if (!line.empty() && !addDevice(line)) return fail(error);
       }
-    } else if (a == "--count") {
-      const auto n = number(0, 100000);
+    } else if (const auto limit = NumberOptions().find(a); limit != NumberOptions().end()) {
+      const auto n = number(limit->second.first, limit->second.second);
       if (!n) return fail(error);
-      o.count = *n;
+      if (a == "--count") o.count = *n;
+      if (a == "--delay-ms") o.delayMs = *n;
+      if (a == "--port") o.port = static_cast<std::uint16_t>(*n);
+      if (a == "--max-seconds") o.maxSeconds = *n;
     } else if (a == "--first" || a == "--bind") {
       const auto address = Ipv4Address::Read(value);
       if (!address) return fail(a + " needs an address A.B.C.D, not '" + value + "'");
@@ -106,22 +119,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       o.paired = true;
     } else if (a == "--junk") {
       o.junk = true;
-    } else if (a == "--delay-ms") {
-      const auto n = number(0, kMax);
-      if (!n) return fail(error);
-      o.delayMs = *n;
-    } else if (a == "--port") {
-      const auto n = number(0, 65535);
-      if (!n) return fail(error);
-      o.port = static_cast<std::uint16_t>(*n);
     } else if (a == "--log") {
       o.logPath = value;
     } else if (a == "--ready-file") {
       o.readyPath = value;
-    } else if (a == "--max-seconds") {
-      const auto n = number(0, kMax);
-      if (!n) return fail(error);
-      o.maxSeconds = *n;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else {
