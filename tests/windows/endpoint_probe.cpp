@@ -60,7 +60,7 @@ int Passes(const std::vector<std::string>& ips) {
     std::printf("records %zu\n", origins.size());
     for (std::size_t i = 0; i < origins.size(); ++i) {
       const DeviceRecord r = ReadDeviceRecord(records.subspan(i * wire::record::kSize).first<wire::record::kSize>());
-      std::printf("record %s %s heard %s\n", MacText(r.mac).c_str(), DottedQuad(r.address).c_str(),
+      std::printf("record %s %s heard %s\n", MacText(r.mac).c_str(), Ipv4Address(r.address).Text().c_str(),
                   Ipv4Address(origins[i].heardOn.ip).Text().c_str());
     }
   });
