@@ -151,7 +151,8 @@ TEST(DeviceTextTest, EveryByteRoundTrips) {
 }
 
 TEST(DeviceTextTest, CharacterWithoutSingleByteFormHasNoBytes) {
-  EXPECT_FALSE(DeviceBytes(QString::fromUtf8("10.0.0.1€")).has_value());
+  // Ω is in neither Latin-1 nor Windows-1252 (where € is, at 0x80).
+  EXPECT_FALSE(DeviceBytes(QString::fromUtf8("10.0.0.1Ω")).has_value());
   EXPECT_EQ(DeviceBytes(QString()), std::string());
 }
 
