@@ -184,9 +184,11 @@ void TSearchFrm::Guarded(const std::function<void()>& handler) {
 }
 
 void TSearchFrm::closeEvent(QCloseEvent* event) {
-  // A close asked for during a sweep waits until the sweep, the table and Refresh are done.
+  // A close asked for during a sweep ends the sweep at its next host, then the window closes
+  // once the table and Refresh are done.
   if (handlersRunning_ > 0) {
     closeRequested_ = true;
+    search_.Stop();
     event->ignore();
     return;
   }

@@ -1,6 +1,7 @@
 #include "platform/Waits.h"
 
-#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -8,6 +9,10 @@ namespace dorix {
 
 void SystemWaits::Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-void SystemWaits::ProcessMessages() { QCoreApplication::processEvents(); }
+void SystemWaits::Pump(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+  loop.exec();
+}
 
 }  // namespace dorix

@@ -102,9 +102,9 @@ void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> 
       unasked << QStringLiteral("%1 (%2)").arg(QString::fromStdString(to.Text()),
                                                QString::fromUtf8(e.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
     }
-    // STOP can be clicked only here.
-    c_.waits.ProcessMessages();
-    c_.waits.Sleep(kSweepHostWaitMs);
+    // The window handles its messages all through the step: STOP or a close ends the sweep
+    // here, before the next host.
+    c_.waits.Pump(kSweepHostWaitMs);
     if (!c_.state.scanning) break;
   }
 }

@@ -131,9 +131,11 @@ class FakeWaits : public Waits {
     sleeps.push_back(ms);
     if (onSleep) onSleep(ms);
   }
-  void ProcessMessages() override {
+  // A sweep's step: counted as a pump and as a wait of its length.
+  void Pump(int ms) override {
     ++pumps;
     if (onPump) onPump(pumps);
+    Sleep(ms);
   }
   std::vector<int> sleeps;
   int pumps = 0;

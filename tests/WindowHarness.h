@@ -25,10 +25,11 @@ class PumpingWaits : public Waits {
     if (onSleep) onSleep(ms);
     if (scale_ > 0) QThread::msleep(static_cast<unsigned long>(ms * scale_));
   }
-  void ProcessMessages() override {
+  void Pump(int ms) override {
     ++pumps;
     if (onPump) onPump(pumps);
     QCoreApplication::processEvents();
+    Sleep(ms);
   }
   std::vector<int> sleeps;
   int pumps = 0;

@@ -7,6 +7,10 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QAccessible>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
 
 #include "interfaces/LocalAddresses.h"
 #include "table/DeviceTable.h"
@@ -193,7 +197,7 @@ TEST(WindowTest, ClickOnADeviceRowFillsThePanelAndADoubleClickOpensItsPage) {
   EXPECT_EQ(h.Edit("MacS")->text(), "00 0E 0C 0A FF 06");
 }
 
-TEST(WindowTest, CloseDuringASweepWaitsForTheSweepToEnd) {
+TEST(WindowTest, CloseDuringASweepEndsItAtTheNextHostAndThenTheWindow) {
   auto waits = std::make_unique<test::PumpingWaits>();
   auto* w = waits.get();
   WindowHarness h({Adapter("lo-test", {{"127.0.0.1", "255.0.0.0"}})}, std::move(waits));
@@ -206,12 +210,62 @@ TEST(WindowTest, CloseDuringASweepWaitsForTheSweepToEnd) {
     if (pump == 6) visibleAfterClose = h.form->isVisible();
   };
   h.Get<QPushButton>("IPRefresh")->click();
-  EXPECT_EQ(w->pumps, 255);
-  EXPECT_TRUE(visibleAfterClose);
+  EXPECT_EQ(w->pumps, 5);  // the close ended the sweep after host 5
   EXPECT_TRUE(test::WaitFor([&] {
     QCoreApplication::processEvents();
     return !h.form->isVisible();
   }));
+}
+
+// The sweep's steps run on the event loop: during a sweep the window answers a screen reader at
+// once, and STOP ends the sweep before the next host; no request leaves after it.
+TEST(WindowTest, DuringASweepTheWindowAnswersAtOnceAndStopEndsItAtTheNextHost) {
+  auto e = std::make_unique<test::FakeEndpoint>();
+  test::FakeEndpoint* endpoint = e.get();
+  WindowHarness h({Adapter("eth0", {{"10.0.0.9", "255.255.255.0"}})}, std::make_unique<SystemWaits>(), {},
+                  std::move(e));
+  h.form->show();
+  h.Get<QRadioButton>("RadioButton2")->click();
+  h.Edit("Edit1")->setText("10.0.0.0");
+  qint64 slowest = -1;
+  std::size_t sentAtStop = 0;
+  QElapsedTimer sweep;
+  // A question from a screen reader every 50 ms while the sweep runs, then STOP.
+  QTimer asker;
+  asker.setInterval(50);
+  int asked = 0;
+  // The questions' pace: one each 50 ms while the loop runs all the time, one a step (100 ms)
+  // when the window is blocked between hosts.
+  QElapsedTimer firstTick;
+  qint64 lastTickAt = 0;
+  QObject::connect(&asker, &QTimer::timeout, [&] {
+    if (!firstTick.isValid()) firstTick.start();
+    lastTickAt = firstTick.elapsed();
+    QElapsedTimer posted;
+    posted.start();
+    QTimer::singleShot(0, [&, posted] {
+      const QString name =
+          QAccessible::queryAccessibleInterface(h.Get("Edit6"))->text(QAccessible::Name);
+      EXPECT_EQ(name, "Software Port");
+      slowest = std::max(slowest, posted.elapsed());
+    });
+    if (++asked == 8) {
+      sentAtStop = endpoint->payloads.size();
+      h.Get<QPushButton>("BitBtn1")->click();
+      asker.stop();
+    }
+  });
+  asker.start();
+  sweep.start();
+  h.Get<QPushButton>("IPRefresh")->click();  // returns when the sweep has ended
+  EXPECT_GE(slowest, 0);
+  EXPECT_LT(slowest, 200) << "a screen reader's question waited " << slowest << " ms";
+  const qint64 averageGap = lastTickAt / (asked - 1);
+  EXPECT_LT(averageGap, 80) << "the window took its messages only every " << averageGap << " ms";
+  EXPECT_LT(sweep.elapsed(), 5000);  // not the 25.5 s of a whole sweep
+  EXPECT_EQ(endpoint->payloads.size(), sentAtStop);  // no request after STOP
+  EXPECT_GT(sentAtStop, 0u);
+  EXPECT_FALSE(h.Get("IPRefresh")->isHidden());
 }
 
 TEST(WindowTest, ExitClosesTheEndpointAndTheWindow) {
