@@ -208,5 +208,30 @@ TEST(OptionsTest, GeneratedDevicesFollowTheirOptions) {
   EXPECT_EQ(parsed.options->devices[1].record.mac, (wire::Mac{0x0A, 0x0B, 0x0C, 0, 0, 2}));
 }
 
+// A lossy network: a device misses a request or its answer is lost, each with the given
+// probability, the same way on every run with the same seed.
+TEST(EmulatorLossTest, LosesRequestsAndAnswersRepeatablyBySeed) {
+  const auto answered = [](double loss, std::uint32_t seed) {
+    Emulator e(GenerateDevices(200, {10, 0, 0, 10}));
+    e.SetLoss(loss, seed);
+    return e.Handle(Search()).size();
+  };
+  EXPECT_EQ(answered(0.0, 7), 200u);
+  const std::size_t lossy = answered(0.1, 7);
+  EXPECT_EQ(answered(0.1, 7), lossy);  // the same seed, the same losses
+  // 0.9 x 0.9 of 200 is 162; a seeded draw stays near it.
+  EXPECT_GE(lossy, 140u);
+  EXPECT_LE(lossy, 185u);
+  EXPECT_EQ(answered(1.0, 7), 0u);
+}
+
+TEST(OptionsTest, LossIsAPercentageWithASeed) {
+  const ParsedOptions parsed = ParseOptions({"--loss", "10", "--seed", "42"});
+  ASSERT_TRUE(parsed.options);
+  EXPECT_EQ(parsed.options->lossPercent, 10);
+  EXPECT_EQ(parsed.options->seed, 42);
+  EXPECT_EQ(ParseOptions({"--loss", "101"}).error, "--loss needs a number from 0 to 100, not '101'");
+}
+
 }  // namespace
 }  // namespace dorix::devsim

@@ -130,11 +130,17 @@ std::vector<Answer> Emulator::Handle(const std::vector<std::uint8_t>& request) {
   return {};
 }
 
-std::vector<Answer> Emulator::AnswerSearch() const {
+bool Emulator::Lost() {
+  return loss_ > 0 && std::uniform_real_distribution<double>(0.0, 1.0)(random_) < loss_;
+}
+
+std::vector<Answer> Emulator::AnswerSearch() {
   std::vector<Answer> out;
   for (const EmulatedDevice& d : devices_) {
+    if (Lost()) continue;  // this device missed the request
     const auto rec = WriteDeviceRecord(d.record);
     for (int copy = 0; copy < d.repeat; ++copy) {
+      if (Lost()) continue;  // this answer was lost on its way
       // Two records share a datagram only when they would leave the same way.
       const bool pairs = paired_ && !out.empty() && out.back().bytes.size() == wire::record::kSize &&
                          out.back().broadcast == d.broadcast && (!d.broadcast || out.back().from == d.record.address);
@@ -152,6 +158,7 @@ std::vector<Answer> Emulator::AnswerAlter(const AlterContent& change) {
   const auto dev = std::find_if(devices_.begin(), devices_.end(),
                                 [&](const EmulatedDevice& d) { return d.record.mac == change.mac; });
   if (dev == devices_.end()) return {};  // addressed to another device
+  if (Lost()) return {};                   // it never heard the change
   // The answer leaves as the device's search answers do, from its address before the change.
   Answer answer{{}, dev->broadcast, dev->record.address};
   if (dev->refuse) {
@@ -168,7 +175,7 @@ std::vector<Answer> Emulator::AnswerAlter(const AlterContent& change) {
     r.softwareIp = change.full->softwareIp;
     r.terminalId = change.full->terminalId;
   }
-  if (dev->silent) return {};
+  if (dev->silent || Lost()) return {};  // applied; the answer is not sent, or lost
   const auto accepted = AlterReply(true);
   answer.bytes.assign(accepted.begin(), accepted.end());
   return {answer};

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ class Emulator {
 
   // Records go one per datagram, or two per 1024-byte datagram when paired.
   void SetPaired(bool paired) { paired_ = paired; }
+  // A lossy network, as Wi-Fi bridges and busy switches make it: each device misses a request,
+  // and each answer is lost, with this probability (0 to 1), drawn from a generator seeded
+  // here so that a run repeats.
+  void SetLoss(double probability, std::uint32_t seed) {
+    loss_ = probability;
+    random_.seed(seed);
+  }
 
   // The datagrams to send back; none for what is not understood.
   std::vector<Answer> Handle(const std::vector<std::uint8_t>& request);
@@ -50,11 +58,14 @@ class Emulator {
   const std::vector<EmulatedDevice>& Devices() const { return devices_; }
 
  private:
-  std::vector<Answer> AnswerSearch() const;
+  std::vector<Answer> AnswerSearch();
   std::vector<Answer> AnswerAlter(const AlterContent& change);
+  bool Lost();
 
   std::vector<EmulatedDevice> devices_;
   bool paired_ = false;
+  double loss_ = 0;
+  std::mt19937 random_;
 };
 
 std::string Hex(const std::uint8_t* data, std::size_t size);

@@ -29,7 +29,10 @@ const char kUsage[] =
     "  --port N          port to listen on (default 5051)\n"
     "  --log FILE        log every datagram received and sent (default: standard error)\n"
     "  --ready-file FILE written once the port is bound\n"
-    "  --max-seconds N   end after N seconds (default: run until SIGINT or SIGTERM)\n";
+    "  --max-seconds N   end after N seconds (default: run until SIGINT or SIGTERM)\n"
+    "  --loss P          a lossy network: each device misses a request, and each answer is\n"
+    "                    lost, with P percent probability (default 0)\n"
+    "  --seed N          seed of the losses, so that a run repeats (default 1)\n";
 
 namespace {
 
@@ -56,7 +59,9 @@ const std::map<std::string, std::pair<int, int>>& NumberOptions() {
       {"--count", {0, 100000}},
       {"--delay-ms", {0, std::numeric_limits<int>::max()}},
       {"--port", {0, 65535}},
-      {"--max-seconds", {0, std::numeric_limits<int>::max()}}};
+      {"--max-seconds", {0, std::numeric_limits<int>::max()}},
+      {"--loss", {0, 100}},
+      {"--seed", {0, std::numeric_limits<int>::max()}}};
   return options;
 }
 
@@ -79,7 +84,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     const bool takesValue = a == "--device" || a == "--devices" || a == "--count" || a == "--first" ||
                             a == "--mac-prefix" || a == "--delay-ms" || a == "--bind" || a == "--port" ||
-                            a == "--log" || a == "--ready-file" || a == "--max-seconds";
+                            a == "--log" || a == "--ready-file" || a == "--max-seconds" ||
+                            a == "--loss" || a == "--seed";
     std::string value;
     if (takesValue) {
       if (i + 1 >= args.size()) return fail(a + " needs a value");
@@ -107,6 +113,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
       if (a == "--delay-ms") o.delayMs = *n;
       if (a == "--port") o.port = static_cast<std::uint16_t>(*n);
       if (a == "--max-seconds") o.maxSeconds = *n;
+      if (a == "--loss") o.lossPercent = *n;
+      if (a == "--seed") o.seed = *n;
     } else if (a == "--first" || a == "--bind") {
       const auto address = Ipv4Address::Read(value);
       if (!address) return fail(a + " needs an address A.B.C.D, not '" + value + "'");

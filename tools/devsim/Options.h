@@ -27,6 +27,8 @@ struct Options {
   std::string logPath;
   std::string readyPath;
   int maxSeconds = 0;  // 0: until SIGINT or SIGTERM
+  int lossPercent = 0;  // each request missed and each answer lost with this probability
+  int seed = 1;
   bool help = false;
 };
 

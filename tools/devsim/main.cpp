@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
 
   devsim::Emulator emulator(options.devices);
   emulator.SetPaired(options.paired);
+  emulator.SetLoss(options.lossPercent / 100.0, static_cast<std::uint32_t>(options.seed));
   devsim::Serve(s, emulator, options, log, gStop);
   net::Close(s);
   return 0;
