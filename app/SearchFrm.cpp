@@ -3,30 +3,29 @@
 #include <QAction>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QGuiApplication>
-#include <QMenu>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QTextCursor>
 #include <algorithm>
 #include <set>
-#include <QKeyEvent>
-#include <QScreen>
-#include <QTextCursor>
 
 #include "app/KeyFilter.h"
 #include "change/Selection.h"
 #include "commissioning/FreeAddress.h"
 #include "commissioning/TableText.h"
 #include "interfaces/LocalAddresses.h"
-#include "table/DeviceTable.h"
-#include "window/Inventory.h"
 #include "platform/ErrorGuard.h"
 #include "platform/SaveFile.h"
 #include "platform/ThreadedUdpEndpoint.h"
 #include "platform/widgets/QtPlatform.h"
 #include "platform/widgets/TextFit.h"
+#include "table/DeviceTable.h"
+#include "window/Inventory.h"
 #include "ui_SearchFrm.h"
 
 // The window's icon is compiled into the library; a static library must ask for it.

@@ -1,12 +1,12 @@
 #include "search/SearchRun.h"
 
-#include "commissioning/DeviceNotes.h"
-#include "table/DeviceTable.h"
-#include "interfaces/Passes.h"
-
 #include <exception>
+
+#include "commissioning/DeviceNotes.h"
+#include "interfaces/Passes.h"
 #include "platform/ScopeExit.h"
 #include "protocol/Messages.h"
+#include "table/DeviceTable.h"
 #include "window/Inventory.h"
 
 namespace dorix {
