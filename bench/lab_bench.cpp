@@ -1,9 +1,11 @@
 // Start-up and a broadcast run of the real window with the real endpoint and waits, against
-// emulated devices in the private network lab (one subnet, five devices). Both include the
-// fixed 500 ms wait of one search pass; what is above it is the program's own time.
+// emulated devices in the private network lab (five devices on the first subnet; the second
+// is used by the lossy-network measurement). The timed runs include the fixed 500 ms wait of
+// each search pass; what is above it is the program's own time.
 // Needs root or unprivileged user namespaces.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -44,6 +46,30 @@ void BM_BroadcastRun(benchmark::State& state) {
 }
 BENCHMARK(BM_BroadcastRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly();
 
+// A lossy site: 200 devices on the second subnet, each missing a request and each answer lost
+// with the given percentage (seeded, so that each run draws the same losses): how many one
+// search lists. The baseline a repeat schedule is measured against.
+void BM_DevicesFoundOnALossyNetwork(benchmark::State& state) {
+  const auto loss = std::to_string(state.range(0));
+  const auto emulator = gLab->StartEmulator(1, {"--count", "200", "--first", "10.77.2.10", "--mac-prefix", "02:00:02",
+                                                "--loss", loss, "--seed", "7"});
+  auto form = MakeWindow();
+  auto* refresh = form->findChild<QPushButton*>("IPRefresh");
+  auto* grid = form->findChild<QWidget*>("StringGrid");
+  double found = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    refresh->click();
+    // The other subnet's five devices are not counted.
+    found += qobject_cast<QAbstractItemView*>(grid)->model()->rowCount() - 1 - 5;
+    ++runs;
+  }
+  state.counters["found_of_200"] = found / runs;
+  form.reset();
+  gLab->Stop(emulator.pid);
+}
+BENCHMARK(BM_DevicesFoundOnALossyNetwork)->Arg(0)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +78,7 @@ int main(int argc, char** argv) {
     std::cerr << "lab_bench: " << why << "\n";
     return 1;
   }
-  gLab = lab::NetLab::Create(1, why);
+  gLab = lab::NetLab::Create(2, why);
   if (!gLab) {
     std::cerr << "lab_bench: " << why << "\n";
     return 1;
