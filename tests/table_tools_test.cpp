@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -223,6 +224,31 @@ TEST(TableSafetyTest, CopyAndExportNeutraliseFormulasAndControlCharacters) {
 TEST_F(TableToolsTest, CancelledExportWritesNothing) {
   Action("ExportTable")->trigger();  // no path chosen
   EXPECT_TRUE(H().dialogs->errors.isEmpty());
+}
+
+// Alter on the window: settings the table would mark are asked about first; No sends nothing
+// and keeps what was typed.
+TEST_F(TableToolsTest, AlterAsksAboutSettingsTheTableWouldMarkAndNoKeepsThePanel) {
+  Select(2);
+  H().Edit("Mask2")->setText("0");  // 255.0.255.0
+  QTest::mouseClick(H().Get<QPushButton>("Alter"), Qt::LeftButton);
+  ASSERT_EQ(H().dialogs->questions.size(), 1);
+  EXPECT_TRUE(H().dialogs->questions[0].startsWith("Its subnet mask 255.0.255.0 is not contiguous"))
+      << H().dialogs->questions[0].toStdString();
+  EXPECT_TRUE(H().dialogs->messages.isEmpty());  // nothing sent, so nothing answered
+  EXPECT_EQ(H().Edit("Mask2")->text(), "0");
+  EXPECT_EQ(H().Edit("MacS")->text(), "00 0E 0C 0A FF 02");
+}
+
+// After a change the panel still shows the device, but its row is from before the change.
+TEST_F(TableToolsTest, AlterAfterAChangeSaysTheTableIsFromBeforeIt) {
+  Select(2);
+  QTest::mouseClick(H().Get<QPushButton>("Alter"), Qt::LeftButton);
+  QTest::mouseClick(H().Get<QPushButton>("Alter"), Qt::LeftButton);
+  EXPECT_EQ(H().dialogs->messages,
+            (QStringList{"No device answered the change. It may not have been applied: search again to check.",
+                         "The table is from before the change: search again (Refresh) once the device has restarted, "
+                         "then select it in the table."}));
 }
 
 TEST_F(TableToolsTest, FreeAddressSkipsTheComputerAndTheListedDevices) {
