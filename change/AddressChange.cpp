@@ -141,7 +141,7 @@ void AddressChange::Send(const std::vector<std::uint8_t>& message) {
   // The change goes by broadcast: an interface that cannot broadcast is left out.
   std::vector<LocalAddress> places = SearchedPlaces(c_.state.report);
   std::erase_if(places, [](const LocalAddress& a) { return !a.broadcast; });
-  const PassFailures passes = RunPasses(places, c_.endpoint, c_.waits, kAlterWaitMs, [&](const LocalAddress&, QStringList&) {
+  const PassFailures passes = RunPasses(places, c_.endpoint, c_.waits, {{0}, kAlterWaitMs}, [&](const LocalAddress&, QStringList&) {
     c_.endpoint.Broadcast(message, wire::kDiscoveryPort);
   });
   const bool sent = passes.completed > 0;

@@ -41,8 +41,9 @@ QByteArray CsvFile(const StringGrid& grid) {
 }
 
 std::vector<int> AllDeviceRows(const StringGrid& grid) {
-  const auto rows = grid.DeviceRows();
-  return {rows.begin(), rows.end()};
+  std::vector<int> rows;
+  for (const int row : grid.DeviceRows()) rows.push_back(row);
+  return rows;
 }
 
 }  // namespace dorix

@@ -1,5 +1,6 @@
 #include "interfaces/Passes.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/Errors.h"
@@ -12,8 +13,8 @@ QString OneLine(const char* what) { return QString::fromUtf8(what).replace(QStri
 
 }  // namespace
 
-PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& endpoint, Waits& waits, int waitMs,
-                       const PassSend& send) {
+PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& endpoint, Waits& waits,
+                       const PassSchedule& schedule, const PassSend& send) {
   PassFailures failures;
   for (const LocalAddress& a : addresses) {
     if (a.ip.IsUnspecified()) continue;  // an adapter without an address
@@ -22,9 +23,14 @@ PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& 
       endpoint.SetBindingInterface(a.ifIndex);
       endpoint.Open();
       QStringList unasked;
-      send(a, unasked);
       // Answers are collected by the receiving thread meanwhile.
-      waits.Sleep(waitMs);
+      int at = 0;
+      for (const int sendAt : schedule.sendsAt) {
+        if (sendAt > at) waits.Sleep(sendAt - at);
+        at = std::max(at, sendAt);
+        send(a, unasked);
+      }
+      if (schedule.waitMs > at) waits.Sleep(schedule.waitMs - at);
       endpoint.Close();
       ++failures.completed;
       if (!unasked.isEmpty()) failures.hosts << a.IpText() + QStringLiteral(": ") + unasked.join(QStringLiteral(", "));

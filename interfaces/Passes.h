@@ -27,6 +27,14 @@ struct PassFailures {
   bool Empty() const { return addresses.isEmpty() && hosts.isEmpty() && !portTaken; }
 };
 
+// When a pass sends within its wait: at each time of `sendsAt` (milliseconds from the pass's
+// start, the first 0), and then it waits until `waitMs` from its start. Answers are collected
+// all the while.
+struct PassSchedule {
+  std::vector<int> sendsAt{0};
+  int waitMs = 0;
+};
+
 // What a pass sends: it may note hosts it could not send to ("10.77.1.7 (why)") and go on; an
 // error it throws ends its pass.
 using PassSend = std::function<void(const LocalAddress& from, QStringList& unaskedHosts)>;
@@ -36,8 +44,8 @@ using PassSend = std::function<void(const LocalAddress& from, QStringList& unask
 // of its own pass (two interfaces may have the same address); it then sends, waits for the
 // answers and closes. A pass that fails (an address gone since the inventory, a failed send)
 // is closed and skipped: the other passes still run and what they collect is kept.
-PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& endpoint, Waits& waits, int waitMs,
-                       const PassSend& send);
+PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& endpoint, Waits& waits,
+                       const PassSchedule& schedule, const PassSend& send);
 
 // After a search or an address change: one error box naming each local address that was not
 // used and why, `lost` (from the inventory) first, then the hosts a sweep could not ask; and

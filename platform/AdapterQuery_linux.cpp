@@ -88,7 +88,7 @@ std::vector<Neighbour> KernelNeighbours() {
   for (int reads = 0; reads < 1024; ++reads) {
     const ssize_t n = ::recv(s, buffer.data(), buffer.size(), 0);
     if (n <= 0) break;
-    int length = static_cast<int>(n);
+    auto length = static_cast<unsigned>(n);  // NLMSG_OK compares it with an unsigned length
     for (auto* h = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(h, length); h = NLMSG_NEXT(h, length)) {
       if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
         ::close(s);

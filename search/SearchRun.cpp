@@ -1,10 +1,13 @@
 #include "search/SearchRun.h"
 
 #include <exception>
+#include <map>
+#include <set>
 
 #include "commissioning/DeviceNotes.h"
 #include "interfaces/Passes.h"
 #include "platform/ScopeExit.h"
+#include "protocol/Datagram.h"
 #include "protocol/Messages.h"
 #include "table/DeviceTable.h"
 #include "window/Inventory.h"
@@ -62,9 +65,10 @@ void SearchRun::Run() {
   // An interface that cannot broadcast (a point-to-point link) gets no broadcast pass; its
   // report block says so. A specific address is asked through it all the same.
   std::vector<LocalAddress> places = SearchedPlaces(c_.state.report);
+  const bool sweeping = IsSweep();
   if (!c_.view.SpecificAddressChecked()) std::erase_if(places, [](const LocalAddress& a) { return !a.broadcast; });
   const PassFailures failures =
-      RunPasses(places, c_.endpoint, c_.waits, kSearchWaitMs,
+      RunPasses(places, c_.endpoint, c_.waits, sweeping ? PassSchedule{{0}, kSearchWaitMs} : kSearchSchedule,
                 [&](const LocalAddress&, QStringList& unasked) { Send(request, target, unasked); });
   c_.view.SetSweepProgress(0);
   store_.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
@@ -80,32 +84,59 @@ void SearchRun::Send(std::span<const std::uint8_t> request, Ipv4Address target, 
     c_.endpoint.Broadcast(request, wire::kDiscoveryPort);
     return;
   }
-  // "192.168.0.0" sweeps the /24 network; "192.168.0.100" is one host, as its last two
-  // characters are "00", not ".0".
-  if (c_.view.Text(Field::SweepAddress).endsWith(QLatin1String(".0"))) {
+  if (IsSweep()) {
     Sweep(Ipv4Network::Slash24(target), request, unasked);
   } else {
     c_.endpoint.Send(target.Number(), wire::kDiscoveryPort, request);
   }
 }
 
+bool SearchRun::IsSweep() const {
+  // "192.168.0.0" sweeps the /24 network; "192.168.0.100" is one host, as its last two
+  // characters are "00", not ".0".
+  return c_.view.SpecificAddressChecked() && c_.view.Text(Field::SweepAddress).endsWith(QLatin1String(".0"));
+}
+
 void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request, QStringList& unasked) {
-  c_.view.SetSweepProgress(0);
-  for (std::uint32_t host = 1; host <= 255; ++host) {
-    c_.view.SetSweepProgress(c_.view.SweepProgress() + 1);
-    const Ipv4Address to(network.Base().Number() + host);
+  // Hosts no send reached, and why; a host reached by its second request is no longer one.
+  std::map<std::uint32_t, QString> failed;
+  const auto ask = [&](Ipv4Address to) {
     try {
       c_.endpoint.Send(to.Number(), wire::kDiscoveryPort, request);
+      failed.erase(to.Number());
     } catch (const std::exception& e) {
       // One host that cannot be sent to (no route, no ARP answer) costs the sweep nothing else:
       // the hosts asked before it keep their answers and the rest are still asked.
-      unasked << QStringLiteral("%1 (%2)").arg(QString::fromStdString(to.Text()),
-                                               QString::fromUtf8(e.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
+      failed[to.Number()] = QStringLiteral("%1 (%2)").arg(
+          QString::fromStdString(to.Text()), QString::fromUtf8(e.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
     }
+  };
+  ScopeExit note([&] {
+    for (const auto& [host, why] : failed) unasked << why;
+  });
+  c_.view.SetSweepProgress(0);
+  for (std::uint32_t host = 1; host <= 255; ++host) {
+    c_.view.SetSweepProgress(c_.view.SweepProgress() + 1);
+    ask(Ipv4Address(network.Base().Number() + host));
     // The window handles its messages all through the step: STOP or a close ends the sweep
     // here, before the next host.
     c_.waits.Pump(kSweepHostWaitMs);
-    if (!c_.state.scanning) break;
+    if (!c_.state.scanning) return;
+  }
+  // A request or its answer may have been lost: each host that has not answered is asked once
+  // more, a few milliseconds apart, before the pass's wait.
+  std::set<std::uint32_t> answered;
+  store_.ReadRecords([&](std::span<const std::uint8_t> records) {
+    for (std::size_t at = 0; at + wire::record::kSize <= records.size(); at += wire::record::kSize) {
+      answered.insert(Ipv4Address(ReadDeviceRecord(records.subspan(at).first<wire::record::kSize>()).address).Number());
+    }
+  });
+  for (std::uint32_t host = 1; host <= 255; ++host) {
+    const Ipv4Address to(network.Base().Number() + host);
+    if (answered.contains(to.Number())) continue;
+    ask(to);
+    c_.waits.Pump(kSweepRepeatGapMs);
+    if (!c_.state.scanning) return;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "interfaces/Passes.h"
 #include "protocol/Ipv4.h"
 #include "search/ReplyStore.h"
 #include "window/FormContext.h"
@@ -15,6 +16,14 @@ namespace dorix {
 
 inline constexpr int kSearchWaitMs = 500;
 inline constexpr int kSweepHostWaitMs = 100;
+inline constexpr int kSweepRepeatGapMs = 5;  // between the hosts asked once more
+// Within a pass's 500 ms wait the request goes out more than once: requests and answers get
+// lost on real sites, and a device answers each request it hears, while the store keeps one
+// record per MAC. Of 200 devices at 10 % loss each way the lab found 164 with one send, 194
+// with two, 199 with three and 200 with four (bench/README.md): three, since a fourth burst of
+// answers from a large site costs more than the device it may add. A sweep asks each host once,
+// then once more each host that did not answer.
+inline const PassSchedule kSearchSchedule{{0, 150, 300}, kSearchWaitMs};
 
 // The address typed for Refresh: a dotted quad of four decimal parts from 0 to 255, read by the
 // one strict reader. Nothing for any other text.
@@ -35,8 +44,10 @@ class SearchRun {
 
  private:
   void Send(std::span<const std::uint8_t> request, Ipv4Address target, QStringList& unasked);
-  // Hosts 1 to 255 of the network's /24, one every 100 ms. A host that cannot be sent to is
-  // noted in `unasked` ("10.77.1.7 (why)") and the sweep goes on.
+  bool IsSweep() const;
+  // Hosts 1 to 255 of the network's /24, one every 100 ms, then once more each host that has not
+  // answered, 5 ms apart. A host that cannot be sent to is noted in `unasked` ("10.77.1.7
+  // (why)") and the sweep goes on.
   void Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request, QStringList& unasked);
   void RestoreNormalState();
 

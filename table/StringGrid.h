@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QString>
-#include <ranges>
 
 namespace dorix {
 
@@ -30,7 +29,22 @@ class StringGrid {
   // headings, that row is the only one that is no device's. A table of two rows lists none.
   int DeviceRowCount() const { return RowCount() - 2; }
   // The device rows, 1 to DeviceRowCount(), for a range-for.
-  auto DeviceRows() const { return std::views::iota(1, DeviceRowCount() + 1); }
+  struct RowRange {
+    struct Iterator {
+      int row;
+      int operator*() const { return row; }
+      Iterator& operator++() {
+        ++row;
+        return *this;
+      }
+      bool operator==(const Iterator&) const = default;
+    };
+    int first;
+    int last;
+    Iterator begin() const { return {first}; }
+    Iterator end() const { return {last < first ? first : last + 1}; }
+  };
+  RowRange DeviceRows() const { return {1, DeviceRowCount()}; }
   // The row where the next device goes.
   int EmptyRow() const { return RowCount() - 1; }
 };

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -89,6 +90,7 @@ class FakeEndpoint : public UdpEndpoint {
   unsigned storedInterface = 0;
   std::vector<unsigned> openedInterfaces;  // the interface of each open, in order
   void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
+    if (unreachable.contains(Ipv4Address(ip).Text())) throw std::runtime_error("Network is unreachable");
     Sent("send " + Ipv4Address(ip).Text() + ":" + std::to_string(port), bytes);
   }
   void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override {
@@ -106,6 +108,7 @@ class FakeEndpoint : public UdpEndpoint {
   bool failOpen = false;
   std::function<void()> failOpenWith;  // throws what an open of the real endpoint would
   int failOnSend = -1;  // throws on that send, counted from 0, once
+  std::set<std::string> unreachable;  // hosts every send to fails
   std::string bound = "0.0.0.0", stored = "0.0.0.0";
   std::vector<std::string> log;
   std::vector<std::vector<std::uint8_t>> payloads;

@@ -168,7 +168,7 @@ class PassesTest : public testing::Test {
       addresses.push_back(LocalAddress{"eth", static_cast<unsigned>(addresses.size() + 2), Ip(ip), Ip("255.255.255.0"),
                                        Ip("0.0.0.0"), {}});
     }
-    return RunPasses(addresses, endpoint, waits, 500,
+    return RunPasses(addresses, endpoint, waits, {{0}, 500},
                      [&](const LocalAddress&, QStringList&) { endpoint.Broadcast(test::Bytes{1, 2}, 5051); });
   }
   test::FakeEndpoint endpoint;
@@ -187,6 +187,18 @@ TEST_F(PassesTest, EachAddressOpensFromItselfSendsWaitsAndCloses) {
   EXPECT_EQ(endpoint.openedInterfaces, (std::vector<unsigned>{2, 4}));
 }
 
+// A pass sends at each time of its schedule and waits out the rest of its wait.
+TEST_F(PassesTest, SendsAtEachTimeOfTheScheduleWithinOneWait) {
+  std::vector<LocalAddress> addresses = {
+      LocalAddress{"eth0", 2, Ip("10.0.0.1"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}}};
+  RunPasses(addresses, endpoint, waits, {{0, 150, 300}, 500},
+            [&](const LocalAddress&, QStringList&) { endpoint.Broadcast(test::Bytes{1, 2}, 5051); });
+  EXPECT_EQ(endpoint.log, (std::vector<std::string>{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1",
+                                                    "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1",
+                                                    "close"}));
+  EXPECT_EQ(waits.sleeps, (std::vector<int>{150, 150, 200}));
+}
+
 // Two interfaces with one address (two links to one site, say): each pass leaves by its own.
 TEST_F(PassesTest, EachPassLeavesByItsOwnInterfaceEvenWhenTheAddressIsShared) {
   Run({"10.0.0.1", "10.0.0.1"});
@@ -197,7 +209,7 @@ TEST_F(PassesTest, EachPassLeavesByItsOwnInterfaceEvenWhenTheAddressIsShared) {
 TEST_F(PassesTest, HostsThatCouldNotBeAskedAreNamedAndThePassStillWaits) {
   std::vector<LocalAddress> addresses = {
       LocalAddress{"eth0", 2, Ip("10.0.0.1"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}}};
-  const PassFailures f = RunPasses(addresses, endpoint, waits, 500, [](const LocalAddress&, QStringList& unasked) {
+  const PassFailures f = RunPasses(addresses, endpoint, waits, {{0}, 500}, [](const LocalAddress&, QStringList& unasked) {
     unasked << "10.0.0.7 (Network is unreachable)" << "10.0.0.9 (Network is unreachable)";
   });
   EXPECT_EQ(f.completed, 1);

@@ -94,13 +94,28 @@ TEST_F(LabFloodTest, PortTakenBetweenTwoRunsMovesTheSearchToANewPortForEveryPass
   EXPECT_NE(moved, port);
   // Each subnet's emulator heard the second search from the new port, the same for both.
   const auto rxA = test::Received(a.log), rxB = test::Received(b.log);
-  ASSERT_EQ(rxA.size(), 2u);
-  ASSERT_EQ(rxB.size(), 2u);
-  EXPECT_EQ(rxA[1].from, "10.77.1.1:" + std::to_string(moved));
-  EXPECT_EQ(rxB[1].from, "10.77.2.1:" + std::to_string(moved));
+  // A search sends its request three times from each address: the last three are the second
+  // search's.
+  ASSERT_EQ(rxA.size(), 6u);
+  ASSERT_EQ(rxB.size(), 6u);
+  for (std::size_t i = 3; i < 6; ++i) {
+    EXPECT_EQ(rxA[i].from, "10.77.1.1:" + std::to_string(moved));
+    EXPECT_EQ(rxB[i].from, "10.77.2.1:" + std::to_string(moved));
+  }
   // And it stays there.
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
   EXPECT_EQ(h->endpoint->Port(), moved);
+  EXPECT_TRUE(h->dialogs->errors.isEmpty());
+}
+
+// A lossy site: each device misses a request, and each answer is lost, one time in ten
+// (seeded, so the losses are the same each run). Three requests within the wait find nearly
+// every device where one request found about 0.9 x 0.9 of them.
+TEST_F(LabFloodTest, TenPercentLossEachWayStillListsNearlyEveryDevice) {
+  lab->StartEmulator(0, {"--count", "200", "--first", "10.77.1.10", "--mac-prefix", "02:00:01", "--loss", "10",
+                         "--seed", "7"});
+  Start();
+  EXPECT_GE(Grid().DeviceRowCount(), 198);
   EXPECT_TRUE(h->dialogs->errors.isEmpty());
 }
 

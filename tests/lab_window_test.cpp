@@ -34,6 +34,9 @@ namespace {
 
 using lab::NetLab;
 using test::ReadText;
+
+// A search sends its request three times within each pass's wait (search/SearchRun.h).
+constexpr std::size_t kSends = 3;
 using test::Received;
 using test::Rx;
 
@@ -69,16 +72,19 @@ TEST_F(LabWindowTest, StartUpReportsTheLabsInterfacesAndListsTheDevicesOfBothSub
   EXPECT_EQ(Column(col::kWebPort), (QStringList{"80", "80", "8080"}));
   EXPECT_TRUE(h->dialogs->errors.isEmpty()) << h->dialogs->errors.join(' ').toStdString();
 
-  // One broadcast from each local address, each from its own address and the kept port.
+  // The same broadcast three times from each local address, each from its own address and the
+  // kept port.
   const auto search = SearchRequest();
   const std::string hex = devsim::Hex(search.data(), search.size());
   const auto rxA = Received(a.log), rxB = Received(b.log);
-  ASSERT_EQ(rxA.size(), 1u);
-  ASSERT_EQ(rxB.size(), 1u);
-  EXPECT_EQ(rxA[0].from, "10.77.1.1:" + Port());
-  EXPECT_EQ(rxB[0].from, "10.77.2.1:" + Port());
-  EXPECT_EQ(rxA[0].to, "255.255.255.255");
-  EXPECT_EQ(rxA[0].hex, hex);
+  ASSERT_EQ(rxA.size(), kSends);
+  ASSERT_EQ(rxB.size(), kSends);
+  for (std::size_t i = 0; i < kSends; ++i) {
+    EXPECT_EQ(rxA[i].from, "10.77.1.1:" + Port());
+    EXPECT_EQ(rxB[i].from, "10.77.2.1:" + Port());
+    EXPECT_EQ(rxA[i].to, "255.255.255.255");
+    EXPECT_EQ(rxA[i].hex, hex);
+  }
 }
 
 TEST_F(LabWindowTest, SingleHostRunReachesOnlyThatHost) {
@@ -86,10 +92,10 @@ TEST_F(LabWindowTest, SingleHostRunReachesOnlyThatHost) {
   h->Get<QRadioButton>("RadioButton2")->click();
   h->Edit("Edit1")->setText("10.77.2.2");
   h->Get<QPushButton>("IPRefresh")->click();
-  EXPECT_EQ(Received(a.log).size(), 1u);  // only the start-up broadcast
+  EXPECT_EQ(Received(a.log).size(), kSends);  // only the start-up broadcast
   const auto rxB = Received(b.log);
-  ASSERT_GE(rxB.size(), 2u);
-  for (std::size_t i = 1; i < rxB.size(); ++i) EXPECT_EQ(rxB[i].to, "10.77.2.2");
+  ASSERT_EQ(rxB.size(), 2 * kSends);
+  for (std::size_t i = kSends; i < rxB.size(); ++i) EXPECT_EQ(rxB[i].to, "10.77.2.2");
   EXPECT_EQ(rxB.back().from, "10.77.2.1:" + Port());
   EXPECT_EQ(Column(col::kMac), QStringList{"00 0E 0C 02 00 01"});
 }
@@ -106,10 +112,14 @@ TEST_F(LabWindowTest, SweepReachesHosts1To255AndRunsTheProgressBar) {
   for (const Rx& r : Received(a.log)) {
     if (r.from == "10.77.1.1:" + Port() && r.to != "255.255.255.255") hosts.push_back(r.to);
   }
-  // Host 1 is the computer itself; 2 to 255 reach the device namespace, in order.
-  ASSERT_EQ(hosts.size(), 254u);
+  // Host 1 is the computer itself; 2 to 255 reach the device namespace, in order; then once
+  // more each host that did not answer (all but the devices' .21 and .23, and .2, the device
+  // namespace, whose emulator answers from .21 and .23).
+  ASSERT_EQ(hosts.size(), 254u + 252u);
   EXPECT_EQ(hosts.front(), "10.77.1.2");
-  EXPECT_EQ(hosts.back(), "10.77.1.255");
+  EXPECT_EQ(hosts[253], "10.77.1.255");
+  EXPECT_EQ(std::count(hosts.begin(), hosts.end(), "10.77.1.21"), 1);
+  EXPECT_EQ(std::count(hosts.begin(), hosts.end(), "10.77.1.22"), 2);
   int highest = 0;
   for (const auto& args : progress) highest = std::max(highest, args.at(0).toInt());
   EXPECT_EQ(highest, 255);
@@ -163,10 +173,10 @@ TEST_F(LabWindowTest, AlterChangesTheDeviceAndRefreshShowsItsNewSettings) {
   s.terminalId = 7;
   const auto expected = AlterRequest(s, AlterForm::Full);
   const auto rxA = Received(a.log);
-  ASSERT_EQ(rxA.size(), 2u);
-  EXPECT_EQ(rxA[1].length, 108u);
-  EXPECT_EQ(rxA[1].hex, devsim::Hex(expected.data(), expected.size()));
-  EXPECT_EQ(rxA[1].from, "10.77.1.1:" + Port());
+  ASSERT_EQ(rxA.size(), kSends + 1);
+  EXPECT_EQ(rxA[kSends].length, 108u);
+  EXPECT_EQ(rxA[kSends].hex, devsim::Hex(expected.data(), expected.size()));
+  EXPECT_EQ(rxA[kSends].from, "10.77.1.1:" + Port());
 
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
   ASSERT_EQ(Column(col::kMac).first(), "00 0E 0C 01 00 01");
@@ -184,8 +194,8 @@ TEST_F(LabWindowTest, GatewayZeroSendsTheShortFormAndKeepsTheServerSettings) {
   QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
   EXPECT_EQ(h->dialogs->messages, QStringList{"Success ! Please Refresh Again After 5 Seconds !"});
   const auto rxB = Received(b.log);
-  ASSERT_EQ(rxB.size(), 2u);
-  EXPECT_EQ(rxB[1].length, 34u);
+  ASSERT_EQ(rxB.size(), kSends + 1);
+  EXPECT_EQ(rxB[kSends].length, 34u);
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
   EXPECT_EQ(Grid().CellText(col::kAddress, 3), "10.77.2.50");
   EXPECT_EQ(Grid().CellText(col::kGateway, 3), "10.77.2.1");
@@ -233,9 +243,9 @@ TEST_F(FieldLabTest, DevicesAnsweringByBroadcastAreListedBesideTheOthersAndTheir
       << ReadText(a.log) << ReadText(b.log);
   EXPECT_EQ(Column(col::kAddress), (QStringList{"192.168.0.66", "10.77.1.21", "10.77.2.21"}));
   EXPECT_NE(ReadText(a.log).find(" by broadcast"), std::string::npos) << ReadText(a.log);
-  // Still one request from each address, on the kept port.
-  ASSERT_EQ(Received(a.log).size(), 1u);
-  ASSERT_EQ(Received(b.log).size(), 1u);
+  // Still the requests of one search from each address, on the kept port.
+  ASSERT_EQ(Received(a.log).size(), kSends);
+  ASSERT_EQ(Received(b.log).size(), kSends);
   EXPECT_EQ(Received(a.log)[0].from, "10.77.1.1:" + Port());
   EXPECT_EQ(Received(b.log)[0].from, "10.77.2.1:" + Port());
 
@@ -334,7 +344,7 @@ TEST_P(TypedAddressLabTest, ReachesTheHostItSaysOrNothingAtAll) {
     if (r.to != "255.255.255.255") hosts.push_back(r.to);
   }
   if (GetParam().reaches[0]) {
-    EXPECT_EQ(hosts, std::vector<std::string>{GetParam().reaches});
+    EXPECT_EQ(hosts, std::vector<std::string>(kSends, GetParam().reaches));
     EXPECT_TRUE(h->dialogs->messages.isEmpty());
   } else {
     EXPECT_TRUE(hosts.empty()) << hosts.front();
@@ -366,8 +376,8 @@ TEST_F(FieldLabTest, SeventeenInterfacesWithoutAddressesDoNotHideTheRealOnes) {
   const auto b = lab->StartEmulator(1, {"--device", "mac=00:0E:0C:02:00:01,ip=10.77.2.21"});
   Start();
   EXPECT_EQ(Column(col::kMac), (QStringList{"00 0E 0C 01 00 01", "00 0E 0C 02 00 01"}));
-  EXPECT_EQ(Received(a.log).size(), 1u);
-  EXPECT_EQ(Received(b.log).size(), 1u);
+  EXPECT_EQ(Received(a.log).size(), kSends);
+  EXPECT_EQ(Received(b.log).size(), kSends);
   const QStringList memo = h->Get<QPlainTextEdit>("Memo")->toPlainText().split('\n');
   EXPECT_TRUE(memo.contains("\tIP Address : 10.77.2.1"));
   EXPECT_TRUE(memo.contains("vc16p: no IPv4 address"));
@@ -383,7 +393,7 @@ TEST_F(FieldLabTest, InterfaceWithoutLinkIsReportedButNotSearched) {
   auto waits = std::make_unique<test::PumpingWaits>();
   auto* w = waits.get();
   Start(std::move(waits));
-  EXPECT_EQ(w->sleeps, (std::vector<int>{500, 500}));  // two passes, not three
+  EXPECT_EQ(w->sleeps, (std::vector<int>{150, 150, 200, 150, 150, 200}));  // two passes, not three
   const QStringList memo = h->Get<QPlainTextEdit>("Memo")->toPlainText().split('\n');
   const auto at = memo.indexOf("\tIP Address : 10.77.8.1");
   ASSERT_GE(at, 0);
@@ -423,7 +433,7 @@ TEST_F(FieldLabTest, TwoInterfacesWithOneAddressEachSendTheirOwnPass) {
   for (const auto* log : {&a.log, &b.log}) {
     int fromShared = 0;
     for (const auto& rx : Received(*log)) fromShared += rx.from.rfind("10.77.9.1:", 0) == 0;
-    EXPECT_EQ(fromShared, 1) << ReadText(*log);
+    EXPECT_EQ(fromShared, static_cast<int>(kSends)) << ReadText(*log);
   }
 }
 
@@ -511,7 +521,7 @@ TEST_F(CommissioningLabTest, FreeAddressSkipsTheComputerAndTheDevicesAndTheDevic
             (QStringList{"10", "77", "1"}));
   EXPECT_EQ(h->Edit("Mask4")->text(), "0");
   EXPECT_EQ(h->Edit("GW1")->text(), "0");  // the lab's interface has no gateway: 0.0.0.0 stays
-  ASSERT_EQ(Received(a.log).size(), 1u);   // nothing sent yet
+  ASSERT_EQ(Received(a.log).size(), kSends);   // nothing sent yet
 
   QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
   EXPECT_EQ(h->dialogs->messages, QStringList{"Success ! Please Refresh Again After 5 Seconds !"});
@@ -533,7 +543,7 @@ TEST_F(CommissioningLabTest, ClashingAddressIsAskedAboutAndNoSendsNothing) {
   EXPECT_EQ(h->dialogs->questions, QStringList{"10.77.1.2 is already the address of the device in row " +
                                                QString::number(RowOf("00 0E 0C 01 00 02")) +
                                                " (MAC 00 0E 0C 01 00 02). Send the change anyway?"});
-  EXPECT_EQ(Received(a.log).size(), 1u);  // only the start-up search reached the devices
+  EXPECT_EQ(Received(a.log).size(), kSends);  // only the start-up search reached the devices
   EXPECT_TRUE(h->dialogs->messages.isEmpty());
   EXPECT_EQ(h->Edit("IP4")->text(), "2");  // the panel as the user left it
 
@@ -544,7 +554,7 @@ TEST_F(CommissioningLabTest, ClashingAddressIsAskedAboutAndNoSendsNothing) {
             "10.77.1.1 is already this computer's address (pc0).\nIts gateway is its own address, so it cannot reach "
             "other networks. Give it the address of its network's router, or 0.0.0.0 for none.\n\nSend the change "
             "anyway?");
-  EXPECT_EQ(Received(a.log).size(), 1u);
+  EXPECT_EQ(Received(a.log).size(), kSends);
 }
 
 // An office network as an installer meets it: the router at a low address, another host that
@@ -583,7 +593,7 @@ TEST_F(OfficeLabTest, FreeAddressSkipsTheGatewayAndTheHostsTheComputerHasSeen) {
                          h->Edit("IP4")->text()}),
             (QStringList{"10", "77", "1", "4"}));
   EXPECT_EQ(h->Edit("GW4")->text(), "3");  // the interface's gateway, as the device's
-  ASSERT_EQ(Received(a.log).size(), 1u);   // nothing sent yet
+  ASSERT_EQ(Received(a.log).size(), kSends);   // nothing sent yet
 }
 
 TEST_F(OfficeLabTest, ChangeToTheGatewaysAddressAsksFirstNamingTheGateway) {
@@ -594,13 +604,13 @@ TEST_F(OfficeLabTest, ChangeToTheGatewaysAddressAsksFirstNamingTheGateway) {
   ASSERT_EQ(h->dialogs->questions.size(), 1);
   EXPECT_TRUE(h->dialogs->questions[0].startsWith("10.77.1.3 is already the gateway of pc0."))
       << h->dialogs->questions[0].toStdString();
-  EXPECT_EQ(Received(a.log).size(), 1u);  // No: nothing sent
+  EXPECT_EQ(Received(a.log).size(), kSends);  // No: nothing sent
   Type("IP4", "2");
   QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
   EXPECT_TRUE(h->dialogs->questions.last().startsWith(
       "10.77.1.2 is already in use by a host the computer has seen at 10.77.1.2 ("))
       << h->dialogs->questions.last().toStdString();
-  EXPECT_EQ(Received(a.log).size(), 1u);
+  EXPECT_EQ(Received(a.log).size(), kSends);
 }
 
 // A device in another network, reached through a router: it answers by unicast from its own

@@ -36,14 +36,14 @@ class SearchRunTest : public testing::Test, protected test::FakeForm {
   SearchRun run{Context(), store};
 };
 
-TEST_F(SearchRunTest, BroadcastsOncePerUsableAddressEachFromItsOwnAddress) {
+TEST_F(SearchRunTest, BroadcastsThreeTimesFromEachUsableAddressEachFromItsOwnAddress) {
   adapters.SetAddresses({"0.0.0.0", "10.0.0.1", "10.0.1.1"});
   endpoint.active = true;  // still open from window creation
   run.Run();
   EXPECT_EQ(endpoint.log, (Log{"close",
-                               "open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
-                               "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close"}));
-  EXPECT_EQ(waits.sleeps, (std::vector<int>{500, 500}));
+                               "open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
+                               "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "broadcast :5051 from 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close"}));
+  EXPECT_EQ(waits.sleeps, (std::vector<int>{150, 150, 200, 150, 150, 200}));  // three sends in each wait
   const auto request = SearchRequest();
   EXPECT_EQ(endpoint.payloads.at(0), std::vector<std::uint8_t>(request.begin(), request.end()));
 }
@@ -53,8 +53,8 @@ TEST_F(SearchRunTest, SecondRunSendsInListOrderToo) {
   run.Run();
   endpoint.log.clear();
   run.Run();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
-                               "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close"}));
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
+                               "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "broadcast :5051 from 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close"}));
 }
 
 TEST_F(SearchRunTest, ListsTheDevicesOfEveryPassOnce) {
@@ -107,38 +107,48 @@ TEST_F(SearchRunTest, BroadcastModeIgnoresTheTypedAddress) {
   adapters.SetAddresses({"10.0.0.1"});
   view.SetText(Field::SweepAddress, "not.an.address");
   run.Refresh();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
   EXPECT_EQ(view.states, (std::vector<bool>{false}));  // never switched to searching
   EXPECT_EQ(view.Text(Field::SweepAddress), "not.an.address");
 }
 
-TEST_F(SearchRunTest, SingleHostIsSentTheRequestOnce) {
+TEST_F(SearchRunTest, SingleHostIsSentTheRequestThreeTimesWithinItsWait) {
   adapters.SetAddresses({"10.0.0.1"});
   view.specific = true;
   view.SetText(Field::SweepAddress, "192.168.0.100");  // ends in "00", not ".0"
   run.Refresh();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 192.168.0.100:5051 from 10.0.0.1", "close"}));
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 192.168.0.100:5051 from 10.0.0.1", "send 192.168.0.100:5051 from 10.0.0.1", "send 192.168.0.100:5051 from 10.0.0.1", "close"}));
   EXPECT_EQ(view.states, (std::vector<bool>{true, false}));
   EXPECT_FALSE(state.scanning);
 }
 
-TEST_F(SearchRunTest, SweepSendsToHosts1To255AndMovesTheProgressBar) {
+TEST_F(SearchRunTest, SweepSendsToHosts1To255ThenOnceMoreToThoseThatDidNotAnswer) {
   adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
   view.specific = true;
   view.SetText(Field::SweepAddress, "192.168.0.0");
+  // Host 7 is a device; it answers each request.
+  endpoint.onSend = [this](const std::string& line) {
+    if (line.starts_with("send 192.168.0.7:")) store.HandleDatagram(test::Store({test::Device(7, {192, 168, 0, 7})}));
+  };
   bool scanningDuringSweep = true;
   waits.onPump = [&](int) { scanningDuringSweep = scanningDuringSweep && state.scanning; };
   run.Refresh();
 
-  ASSERT_EQ(endpoint.log.size(), 2u * (255 + 2));
+  // Each address: open, hosts 1 to 255, the 254 that did not answer once more, close.
+  ASSERT_EQ(endpoint.log.size(), 2u * (255 + 254 + 2));
   EXPECT_EQ(endpoint.log[1], "send 192.168.0.1:5051 from 10.0.0.1");
   EXPECT_EQ(endpoint.log[255], "send 192.168.0.255:5051 from 10.0.0.1");
-  EXPECT_EQ(endpoint.log[257], "open 10.0.1.1");
-  EXPECT_EQ(waits.pumps, 2 * 255);
+  EXPECT_EQ(endpoint.log[256], "send 192.168.0.1:5051 from 10.0.0.1");
+  EXPECT_EQ(endpoint.log[262], "send 192.168.0.8:5051 from 10.0.0.1");  // 7 answered: not asked again
+  EXPECT_EQ(endpoint.log[510], "close");
+  EXPECT_EQ(endpoint.log[511], "open 10.0.1.1");
+  EXPECT_EQ(waits.pumps, 2 * (255 + 254));
   EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 100), 2 * 255);
+  EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 5), 2 * 254);
   EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 500), 2);
   EXPECT_TRUE(scanningDuringSweep);
-  // 0, then 1 to 255, twice, then back to 0.
+  EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 07"});
+  // 0, then 1 to 255, twice, then back to 0: asking again does not move the bar.
   std::vector<int> expected;
   for (int pass = 0; pass < 2; ++pass) {
     expected.push_back(0);
@@ -149,21 +159,19 @@ TEST_F(SearchRunTest, SweepSendsToHosts1To255AndMovesTheProgressBar) {
   EXPECT_EQ(view.position, 0);
 }
 
-// A send error in the middle of a sweep (no route to one host, say): the other hosts are still
-// asked, the pass waits and collects, and the box names the host that was not asked.
 TEST_F(SearchRunTest, HostThatCannotBeSentToIsNamedAndTheSweepGoesOn) {
   adapters.SetAddresses({"10.0.0.1"});
   view.specific = true;
   view.SetText(Field::SweepAddress, "192.168.0.0");
-  endpoint.failOnSend = 6;  // host 7
+  endpoint.unreachable = {"192.168.0.7"};
   DeviceAnswers(5);
   run.Refresh();
-  EXPECT_EQ(endpoint.payloads.size(), 254u);
+  EXPECT_EQ(endpoint.payloads.size(), 2u * 254);  // every other host, asked twice: none answered from its own address
   EXPECT_EQ(endpoint.log.back(), "close");
   EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 500), 1);
   EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 05"});
   EXPECT_EQ(dialogs.errors, QStringList{"These hosts could not be asked; the others were, and their answers are "
-                                        "listed:\n\n10.0.0.1: 192.168.0.7 (send failed)"});
+                                        "listed:\n\n10.0.0.1: 192.168.0.7 (Network is unreachable)"});
 }
 
 // A VPN tunnel cannot broadcast: no broadcast pass and no error box for it, but a specific
@@ -172,14 +180,15 @@ TEST_F(SearchRunTest, PointToPointLinkGetsNoBroadcastButAsksASpecificHost) {
   adapters.SetAddresses({"10.0.0.1", "10.200.0.2"});
   adapters.adapters[1].broadcast = false;
   run.Run();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
   EXPECT_TRUE(dialogs.errors.isEmpty());
   EXPECT_TRUE(view.report.contains("\tNot searched by broadcast: point-to-point link"));
   endpoint.log.clear();
   view.specific = true;
   view.SetText(Field::SweepAddress, "10.200.0.9");
   run.Refresh();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 10.200.0.9:5051 from 10.0.0.1", "close", "open 10.200.0.2",
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 10.200.0.9:5051 from 10.0.0.1", "send 10.200.0.9:5051 from 10.0.0.1", "send 10.200.0.9:5051 from 10.0.0.1", "close", "open 10.200.0.2",
+                               "send 10.200.0.9:5051 from 10.200.0.2", "send 10.200.0.9:5051 from 10.200.0.2",
                                "send 10.200.0.9:5051 from 10.200.0.2", "close"}));
 }
 
@@ -287,7 +296,7 @@ TEST_F(SearchRunTest, FourDigitPartReachesTheHostItSaysInDecimal) {
   view.specific = true;
   view.SetText(Field::SweepAddress, "10.77.1.0100");
   run.Refresh();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1", "close"}));
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1", "close"}));
 }
 
 TEST_F(SearchRunTest, FailedPassIsSkippedTheOthersRunAndTheAddressIsNamedAfterwards) {
@@ -334,8 +343,8 @@ TEST_F(SearchRunTest, EachRunTakesTheInventoryAgainAndRewritesTheReportOnlyWhenI
   EXPECT_EQ(view.reports, 2);
   EXPECT_TRUE(view.report.contains("\tIP Address : 10.0.3.1"));
   EXPECT_FALSE(view.report.contains("\tIP Address : 10.0.1.1"));
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
-                               "open 10.0.3.1", "broadcast :5051 from 10.0.3.1", "close"}));
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
+                               "open 10.0.3.1", "broadcast :5051 from 10.0.3.1", "broadcast :5051 from 10.0.3.1", "broadcast :5051 from 10.0.3.1", "close"}));
   EXPECT_EQ(dialogs.errors, QStringList{"These local addresses were not searched:\n\n"
                                         "10.0.1.1: no longer on this computer\n\n"
                                         "The devices found from the other addresses are listed."});
@@ -349,7 +358,7 @@ TEST_F(SearchRunTest, InventoryThatCannotBeReadKeepsTheLastAddresses) {
   adapters.failure = "no adapters now";
   endpoint.log.clear();
   run.Run();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
   EXPECT_EQ(view.reports, 1);
 }
 

@@ -187,8 +187,9 @@ TEST_F(WineWindowTest, ProgramStartsListsTheDevicesAndExits) {
   const pid_t program = StartOnDisplay(WindowsBuild() + "/app/dorix-search.exe");
   const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty()) << ReadText(lab->Dir() + "/program.out");
-  EXPECT_EQ(Received(a.log).size(), 1u);  // the first search, before the window was shown
-  EXPECT_EQ(Received(b.log).size(), 1u);
+  // The first search, before the window was shown: its request three times from each address.
+  EXPECT_EQ(Received(a.log).size(), 3u);
+  EXPECT_EQ(Received(b.log).size(), 3u);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the first paint
   EXPECT_TRUE(display.X({"import", "-window", window, test::BesideThisProgram("windows_window.png")}));
 
