@@ -139,11 +139,10 @@ void AddressChange::Send(const std::vector<std::uint8_t>& message) {
   store_.SetAlterResult(ReplyStore::kNoAnswer);
   const QStringList lost = TakeInventory(c_);
   // The change goes by broadcast: an interface that cannot broadcast is left out.
-  std::vector<LocalAddress> places = SearchedPlaces(c_.state.report);
-  std::erase_if(places, [](const LocalAddress& a) { return !a.broadcast; });
-  const PassFailures passes = RunPasses(places, c_.endpoint, c_.waits, {{0}, kAlterWaitMs}, [&](const LocalAddress&, QStringList&) {
-    c_.endpoint.Broadcast(message, wire::kDiscoveryPort);
-  });
+  const PassFailures passes = RunPasses(BroadcastPlaces(c_.state.report), c_.endpoint, c_.waits, {{0}, kAlterWaitMs},
+                                        [&](const LocalAddress&, QStringList&) {
+                                          c_.endpoint.Broadcast(message, wire::kDiscoveryPort);
+                                        });
   const bool sent = passes.completed > 0;
   // Sent from no address at all: the device stays selected for another try.
   if (sent || passes.Empty()) c_.state.selectedMac.clear();

@@ -1,16 +1,10 @@
 #include "change/Selection.h"
 
 #include "commissioning/FreeAddress.h"
-#include "commissioning/NetworkRules.h"
 #include "table/DeviceTable.h"
 
 namespace dorix {
 namespace {
-
-bool IsDeviceRow(const StringGrid& grid) {
-  // A table of two rows lists no device, and the trailing row has no MAC.
-  return grid.DeviceRowCount() > 0 && !grid.CellText(col::kMac, grid.Row()).isEmpty();
-}
 
 void FillGroup(FormView& view, FieldGroup group, const QString& cell) {
   view.SetOctetTexts(group, cell.isEmpty() ? std::array<QString, 4>{"0", "0", "0", "0"} : SplitDotted(cell));
@@ -69,7 +63,7 @@ void OpenDevicePage(const StringGrid& grid, Shell& shell, Dialogs& dialogs) {
   QString why;
   if (!ip) {
     why = QStringLiteral("%1 is no IPv4 address").arg(address);
-  } else if (const auto problem = NoDeviceAddressProblem(*ip)) {
+  } else if (!ip->IsHostAddress()) {
     why = QStringLiteral("no device can have the address %1").arg(address);
   } else if (grid.CellText(col::kWebPort, grid.Row()) == QLatin1String("0")) {
     why = QStringLiteral("its web port is 0");

@@ -21,16 +21,11 @@ QString SharedAddressProblem(const QList<int>& rows, int row) {
   if (others == 1) return QStringLiteral("Row %1 has the same address.").arg(rows.front() == row ? rows.back() : rows.front());
   QStringList named;
   for (const int other : rows) {
-    if (other == row) continue;
-    if (named.size() == kRowsNamed) {
-      named << QStringLiteral("...");
-      break;
-    }
-    named << QString::number(other);
+    if (other != row && named.size() < kRowsNamed) named << QString::number(other);
   }
-  const QString list = named.join(QStringLiteral(", "));
-  return QStringLiteral("%1 other rows have this address: rows %2").arg(others).arg(list) +
-         (list.endsWith(u'.') ? QString() : QStringLiteral("."));
+  const QString end = others > kRowsNamed ? QStringLiteral(", ...") : QStringLiteral(".");
+  return QStringLiteral("%1 other rows have this address: rows %2").arg(others).arg(named.join(QStringLiteral(", "))) +
+         end;
 }
 
 QString JoinedAddresses(const std::vector<Ipv4Octets>& addresses) {

@@ -8,7 +8,7 @@ namespace dorix {
 
 std::optional<FreeAddressOffer> OfferFreeAddress(const StringGrid& grid, const FormState& state,
                                                  const std::vector<Neighbour>& neighbours) {
-  if (grid.DeviceRowCount() == 0 || grid.CellText(col::kMac, grid.Row()).isEmpty()) return std::nullopt;
+  if (!IsDeviceRow(grid)) return std::nullopt;
   const auto on = state.heardOn.find(grid.CellText(col::kMac, grid.Row()));
   if (on == state.heardOn.end()) return std::nullopt;
   std::vector<Ipv4Address> taken;

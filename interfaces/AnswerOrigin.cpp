@@ -15,7 +15,6 @@ void AnswerOrigin::AnsweredFrom(const Ipv4Octets& address) {
   for (std::size_t i = 0; i < otherAddressCount; ++i) {
     if (otherAddresses[i] == address) return;
   }
-  if (!alsoAnsweredFrom) alsoAnsweredFrom = address;
   if (otherAddressCount < otherAddresses.size()) otherAddresses[otherAddressCount++] = address;
 }
 

@@ -30,9 +30,8 @@ struct AnswerOrigin {
   // Further interfaces that heard it, in order.
   std::array<net::Local, kPlaces - 1> alsoHeardOn{};
   std::uint8_t alsoHeardCount = 0;
-  // Another device address that answered later in the same run with this record's MAC address:
-  // an address change names the MAC, so it would reach all of them.
-  std::optional<Ipv4Octets> alsoAnsweredFrom;
+  // Other device addresses that answered later in the same run with this record's MAC address
+  // (the first few): an address change names the MAC, so it would reach all of them.
   std::array<Ipv4Octets, kPlaces> otherAddresses{};
   std::uint8_t otherAddressCount = 0;
   // A unicast answer from the device's own address: the computer reaches it, whatever network
@@ -44,6 +43,9 @@ struct AnswerOrigin {
   // Every place that heard it, the first one first.
   std::vector<net::Local> Places() const;
   std::vector<Ipv4Octets> OtherAddresses() const;
+  std::optional<Ipv4Octets> AlsoAnsweredFrom() const {
+    return otherAddressCount > 0 ? std::optional(otherAddresses[0]) : std::nullopt;
+  }
 };
 
 // The computer's address that heard an answer: on Linux the interface it came in on, and of

@@ -80,6 +80,12 @@ std::vector<LocalAddress> SearchedPlaces(const InterfaceReport& report) {
   return places;
 }
 
+std::vector<LocalAddress> BroadcastPlaces(const InterfaceReport& report) {
+  std::vector<LocalAddress> places = SearchedPlaces(report);
+  std::erase_if(places, [](const LocalAddress& a) { return !a.broadcast; });
+  return places;
+}
+
 std::vector<QString> SearchedAddresses(const InterfaceReport& report) {
   std::vector<QString> ips;
   for (const LocalAddress& a : report.addresses) {

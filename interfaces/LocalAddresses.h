@@ -48,6 +48,8 @@ InterfaceReport BuildInterfaceReport(const std::vector<NetworkAdapter>& adapters
 std::vector<QString> SearchedAddresses(const InterfaceReport& report);
 // The same with what a pass needs of each: its interface, whether it can broadcast.
 std::vector<LocalAddress> SearchedPlaces(const InterfaceReport& report);
+// Of those, the ones whose interface can broadcast: a point-to-point link cannot.
+std::vector<LocalAddress> BroadcastPlaces(const InterfaceReport& report);
 
 // The /24 base proposed for a sweep: the first searched address with its last part made "0"
 // (192.168.0.66 gives 192.168.0.0). Empty when no address is searched.

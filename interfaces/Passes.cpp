@@ -6,12 +6,9 @@
 #include "platform/Errors.h"
 
 namespace dorix {
-namespace {
-
-// The system's text comes as "Socket Error # n\r\ntext": one line here.
-QString OneLine(const char* what) { return QString::fromUtf8(what).replace(QStringLiteral("\r\n"), QStringLiteral(": ")); }
-
-}  // namespace
+QString OneLine(const std::exception& e) {
+  return QString::fromUtf8(e.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
+}
 
 PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& endpoint, Waits& waits,
                        const PassSchedule& schedule, const PassSend& send) {
@@ -37,7 +34,7 @@ PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& 
     } catch (const PortInUseError&) {
       failures.portTaken = true;
     } catch (const std::exception& e) {
-      failures.addresses << a.IpText() + QStringLiteral(": ") + OneLine(e.what());
+      failures.addresses << a.IpText() + QStringLiteral(": ") + OneLine(e);
     }
     endpoint.Close();
   }

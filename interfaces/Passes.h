@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -46,6 +47,9 @@ using PassSend = std::function<void(const LocalAddress& from, QStringList& unask
 // is closed and skipped: the other passes still run and what they collect is kept.
 PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& endpoint, Waits& waits,
                        const PassSchedule& schedule, const PassSend& send);
+
+// An error's text on one line: the system's comes as "Socket Error # n\r\ntext".
+QString OneLine(const std::exception& e);
 
 // After a search or an address change: one error box naming each local address that was not
 // used and why, `lost` (from the inventory) first, then the hosts a sweep could not ask; and

@@ -42,6 +42,18 @@ struct Neighbour {
   bool operator==(const Neighbour&) const = default;
 };
 
+// A hardware address as the neighbour table gives it: "00:11:22:33:44:55".
+inline std::string HardwareAddressText(const unsigned char* bytes, std::size_t length) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (i) text += ':';
+    text += kHex[bytes[i] >> 4];
+    text += kHex[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
 class AdapterQuery {
  public:
   virtual ~AdapterQuery() = default;

@@ -53,17 +53,6 @@ std::map<std::string, std::string> DefaultGateways() {
   return gateways;
 }
 
-std::string MacText(const unsigned char* bytes, std::size_t length) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (i) text += ':';
-    text += kHex[bytes[i] >> 4];
-    text += kHex[bytes[i] & 0x0F];
-  }
-  return text;
-}
-
 // The kernel's IPv4 neighbour table, asked for once over a netlink socket (RTM_GETNEIGH).
 std::vector<Neighbour> KernelNeighbours() {
   std::vector<Neighbour> neighbours;
@@ -107,7 +96,7 @@ std::vector<Neighbour> KernelNeighbours() {
           inet_ntop(AF_INET, RTA_DATA(a), text, sizeof text);
           neighbour.ip = text;
         } else if (a->rta_type == NDA_LLADDR) {
-          neighbour.mac = MacText(static_cast<const unsigned char*>(RTA_DATA(a)), RTA_PAYLOAD(a));
+          neighbour.mac = HardwareAddressText(static_cast<const unsigned char*>(RTA_DATA(a)), RTA_PAYLOAD(a));
         }
       }
       if (!neighbour.ip.empty()) neighbours.push_back(std::move(neighbour));

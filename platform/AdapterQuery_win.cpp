@@ -4,6 +4,7 @@
 #include <iphlpapi.h>
 #include <netioapi.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/AdapterQuery.h"
@@ -26,12 +27,8 @@ class WindowsAdapterQuery final : public AdapterQuery {
       Neighbour n;
       n.ip = text;
       n.ifIndex = row.InterfaceIndex;
-      static constexpr char kHex[] = "0123456789abcdef";
-      for (ULONG b = 0; b < row.PhysicalAddressLength && b < sizeof row.PhysicalAddress; ++b) {
-        if (b) n.mac += ':';
-        n.mac += kHex[row.PhysicalAddress[b] >> 4];
-        n.mac += kHex[row.PhysicalAddress[b] & 0x0F];
-      }
+      n.mac = HardwareAddressText(row.PhysicalAddress,
+                                  std::min<std::size_t>(row.PhysicalAddressLength, sizeof row.PhysicalAddress));
       neighbours.push_back(std::move(n));
     }
     ::FreeMibTable(table);

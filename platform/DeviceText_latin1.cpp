@@ -1,19 +1,10 @@
 #include "platform/DeviceText.h"
+#include "platform/Latin1.h"
 
 namespace dorix {
 
-QString DeviceText(std::string_view bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+QString DeviceText(std::string_view bytes) { return Latin1Text(bytes); }
 
-std::optional<std::string> DeviceBytes(const QString& text) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(text.size()));
-  for (const QChar c : text) {
-    if (c.unicode() > 0xFF) return std::nullopt;
-    bytes.push_back(static_cast<char>(c.unicode()));
-  }
-  return bytes;
-}
+std::optional<std::string> DeviceBytes(const QString& text) { return Latin1Bytes(text); }
 
 }  // namespace dorix

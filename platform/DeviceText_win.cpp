@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/DeviceText.h"
+#include "platform/Latin1.h"
 
 namespace dorix {
 namespace {
@@ -20,24 +21,17 @@ UINT SingleByteCodePage() {
 
 QString DeviceText(std::string_view bytes) {
   const UINT page = SingleByteCodePage();
-  if (page == 0 || bytes.empty()) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (page == 0 || bytes.empty()) return Latin1Text(bytes);
   std::wstring wide(bytes.size(), L'\0');
   const int n = ::MultiByteToWideChar(page, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(),
                                       static_cast<int>(wide.size()));
-  if (n <= 0) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (n <= 0) return Latin1Text(bytes);
   return QString::fromWCharArray(wide.data(), n);
 }
 
 std::optional<std::string> DeviceBytes(const QString& text) {
   const UINT page = SingleByteCodePage();
-  if (page == 0) {
-    std::string bytes;
-    for (const QChar c : text) {
-      if (c.unicode() > 0xFF) return std::nullopt;
-      bytes.push_back(static_cast<char>(c.unicode()));
-    }
-    return bytes;
-  }
+  if (page == 0) return Latin1Bytes(text);
   if (text.isEmpty()) return std::string();
   const std::wstring wide = text.toStdWString();
   std::string bytes(wide.size(), '\0');

@@ -64,9 +64,9 @@ void SearchRun::Run() {
   const QStringList lost = TakeInventory(c_);
   // An interface that cannot broadcast (a point-to-point link) gets no broadcast pass; its
   // report block says so. A specific address is asked through it all the same.
-  std::vector<LocalAddress> places = SearchedPlaces(c_.state.report);
+  const std::vector<LocalAddress> places =
+      c_.view.SpecificAddressChecked() ? SearchedPlaces(c_.state.report) : BroadcastPlaces(c_.state.report);
   const bool sweeping = IsSweep();
-  if (!c_.view.SpecificAddressChecked()) std::erase_if(places, [](const LocalAddress& a) { return !a.broadcast; });
   const PassFailures failures =
       RunPasses(places, c_.endpoint, c_.waits, sweeping ? PassSchedule{{0}, kSearchWaitMs} : kSearchSchedule,
                 [&](const LocalAddress&, QStringList& unasked) { Send(request, target, unasked); });
@@ -107,8 +107,7 @@ void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> 
     } catch (const std::exception& e) {
       // One host that cannot be sent to (no route, no ARP answer) costs the sweep nothing else:
       // the hosts asked before it keep their answers and the rest are still asked.
-      failed[to.Number()] = QStringLiteral("%1 (%2)").arg(
-          QString::fromStdString(to.Text()), QString::fromUtf8(e.what()).replace(QStringLiteral("\r\n"), QStringLiteral(": ")));
+      failed[to.Number()] = QStringLiteral("%1 (%2)").arg(QString::fromStdString(to.Text()), OneLine(e));
     }
   };
   ScopeExit note([&] {

@@ -32,6 +32,12 @@ inline constexpr std::array<const char*, col::kCount> kHeadings = {
 
 void WriteHeadings(StringGrid& grid);
 
+// The current row is a device's: a table of two rows lists none, and the empty last row has no
+// MAC.
+inline bool IsDeviceRow(const StringGrid& grid) {
+  return grid.DeviceRowCount() > 0 && !grid.CellText(col::kMac, grid.Row()).isEmpty();
+}
+
 // The texts of one device row, column 0 (the row number) left empty.
 std::array<QString, col::kCount> DeviceRowTexts(const DeviceRecord& record);
 

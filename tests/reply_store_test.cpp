@@ -156,9 +156,9 @@ TEST(ReplyStoreTest, KeepsWhereEachDeviceWasHeardAndAnotherAddressItsMacAnswered
     ASSERT_EQ(origins.size(), 2u);
     EXPECT_EQ(origins[0].heardOn.ip, 0x0A000001u);
     EXPECT_EQ(origins[0].heardOn.ifIndex, 3u);
-    EXPECT_FALSE(origins[0].alsoAnsweredFrom);
+    EXPECT_FALSE(origins[0].AlsoAnsweredFrom());
     EXPECT_EQ(origins[1].heardOn.ifIndex, 4u);
-    EXPECT_EQ(origins[1].alsoAnsweredFrom, (wire::Ipv4{192, 168, 0, 66}));
+    EXPECT_EQ(origins[1].AlsoAnsweredFrom(), (wire::Ipv4{192, 168, 0, 66}));
   });
 }
 

@@ -82,10 +82,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
   };
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const bool takesValue = a == "--device" || a == "--devices" || a == "--count" || a == "--first" ||
-                            a == "--mac-prefix" || a == "--delay-ms" || a == "--bind" || a == "--port" ||
-                            a == "--log" || a == "--ready-file" || a == "--max-seconds" ||
-                            a == "--loss" || a == "--seed";
+    const bool takesValue = NumberOptions().contains(a) || a == "--device" || a == "--devices" || a == "--first" ||
+                            a == "--mac-prefix" || a == "--bind" || a == "--log" || a == "--ready-file";
     std::string value;
     if (takesValue) {
       if (i + 1 >= args.size()) return fail(a + " needs a value");
