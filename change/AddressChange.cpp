@@ -140,8 +140,10 @@ void AddressChange::Send(const std::vector<std::uint8_t>& message) {
   const QStringList lost = TakeInventory(c_);
   // The change goes by broadcast: an interface that cannot broadcast is left out.
   const PassFailures passes = RunPasses(BroadcastPlaces(c_.state.report), c_.endpoint, c_.waits, {{0}, kAlterWaitMs},
-                                        [&](const LocalAddress&, QStringList&) {
-                                          c_.endpoint.Broadcast(message, wire::kDiscoveryPort);
+                                        [&](PassPlaces& from) {
+                                          from.Each([&](const LocalAddress&, std::size_t place) {
+                                            c_.endpoint.BroadcastFrom(place, message, wire::kDiscoveryPort);
+                                          });
                                         });
   const bool sent = passes.completed > 0;
   // Sent from no address at all: the device stays selected for another try.

@@ -36,20 +36,42 @@ struct PassSchedule {
   int waitMs = 0;
 };
 
-// What a pass sends: it may note hosts it could not send to ("10.77.1.7 (why)") and go on; an
-// error it throws ends its pass.
-using PassSend = std::function<void(const LocalAddress& from, QStringList& unaskedHosts)>;
+// The local addresses of one run of passes, all open together: each takes the sends of its own
+// pass, and what went wrong is noted per address.
+class PassPlaces {
+ public:
+  using PlaceSend = std::function<void(const LocalAddress& from, std::size_t place)>;
 
-// One pass per local address, in list order. Each pass stores its address and interface in the
-// endpoint's binding before opening it, so every request leaves from the address and interface
-// of its own pass (two interfaces may have the same address); it then sends, waits for the
-// answers and closes. A pass that fails (an address gone since the inventory, a failed send)
-// is closed and skipped: the other passes still run and what they collect is kept.
+  PassPlaces(std::vector<LocalAddress> addresses, std::vector<QString> errors);
+  // Calls `send` for each address still in use, in list order, with its place in the endpoint.
+  // An error it throws ends that address's sends (its answers so far are kept) and is noted as
+  // its failure; the other addresses go on.
+  void Each(const PlaceSend& send);
+  // A host a sweep could not ask from this place ("10.77.1.7 (why)"): noted, the place goes on.
+  void NoteUnasked(std::size_t place, const QString& why) { unasked_[place] << why; }
+  PassFailures Failures() const;
+
+ private:
+  std::vector<LocalAddress> addresses_;
+  std::vector<QString> errors_;  // per address: why it is out, empty while in use
+  std::vector<QStringList> unasked_;
+};
+
+// What is sent at each time of a schedule, from every address still in use.
+using PassSend = std::function<void(PassPlaces& places)>;
+
+// One pass per local address, all at once: every address is opened on the endpoint with its
+// interface (two interfaces may have the same address), so every request leaves from the
+// address and interface of its own pass; at each time of the schedule `send` sends from each,
+// and then one wait collects the answers to all of them before the close. An address that
+// cannot be used (gone since the inventory, a failed send) is skipped: the others still run
+// and what they collect is kept.
 PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& endpoint, Waits& waits,
                        const PassSchedule& schedule, const PassSend& send);
 
 // An error's text on one line: the system's comes as "Socket Error # n\r\ntext".
 QString OneLine(const std::exception& e);
+QString OneLine(const std::string& what);
 
 // After a search or an address change: one error box naming each local address that was not
 // used and why, `lost` (from the inventory) first, then the hosts a sweep could not ask; and

@@ -37,7 +37,9 @@ Handle OpenUdp();  // "Cannot allocate socket."
 // system chooses), so that answers sent back to it by unicast or by broadcast are received.
 // Gives the local side to name in SendTo, and the port actually bound.
 //   POSIX: a socket bound to one address never receives broadcasts, so s is bound to every
-//   local address, and each send names its source address and interface (IP_PKTINFO).
+//   local address, tied to the address's interface when it has one (the same port is then free
+//   for a socket on each interface), and each send names its source address and interface
+//   (IP_PKTINFO).
 //   Windows: s is bound to `local` itself, which also receives its interface's broadcasts.
 // An address the computer no longer has fails as a bind to it would (Cannot assign requested
 // address); a port another program holds gives PortInUseError.
@@ -48,6 +50,20 @@ struct Bound {
 // `ifIndex`, where known (not 0), is the interface the requests leave by: two interfaces may
 // have the same address.
 Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, unsigned ifIndex = 0);
+
+// The sockets of places (local addresses) that request at once. POSIX: one socket per interface,
+// tied to it, so that every interface has its own send queue (requests waiting for an address
+// resolution that never comes do not hold up the others) while all bind the same port. Windows:
+// one socket per local address, bound to it.
+#ifdef _WIN32
+inline constexpr bool kSocketPerInterface = false;
+#else
+inline constexpr bool kSocketPerInterface = true;
+#endif
+// POSIX: the source to name in SendTo for requests from `local` (0: the system picks) by
+// `ifIndex` (0: the interface that holds it), checked as a bind to it would be. Windows: only
+// a socket's binding decides, and this gives `local` unchecked.
+Local SourceFor(std::uint32_t local, unsigned ifIndex);
 
 void SetBroadcast(Handle s, bool on);
 void SetReceiveBuffer(Handle s, int bytes);  // best effort

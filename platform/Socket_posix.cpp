@@ -72,11 +72,28 @@ unsigned InterfaceOf(std::uint32_t ip) {
 
 }  // namespace
 
-Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, unsigned ifIndex) {
+Local SourceFor(std::uint32_t local, unsigned ifIndex) {
   Local source{local, ifIndex};
   if (local != 0) {
     CheckLocal(local);
     if (ifIndex == 0) source.ifIndex = InterfaceOf(local);
+  }
+  return source;
+}
+
+Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, unsigned ifIndex) {
+  const Local source = SourceFor(local, ifIndex);
+  if (source.ifIndex != 0) {
+    // Tied to its interface, the socket hears only what comes in there, and another socket of
+    // ours may bind the same port on another interface; no other program can share it.
+    char name[IF_NAMESIZE] = {};
+    if (!::if_indextoname(source.ifIndex, name)) ThrowSocketError(errno);
+    // Kernels before 5.7 allow it only with a right: then the socket stays untied, and a second
+    // one finds the port taken and takes another (devices answer to whichever port asked).
+    if (::setsockopt(s, SOL_SOCKET, SO_BINDTODEVICE, name, static_cast<socklen_t>(std::strlen(name) + 1)) != 0 &&
+        errno != EPERM) {
+      ThrowSocketError(errno);
+    }
   }
   // Every local address: answers that a device broadcasts reach only such a socket.
   const sockaddr_in sa = ToSockaddr(0, port);

@@ -84,6 +84,8 @@ Handle OpenUdp() {
   return static_cast<Handle>(s);
 }
 
+Local SourceFor(std::uint32_t local, unsigned) { return {local, 0}; }
+
 Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, unsigned) {
   // Bound to the address itself: requests leave from it, and the interface's broadcasts
   // still reach the socket.

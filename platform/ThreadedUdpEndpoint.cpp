@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <optional>
 
 #include "platform/Errors.h"
@@ -14,39 +15,71 @@ ThreadedUdpEndpoint::ThreadedUdpEndpoint() = default;
 
 ThreadedUdpEndpoint::~ThreadedUdpEndpoint() { Close(); }
 
+net::Bound ThreadedUdpEndpoint::Bind(net::Handle s, std::uint32_t local, unsigned ifIndex) {
+  // No address reuse: a port another program holds is never shared with it.
+  try {
+    return net::BindForRequests(s, local, port_, ifIndex);
+  } catch (const PortInUseError&) {
+    if (port_ == 0) throw;  // not even a port of the system's choice: nothing to be had
+    return net::BindForRequests(s, local, 0, ifIndex);
+  }
+}
+
 void ThreadedUdpEndpoint::Open() {
   if (active_) return;
   std::vector<net::Handle> opened;
-  std::vector<net::Local> sources;
+  std::vector<net::Local> socketLocal;
   // An open that fails leaves no socket behind.
   ScopeExit closeOpened([&] {
     for (const net::Handle s : opened) net::Close(s);
   });
-  for (SocketBinding& b : bindings_) {
-    // Empty or 0.0.0.0: every local address. Only a dotted quad names an address; no text is
-    // ever looked up as a name.
-    const auto ip = b.ip.empty() ? std::optional<Ipv4Address>(Ipv4Address()) : Ipv4Address::Read(b.ip);
-    if (!ip) throw EndpointError("'" + b.ip + "' is not an IPv4 address");
-    opened.push_back(net::OpenUdp());
-    const net::Handle s = opened.back();
-    // No address reuse: a port another program holds is never shared with it.
-    net::Bound bound;
+  placeSocket_.assign(places_.size(), kNotOpen);
+  placeSource_.assign(places_.size(), net::Local{});
+  placeError_.assign(places_.size(), nullptr);
+  // Places on one interface (POSIX) or with one address (Windows) share a socket.
+  std::map<std::uint64_t, std::size_t> socketOf;
+  for (std::size_t i = 0; i < places_.size(); ++i) {
+    const SendPlace& p = places_[i];
     try {
-      bound = net::BindForRequests(s, ip->Number(), b.port, b.ifIndex);
-    } catch (const PortInUseError&) {
-      if (b.port == 0) throw;  // not even a port of the system's choice: nothing to be had
-      bound = net::BindForRequests(s, ip->Number(), 0, b.ifIndex);
+      // Empty or 0.0.0.0: every local address. Only a dotted quad names an address; no text is
+      // ever looked up as a name.
+      const auto ip = p.ip.empty() ? std::optional<Ipv4Address>(Ipv4Address()) : Ipv4Address::Read(p.ip);
+      if (!ip) throw EndpointError("'" + p.ip + "' is not an IPv4 address");
+      net::Local source = net::SourceFor(ip->Number(), p.ifIndex);
+      const std::uint64_t key = net::kSocketPerInterface ? source.ifIndex : ip->Number();
+      if (const auto known = socketOf.find(key); known != socketOf.end()) {
+        placeSocket_[i] = known->second;
+      } else {
+        const net::Handle s = net::OpenUdp();
+        net::Bound bound;
+        try {
+          bound = Bind(s, ip->Number(), source.ifIndex);
+          // A burst of replies from many devices must wait in the kernel, not be dropped there.
+          net::SetReceiveBuffer(s, kKernelReceiveBuffer);
+          net::SetNonBlocking(s);
+          net::SetBroadcast(s, broadcastEnabled);
+        } catch (...) {
+          net::Close(s);
+          throw;
+        }
+        // The first socket's port is kept; a later socket may have found it taken on its own.
+        if (opened.empty()) port_ = bound.port;
+        opened.push_back(s);
+        socketLocal.push_back(bound.source);
+        placeSocket_[i] = opened.size() - 1;
+        socketOf[key] = placeSocket_[i];
+        source = bound.source;
+      }
+      placeSource_[i] = source;
+    } catch (...) {
+      placeError_[i] = std::current_exception();
     }
-    sources.push_back(bound.source);
-    b.ip = Ipv4Address(bound.source.ip).Text();
-    b.port = bound.port;
-    // A burst of replies from many devices must wait in the kernel, not be dropped there.
-    net::SetReceiveBuffer(s, kKernelReceiveBuffer);
-    net::SetNonBlocking(s);
-    net::SetBroadcast(s, broadcastEnabled);
+  }
+  if (!places_.empty() && std::find(placeError_.begin(), placeError_.end(), nullptr) == placeError_.end()) {
+    std::rethrow_exception(placeError_.front());  // no place could be had
   }
   sockets_ = opened;
-  sources_ = sources;
+  socketLocal_ = socketLocal;
   stop_ = false;
   receiverDone_ = false;
   waker_.Reset();
@@ -54,7 +87,7 @@ void ThreadedUdpEndpoint::Open() {
     receiver_ = std::thread(&ThreadedUdpEndpoint::ReceiveLoop, this);
   } catch (const std::system_error&) {
     sockets_.clear();
-    sources_.clear();
+    socketLocal_.clear();
     throw EndpointError("Cannot start the receiving thread.");
   }
   closeOpened.Dismiss();
@@ -80,23 +113,37 @@ void ThreadedUdpEndpoint::Close() {
   // Closed only after the thread has ended, so it never polls a descriptor reused elsewhere.
   for (const net::Handle s : sockets_) net::Close(s);
   sockets_.clear();
-  sources_.clear();
+  socketLocal_.clear();
+  placeSocket_.assign(placeSocket_.size(), kNotOpen);
   active_ = false;
 }
 
-std::size_t ThreadedUdpEndpoint::FirstSocket() const {
-  if (!active_ || sockets_.empty()) throw EndpointError("Socket is not open.");
-  return 0;
+std::string ThreadedUdpEndpoint::PlaceError(std::size_t place) const {
+  if (place >= placeError_.size() || !placeError_[place]) return {};
+  try {
+    std::rethrow_exception(placeError_[place]);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "Unknown error";
+  }
 }
 
-void ThreadedUdpEndpoint::Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) {
-  const std::size_t i = FirstSocket();
-  net::SendTo(sockets_[i], sources_[i], {ip, port}, bytes);
+std::pair<net::Handle, net::Local> ThreadedUdpEndpoint::Opened(std::size_t place) const {
+  if (!active_ || place >= placeSocket_.size() || placeSocket_[place] == kNotOpen) {
+    throw EndpointError("Socket is not open.");
+  }
+  return {sockets_[placeSocket_[place]], placeSource_[place]};
 }
 
-void ThreadedUdpEndpoint::Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) {
-  const std::size_t i = FirstSocket();
-  const net::Handle s = sockets_[i];
+void ThreadedUdpEndpoint::SendFrom(std::size_t place, std::uint32_t ip, std::uint16_t port,
+                                   std::span<const std::uint8_t> bytes) {
+  const auto [s, source] = Opened(place);
+  net::SendTo(s, source, {ip, port}, bytes);
+}
+
+void ThreadedUdpEndpoint::BroadcastFrom(std::size_t place, std::span<const std::uint8_t> bytes, std::uint16_t port) {
+  const auto [s, source] = Opened(place);
   net::SetBroadcast(s, true);
   // The permission goes back to the endpoint's setting whether or not the send succeeds.
   ScopeExit restore([&] {
@@ -105,7 +152,7 @@ void ThreadedUdpEndpoint::Broadcast(std::span<const std::uint8_t> bytes, std::ui
     } catch (...) {
     }
   });
-  net::SendTo(s, sources_[i], {0xFFFFFFFFu, port}, bytes);
+  net::SendTo(s, source, {0xFFFFFFFFu, port}, bytes);
 }
 
 void ThreadedUdpEndpoint::ReceiveLoop() {
@@ -124,7 +171,7 @@ void ThreadedUdpEndpoint::ReceiveLoop() {
           break;  // a receive error drops that datagram only; the next wait goes on
         }
         Peer from{Ipv4Address(r->from.ip).Text(), r->from.port, r->local, r->to != 0 && r->to == r->local.ip};
-        if (from.local.ip == 0 && from.local.ifIndex == 0) from.local = sources_[i];
+        if (from.local.ip == 0 && from.local.ifIndex == 0) from.local = socketLocal_[i];
         Deliver(std::span(buffer.data(), std::min(r->length, buffer.size())), from);
       }
     }

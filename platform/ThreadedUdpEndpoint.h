@@ -4,11 +4,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Socket.h"
@@ -16,19 +18,14 @@
 
 namespace dorix {
 
-struct SocketBinding {
-  std::string ip = "0.0.0.0";  // empty or 0.0.0.0: every local address
-  std::uint16_t port = 0;      // 0: the system chooses
-  unsigned ifIndex = 0;        // 0: the interface that holds the address
-};
-
-// The program's UDP endpoint. Each open binds every binding to the address and port it holds
-// and stores back what was actually bound, so the port chosen at the first open is kept for the
-// whole run: devices answer to the port a request came from. When another program has taken
-// the kept port since (the system hands ports of its range to any program), the open takes a
-// new port the system chooses and keeps that one from then on: no request needs the earlier
-// port. One receiving thread serves all bindings and hands each datagram to the datagram
-// handler.
+// The program's UDP endpoint. The first open binds a port the system chooses, and every later
+// open binds that port again, for every place: devices answer to the port a request came from,
+// so one port serves every local address. When another program has taken the kept port since
+// (the system hands ports of its range to any program), the open takes a new port the system
+// chooses and keeps that one from then on: no request needs the earlier port. Where one socket
+// hears every local address (POSIX) all places share one socket and each send names its
+// source; elsewhere (Windows) each place has a socket bound to its address, all open together.
+// One receiving thread serves all sockets and hands each datagram to the datagram handler.
 class ThreadedUdpEndpoint final : public UdpEndpoint {
  public:
   // Runs a task on the user-interface thread without waiting for it.
@@ -42,10 +39,10 @@ class ThreadedUdpEndpoint final : public UdpEndpoint {
   bool IsOpen() const override { return active_; }
   void Open() override;
   void Close() override;
-  void SetBindingIP(const std::string& ip) override { bindings_.front().ip = ip; }
-  void SetBindingInterface(unsigned ifIndex) override { bindings_.front().ifIndex = ifIndex; }
-  void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override;
-  void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override;
+  void SetPlaces(std::vector<SendPlace> places) override { places_ = std::move(places); }
+  std::string PlaceError(std::size_t place) const override;
+  void SendFrom(std::size_t place, std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override;
+  void BroadcastFrom(std::size_t place, std::span<const std::uint8_t> bytes, std::uint16_t port) override;
   void SetDatagramHandler(DatagramHandler handler) override { onDatagram_ = std::move(handler); }
   // False: each datagram is handed to the user-interface thread and the receiving thread waits
   // until the handler has run there.
@@ -54,9 +51,9 @@ class ThreadedUdpEndpoint final : public UdpEndpoint {
   // runs it; none by default.
   void SetUiPoster(UiPoster post) { postToUi_ = std::move(post); }
 
-  // Change only while closed.
-  std::vector<SocketBinding>& Bindings() { return bindings_; }
-  const std::vector<SocketBinding>& Bindings() const { return bindings_; }
+  const std::vector<SendPlace>& Places() const { return places_; }
+  // The kept port; 0 before the first open.
+  std::uint16_t Port() const { return port_; }
 
   bool broadcastEnabled = true;
   // Receive buffer of the receiving thread; any datagram longer is cut to it.
@@ -69,15 +66,24 @@ class ThreadedUdpEndpoint final : public UdpEndpoint {
   static constexpr int kKernelReceiveBuffer = 8 * 1024 * 1024;
 
  private:
+  // Binds s to `local` on the kept port, or on a new one when another program has taken it.
+  net::Bound Bind(net::Handle s, std::uint32_t local, unsigned ifIndex);
   void ReceiveLoop();
   void Deliver(std::span<const std::uint8_t> data, const Peer& from);
-  std::size_t FirstSocket() const;
+  // The open place's socket and source; "Socket is not open." for any other.
+  std::pair<net::Handle, net::Local> Opened(std::size_t place) const;
 
   DatagramHandler onDatagram_;
   UiPoster postToUi_;
-  std::vector<SocketBinding> bindings_{SocketBinding{}};
+  std::vector<SendPlace> places_{SendPlace{}};
+  std::uint16_t port_ = 0;
   std::vector<net::Handle> sockets_;
-  std::vector<net::Local> sources_;  // per socket: where its requests leave from
+  std::vector<net::Local> socketLocal_;  // per socket: its bound address, where a datagram does not say
+  static constexpr std::size_t kNotOpen = static_cast<std::size_t>(-1);
+  // Per place of the last open: its socket's index (npos: not open), its source, why not open.
+  std::vector<std::size_t> placeSocket_;
+  std::vector<net::Local> placeSource_;
+  std::vector<std::exception_ptr> placeError_;
   bool active_ = false;
   std::atomic<bool> threadedEvent_{true};
   std::atomic<bool> stop_{false};

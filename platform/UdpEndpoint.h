@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/Socket.h"
 
@@ -23,29 +24,45 @@ struct Peer {
   bool unicast = false;
 };
 
+// A local address requests leave from, and its interface (0: the one that holds the address).
+// Two interfaces may have the same address.
+struct SendPlace {
+  std::string ip = "0.0.0.0";  // empty or 0.0.0.0: every local address, the system picks
+  unsigned ifIndex = 0;
+};
+
 class UdpEndpoint {
  public:
   using DatagramHandler = std::function<void(std::span<const std::uint8_t> datagram, const Peer& from)>;
 
   virtual ~UdpEndpoint() = default;
   virtual bool IsOpen() const = 0;
-  // Opening binds the first binding's stored address and kept port. Either does nothing when
-  // the endpoint is already so.
+  // Opening binds every stored place on the kept port; answers to each are collected until
+  // the close. A place that cannot be had (an address the computer no longer has) stays shut,
+  // and PlaceError says why; the open fails, with the first place's error, only when no place
+  // could be had. Does nothing when the endpoint is open already.
   virtual void Open() = 0;
   // Returns only when no datagram handler runs any more.
   virtual void Close() = 0;
-  // Only stored: take effect at the next open. The interface (0: found from the address) is the
-  // one the requests leave by.
-  virtual void SetBindingIP(const std::string& ip) = 0;
-  virtual void SetBindingInterface(unsigned ifIndex) = 0;
-  // To one host, given as a number: no text reaches a resolver.
-  virtual void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) = 0;
-  virtual void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) = 0;
+  // Only stored: take effect at the next open. One place (every local address) at the start.
+  virtual void SetPlaces(std::vector<SendPlace> places) = 0;
+  // Why a place was not opened at the last open; empty when it was.
+  virtual std::string PlaceError(std::size_t place) const = 0;
+  // To one host, given as a number (no text reaches a resolver), from a place opened.
+  virtual void SendFrom(std::size_t place, std::uint32_t ip, std::uint16_t port,
+                        std::span<const std::uint8_t> bytes) = 0;
+  // To 255.255.255.255, leaving by that place's interface only.
+  virtual void BroadcastFrom(std::size_t place, std::span<const std::uint8_t> bytes, std::uint16_t port) = 0;
   // Called for every datagram received while open. Set it while closed.
   virtual void SetDatagramHandler(DatagramHandler handler) = 0;
   // True (from the start): the handler runs on the receiving thread. False: each datagram is
   // handed to the thread that closes the endpoint, which runs the waiting ones as it closes.
   virtual void SetThreadedEvent(bool threaded) = 0;
+
+  // One place only.
+  void SetBindingIP(const std::string& ip) { SetPlaces({SendPlace{ip, 0}}); }
+  void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) { SendFrom(0, ip, port, bytes); }
+  void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) { BroadcastFrom(0, bytes, port); }
 };
 
 }  // namespace dorix

@@ -1,10 +1,12 @@
 #include "search/SearchRun.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <set>
 
 #include "commissioning/DeviceNotes.h"
+#include "interfaces/AnswerOrigin.h"
 #include "interfaces/Passes.h"
 #include "platform/ScopeExit.h"
 #include "protocol/Datagram.h"
@@ -16,6 +18,40 @@ namespace dorix {
 namespace {
 
 const char* const kAddressFail = "IP Address input Fail!";
+
+// The records grouped by the local address that heard them, in the order of the addresses, and
+// in the order they came within each: as when each address had its own wait, now that one wait
+// hears them all mixed. Those heard on no address of the list come last.
+std::pair<std::vector<std::uint8_t>, std::vector<AnswerOrigin>> InPlaceOrder(
+    std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins,
+    const std::vector<LocalAddress>& places, const InterfaceReport& report) {
+  const std::size_t count = std::min(records.size() / wire::record::kSize, origins.size());
+  std::vector<std::size_t> placeOf(count, places.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto record = records.subspan(i * wire::record::kSize).first<wire::record::kSize>();
+    const auto heard = HeardOn(origins[i].heardOn, Ipv4Address(ReadDeviceRecord(record).address), report);
+    if (!heard) continue;
+    for (std::size_t p = 0; p < places.size(); ++p) {
+      if (places[p].ip == heard->ip && places[p].ifIndex == heard->ifIndex) {
+        placeOf[i] = p;
+        break;
+      }
+    }
+  }
+  std::vector<std::size_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return placeOf[x] < placeOf[y]; });
+  std::vector<std::uint8_t> sorted;
+  std::vector<AnswerOrigin> sortedOrigins;
+  sorted.reserve(count * wire::record::kSize);
+  sortedOrigins.reserve(count);
+  for (const std::size_t i : order) {
+    const auto record = records.subspan(i * wire::record::kSize, wire::record::kSize);
+    sorted.insert(sorted.end(), record.begin(), record.end());
+    sortedOrigins.push_back(origins[i]);
+  }
+  return {std::move(sorted), std::move(sortedOrigins)};
+}
 
 }  // namespace
 
@@ -69,25 +105,30 @@ void SearchRun::Run() {
   const bool sweeping = IsSweep();
   const PassFailures failures =
       RunPasses(places, c_.endpoint, c_.waits, sweeping ? PassSchedule{{0}, kSearchWaitMs} : kSearchSchedule,
-                [&](const LocalAddress&, QStringList& unasked) { Send(request, target, unasked); });
+                [&](PassPlaces& from) { Send(request, target, from); });
   c_.view.SetSweepProgress(0);
   store_.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
-    AppendDeviceRows(grid, records);
-    c_.state.heardOn = NoteDevices(grid, records, origins, c_.state.report);
+    const auto [sorted, sortedOrigins] = InPlaceOrder(records, origins, places, c_.state.report);
+    AppendDeviceRows(grid, sorted);
+    c_.state.heardOn = NoteDevices(grid, sorted, sortedOrigins, c_.state.report);
   });
   ReportUnusedAddresses(c_.dialogs, QStringLiteral("These local addresses were not searched:"),
                         QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
 }
 
-void SearchRun::Send(std::span<const std::uint8_t> request, Ipv4Address target, QStringList& unasked) {
+void SearchRun::Send(std::span<const std::uint8_t> request, Ipv4Address target, PassPlaces& from) {
   if (!c_.view.SpecificAddressChecked()) {
-    c_.endpoint.Broadcast(request, wire::kDiscoveryPort);
+    from.Each([&](const LocalAddress&, std::size_t place) {
+      c_.endpoint.BroadcastFrom(place, request, wire::kDiscoveryPort);
+    });
     return;
   }
   if (IsSweep()) {
-    Sweep(Ipv4Network::Slash24(target), request, unasked);
+    Sweep(Ipv4Network::Slash24(target), request, from);
   } else {
-    c_.endpoint.Send(target.Number(), wire::kDiscoveryPort, request);
+    from.Each([&](const LocalAddress&, std::size_t place) {
+      c_.endpoint.SendFrom(place, target.Number(), wire::kDiscoveryPort, request);
+    });
   }
 }
 
@@ -97,28 +138,34 @@ bool SearchRun::IsSweep() const {
   return c_.view.SpecificAddressChecked() && c_.view.Text(Field::SweepAddress).endsWith(QLatin1String(".0"));
 }
 
-void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request, QStringList& unasked) {
-  // Hosts no send reached, and why; a host reached by its second request is no longer one.
-  std::map<std::uint32_t, QString> failed;
+void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request, PassPlaces& from) {
+  // Per place, the hosts no send reached and why; a host reached by its second request is no
+  // longer one.
+  std::map<std::size_t, std::map<std::uint32_t, QString>> failed;
+  // Each host is asked from every address within the same step.
   const auto ask = [&](Ipv4Address to) {
-    try {
-      c_.endpoint.Send(to.Number(), wire::kDiscoveryPort, request);
-      failed.erase(to.Number());
-    } catch (const std::exception& e) {
-      // One host that cannot be sent to (no route, no ARP answer) costs the sweep nothing else:
-      // the hosts asked before it keep their answers and the rest are still asked.
-      failed[to.Number()] = QStringLiteral("%1 (%2)").arg(QString::fromStdString(to.Text()), OneLine(e));
-    }
+    from.Each([&](const LocalAddress&, std::size_t place) {
+      try {
+        c_.endpoint.SendFrom(place, to.Number(), wire::kDiscoveryPort, request);
+        failed[place].erase(to.Number());
+      } catch (const std::exception& e) {
+        // One host that cannot be sent to (no route, no ARP answer) costs the sweep nothing
+        // else: the hosts asked before it keep their answers and the rest are still asked.
+        failed[place][to.Number()] = QStringLiteral("%1 (%2)").arg(QString::fromStdString(to.Text()), OneLine(e));
+      }
+    });
   };
   ScopeExit note([&] {
-    for (const auto& [host, why] : failed) unasked << why;
+    for (const auto& [place, hosts] : failed) {
+      for (const auto& [host, why] : hosts) from.NoteUnasked(place, why);
+    }
   });
   c_.view.SetSweepProgress(0);
   for (std::uint32_t host = 1; host <= 255; ++host) {
     c_.view.SetSweepProgress(c_.view.SweepProgress() + 1);
     ask(Ipv4Address(network.Base().Number() + host));
     // The window handles its messages all through the step: STOP or a close ends the sweep
-    // here, before the next host.
+    // here, before the next host, for every address at once.
     c_.waits.Pump(kSweepHostWaitMs);
     if (!c_.state.scanning) return;
   }

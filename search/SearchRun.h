@@ -43,12 +43,12 @@ class SearchRun {
   void Stop() { c_.state.scanning = false; }
 
  private:
-  void Send(std::span<const std::uint8_t> request, Ipv4Address target, QStringList& unasked);
+  void Send(std::span<const std::uint8_t> request, Ipv4Address target, PassPlaces& from);
   bool IsSweep() const;
-  // Hosts 1 to 255 of the network's /24, one every 100 ms, then once more each host that has not
-  // answered, 5 ms apart. A host that cannot be sent to is noted in `unasked` ("10.77.1.7
-  // (why)") and the sweep goes on.
-  void Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request, QStringList& unasked);
+  // Hosts 1 to 255 of the network's /24, each from every address, one host every 100 ms; then
+  // once more each host that has not answered, 5 ms apart. A host an address cannot send to is
+  // noted for that address ("10.77.1.7 (why)") and the sweep goes on.
+  void Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request, PassPlaces& from);
   void RestoreNormalState();
 
   FormContext c_;

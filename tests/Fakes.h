@@ -11,6 +11,7 @@
 
 #include "window/FormView.h"
 #include "platform/Dialogs.h"
+#include "platform/Errors.h"
 #include "table/ModelGrid.h"
 #include "platform/Socket.h"
 #include "platform/UdpEndpoint.h"
@@ -78,23 +79,33 @@ class FakeEndpoint : public UdpEndpoint {
     if (a == active) return;
     if (a && failOpen) throw std::runtime_error("open failed");
     if (a && failOpenWith) failOpenWith();
+    std::string line = "close";
     if (a) {
-      bound = stored;  // the address stored at this moment is the one bound
-      openedInterfaces.push_back(storedInterface);
+      // The places stored at this moment are the ones opened; an address gone fails alone.
+      errors.assign(places.size(), std::string());
+      std::string opened;
+      for (std::size_t i = 0; i < places.size(); ++i) {
+        if (gone.contains(places[i].ip)) {
+          errors[i] = SocketError(99, "Cannot assign requested address").what();
+          continue;
+        }
+        opened += (opened.empty() ? "" : ", ") + places[i].ip;
+        openedInterfaces.push_back(places[i].ifIndex);
+      }
+      if (opened.empty() && !places.empty()) throw SocketError(99, "Cannot assign requested address");
+      line = "open " + opened;
     }
     active = a;
-    log.push_back(a ? "open " + bound : "close");
+    log.push_back(line);
   }
-  void SetBindingIP(const std::string& ip) override { stored = ip; }
-  void SetBindingInterface(unsigned ifIndex) override { storedInterface = ifIndex; }
-  unsigned storedInterface = 0;
-  std::vector<unsigned> openedInterfaces;  // the interface of each open, in order
-  void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
+  void SetPlaces(std::vector<SendPlace> p) override { places = std::move(p); }
+  std::string PlaceError(std::size_t place) const override { return place < errors.size() ? errors[place] : ""; }
+  void SendFrom(std::size_t place, std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
     if (unreachable.contains(Ipv4Address(ip).Text())) throw std::runtime_error("Network is unreachable");
-    Sent("send " + Ipv4Address(ip).Text() + ":" + std::to_string(port), bytes);
+    Sent(place, "send " + Ipv4Address(ip).Text() + ":" + std::to_string(port), bytes);
   }
-  void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override {
-    Sent("broadcast :" + std::to_string(port), bytes);
+  void BroadcastFrom(std::size_t place, std::span<const std::uint8_t> bytes, std::uint16_t port) override {
+    Sent(place, "broadcast :" + std::to_string(port), bytes);
   }
   void SetDatagramHandler(DatagramHandler h) override { handler = std::move(h); }
   void SetThreadedEvent(bool threaded) override { threadedEvent = threaded; }
@@ -105,28 +116,44 @@ class FakeEndpoint : public UdpEndpoint {
   bool active = false;
   bool threadedEvent = true;
   DatagramHandler handler;
+  std::vector<SendPlace> places{SendPlace{}};
+  std::vector<std::string> errors;    // per place of the last open
+  std::set<std::string> gone;         // addresses whose place cannot be opened
+  std::vector<unsigned> openedInterfaces;  // the interface of each place opened, in order
   bool failOpen = false;
   std::function<void()> failOpenWith;  // throws what an open of the real endpoint would
   int failOnSend = -1;  // throws on that send, counted from 0, once
   std::set<std::string> unreachable;  // hosts every send to fails
-  std::string bound = "0.0.0.0", stored = "0.0.0.0";
   std::vector<std::string> log;
   std::vector<std::vector<std::uint8_t>> payloads;
   // Called for each send while open: a device's answer goes here.
   std::function<void(const std::string& line)> onSend;
 
  private:
-  void Sent(const std::string& line, std::span<const std::uint8_t> bytes) {
-    if (!active) throw std::runtime_error("send while closed");
+  void Sent(std::size_t place, const std::string& line, std::span<const std::uint8_t> bytes) {
+    if (!active || place >= places.size() || !errors[place].empty()) throw std::runtime_error("send while closed");
     if (failOnSend == static_cast<int>(payloads.size())) {
       failOnSend = -1;  // that send only
       throw std::runtime_error("send failed");
     }
-    log.push_back(line + " from " + bound);
+    log.push_back(line + " from " + places[place].ip);
     payloads.emplace_back(bytes.begin(), bytes.end());
     if (onSend) onSend(line);
   }
 };
+
+// What the fake endpoint logs for one run of passes: the open of every address, then `rounds`
+// rounds of `what` sent from each address in turn, then the close.
+inline std::vector<std::string> OneWaitLog(const std::vector<std::string>& from, const std::string& what, int rounds) {
+  std::string opened;
+  for (const std::string& ip : from) opened += (opened.empty() ? "" : ", ") + ip;
+  std::vector<std::string> log{"open " + opened};
+  for (int r = 0; r < rounds; ++r) {
+    for (const std::string& ip : from) log.push_back(what + " from " + ip);
+  }
+  log.push_back("close");
+  return log;
+}
 
 class FakeWaits : public Waits {
  public:

@@ -47,12 +47,14 @@ class CountingEndpoint : public UdpEndpoint {
   bool IsOpen() const override { return real.IsOpen(); }
   void Open() override { real.Open(); }
   void Close() override { real.Close(); }
-  void SetBindingIP(const std::string& ip) override { real.SetBindingIP(ip); }
-  void SetBindingInterface(unsigned ifIndex) override { real.SetBindingInterface(ifIndex); }
-  void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
-    real.Send(ip, port, bytes);
+  void SetPlaces(std::vector<SendPlace> places) override { real.SetPlaces(std::move(places)); }
+  std::string PlaceError(std::size_t place) const override { return real.PlaceError(place); }
+  void SendFrom(std::size_t place, std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
+    real.SendFrom(place, ip, port, bytes);
   }
-  void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) override { real.Broadcast(bytes, port); }
+  void BroadcastFrom(std::size_t place, std::span<const std::uint8_t> bytes, std::uint16_t port) override {
+    real.BroadcastFrom(place, bytes, port);
+  }
   void SetDatagramHandler(DatagramHandler handler) override {
     real.SetDatagramHandler([this, handler](std::span<const std::uint8_t> d, const Peer& from) {
       ++datagrams;
@@ -61,7 +63,7 @@ class CountingEndpoint : public UdpEndpoint {
     });
   }
   void SetThreadedEvent(bool threaded) override { real.SetThreadedEvent(threaded); }
-  std::uint16_t Port() const { return real.Bindings().front().port; }
+  std::uint16_t Port() const { return real.Port(); }
 
   ThreadedUdpEndpoint real;
   std::atomic<long> datagrams{0};

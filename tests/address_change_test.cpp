@@ -173,13 +173,12 @@ TEST_F(AlterTest, SendsTheEditedSettingsInTheirFields) {
   EXPECT_EQ(Bytes(m.begin() + 104, m.begin() + 106), (Bytes{0xFF, 0xFF}));
 }
 
-TEST_F(AlterTest, BroadcastsOncePerUsableAddressFromEachInListOrder) {
+// The change goes out once from every usable address, in list order; the 300 ms wait is one.
+TEST_F(AlterTest, BroadcastsOnceFromEveryUsableAddressThenWaitsOnce) {
   adapters.SetAddresses({"10.0.0.1", "0.0.0.0", "10.0.1.1", "10.0.2.1"});
   change.Alter();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
-                               "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close",
-                               "open 10.0.2.1", "broadcast :5051 from 10.0.2.1", "close"}));
-  EXPECT_EQ(waits.sleeps, (std::vector<int>{300, 300, 300}));
+  EXPECT_EQ(endpoint.log, test::OneWaitLog({"10.0.0.1", "10.0.1.1", "10.0.2.1"}, "broadcast :5051", 1));
+  EXPECT_EQ(waits.sleeps, std::vector<int>{300});
 }
 
 struct ResultCase {

@@ -61,7 +61,7 @@ struct Recorder {
 class EndpointTest : public testing::Test {
  protected:
   void SetUp() override { server.SetDatagramHandler(recorder.Handler()); }
-  std::uint16_t Port() const { return server.Bindings().front().port; }
+  std::uint16_t Port() const { return server.Port(); }
 
   Recorder recorder;
   ThreadedUdpEndpoint server;
@@ -71,7 +71,7 @@ TEST_F(EndpointTest, KeepsItsPortAcrossCloseAndOpen) {
   server.Open();
   const std::uint16_t first = Port();
   ASSERT_NE(first, 0);
-  EXPECT_EQ(server.Bindings().front().ip, "0.0.0.0");
+  EXPECT_EQ(server.Places().front().ip, "0.0.0.0");
   server.Close();
   EXPECT_EQ(Port(), first);  // closing keeps what was bound
   server.Open();
@@ -90,7 +90,7 @@ TEST_F(EndpointTest, SecondOpenBindsTheAddressStoredAfterTheFirst) {
   server.Close();
 
   server.Open();
-  EXPECT_EQ(server.Bindings().front().ip, "127.0.0.2");
+  EXPECT_EQ(server.Places().front().ip, "127.0.0.2");
   server.Send(kLoopback, peer.Port(), std::vector<std::uint8_t>{2});
   const auto got = peer.Receive();
   ASSERT_TRUE(got);
@@ -113,7 +113,7 @@ TEST_F(EndpointTest, OpeningAnOpenEndpointDoesNothing) {
   EXPECT_TRUE(server.IsOpen());
   EXPECT_EQ(ThreadCount(), threads);
   EXPECT_EQ(Port(), port);
-  EXPECT_EQ(server.Bindings().front().ip, "127.0.0.2");  // stored, not bound
+  EXPECT_EQ(server.Places().front().ip, "127.0.0.2");  // stored, not bound
   TestSocket peer;
   peer.SendTo("127.0.0.1", port, {7});
   ASSERT_TRUE(WaitFor([&] { return recorder.calls == 1; }));

@@ -51,7 +51,7 @@ TEST(FloodTest, JunkOfEveryLengthChangesOnlyWhatTheRulesSay) {
   ThreadedUdpEndpoint server;
   server.SetDatagramHandler([&](std::span<const std::uint8_t> d, const Peer&) { store.HandleDatagram(d); });
   server.Open();
-  const std::uint16_t port = server.Bindings().front().port;
+  const std::uint16_t port = server.Port();
 
   // The expected store, by the rules, written out independently of the handler.
   std::vector<std::uint8_t> expected;

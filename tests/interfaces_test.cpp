@@ -162,41 +162,39 @@ TEST(InterfaceReportTest, PointToPointLinkIsSaidOnceAndGetsNoBroadcast) {
 class PassesTest : public testing::Test {
  protected:
   // One address per interface 2, 3, ...
-  PassFailures Run(const std::vector<const char*>& ips) {
+  static std::vector<LocalAddress> Addresses(const std::vector<const char*>& ips) {
     std::vector<LocalAddress> addresses;
     for (const char* ip : ips) {
       addresses.push_back(LocalAddress{"eth", static_cast<unsigned>(addresses.size() + 2), Ip(ip), Ip("255.255.255.0"),
                                        Ip("0.0.0.0"), {}});
     }
-    return RunPasses(addresses, endpoint, waits, {{0}, 500},
-                     [&](const LocalAddress&, QStringList&) { endpoint.Broadcast(test::Bytes{1, 2}, 5051); });
+    return addresses;
+  }
+  PassFailures Run(const std::vector<const char*>& ips, const PassSchedule& schedule = {{0}, 500}) {
+    return RunPasses(Addresses(ips), endpoint, waits, schedule, [&](PassPlaces& from) {
+      from.Each([&](const LocalAddress&, std::size_t place) { endpoint.BroadcastFrom(place, test::Bytes{1, 2}, 5051); });
+    });
   }
   test::FakeEndpoint endpoint;
   test::FakeWaits waits;
   test::FakeDialogs dialogs;
 };
 
-TEST_F(PassesTest, EachAddressOpensFromItselfSendsWaitsAndCloses) {
-  const PassFailures f = Run({"10.0.0.1", "0.0.0.0", "10.0.1.1"});
-  EXPECT_EQ(endpoint.log, (std::vector<std::string>{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
-                                                    "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close"}));
-  EXPECT_EQ(waits.sleeps, (std::vector<int>{500, 500}));
+// Every address is open at once and sends at each time of the schedule; one wait then collects
+// the answers to all of them, whatever the number of addresses.
+TEST_F(PassesTest, EveryAddressSendsFromItselfAtEachTimeAndOneWaitCollectsAll) {
+  const PassFailures f = Run({"10.0.0.1", "0.0.0.0", "10.0.1.1"}, {{0, 150, 300}, 500});
+  EXPECT_EQ(endpoint.log, (std::vector<std::string>{
+                              "open 10.0.0.1, 10.0.1.1",
+                              "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.1.1",
+                              "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.1.1",
+                              "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.1.1",
+                              "close"}));
+  EXPECT_EQ(waits.sleeps, (std::vector<int>{150, 150, 200}));
   EXPECT_EQ(f.completed, 2);
   EXPECT_TRUE(f.Empty());
   EXPECT_FALSE(endpoint.IsOpen());
   EXPECT_EQ(endpoint.openedInterfaces, (std::vector<unsigned>{2, 4}));
-}
-
-// A pass sends at each time of its schedule and waits out the rest of its wait.
-TEST_F(PassesTest, SendsAtEachTimeOfTheScheduleWithinOneWait) {
-  std::vector<LocalAddress> addresses = {
-      LocalAddress{"eth0", 2, Ip("10.0.0.1"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}}};
-  RunPasses(addresses, endpoint, waits, {{0, 150, 300}, 500},
-            [&](const LocalAddress&, QStringList&) { endpoint.Broadcast(test::Bytes{1, 2}, 5051); });
-  EXPECT_EQ(endpoint.log, (std::vector<std::string>{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1",
-                                                    "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1",
-                                                    "close"}));
-  EXPECT_EQ(waits.sleeps, (std::vector<int>{150, 150, 200}));
 }
 
 // Two interfaces with one address (two links to one site, say): each pass leaves by its own.
@@ -205,29 +203,40 @@ TEST_F(PassesTest, EachPassLeavesByItsOwnInterfaceEvenWhenTheAddressIsShared) {
   EXPECT_EQ(endpoint.openedInterfaces, (std::vector<unsigned>{2, 3}));
 }
 
-// A host a sweep cannot send to is noted; the pass still waits, and the box names the hosts.
-TEST_F(PassesTest, HostsThatCouldNotBeAskedAreNamedAndThePassStillWaits) {
-  std::vector<LocalAddress> addresses = {
-      LocalAddress{"eth0", 2, Ip("10.0.0.1"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}}};
-  const PassFailures f = RunPasses(addresses, endpoint, waits, {{0}, 500}, [](const LocalAddress&, QStringList& unasked) {
-    unasked << "10.0.0.7 (Network is unreachable)" << "10.0.0.9 (Network is unreachable)";
+// A host a sweep cannot send to is noted for its address; the pass still waits, and the box
+// names the hosts of each address.
+TEST_F(PassesTest, HostsThatCouldNotBeAskedAreNamedPerAddressAndThePassStillWaits) {
+  const PassFailures f = RunPasses(Addresses({"10.0.0.1", "10.0.1.1"}), endpoint, waits, {{0}, 500}, [](PassPlaces& from) {
+    from.NoteUnasked(1, "10.0.0.7 (Network is unreachable)");
+    from.NoteUnasked(1, "10.0.0.9 (Network is unreachable)");
   });
-  EXPECT_EQ(f.completed, 1);
+  EXPECT_EQ(f.completed, 2);
   EXPECT_EQ(waits.sleeps, std::vector<int>{500});
   ReportUnusedAddresses(dialogs, "Heading:", "Closing.", {}, f);
   EXPECT_EQ(dialogs.errors, QStringList{"These hosts could not be asked; the others were, and their answers are listed:"
-                                        "\n\n10.0.0.1: 10.0.0.7 (Network is unreachable), 10.0.0.9 (Network is "
+                                        "\n\n10.0.1.1: 10.0.0.7 (Network is unreachable), 10.0.0.9 (Network is "
                                         "unreachable)"});
 }
 
-TEST_F(PassesTest, FailedPassIsClosedAndNamedOnOneLineAndTheOthersStillRun) {
-  endpoint.failOnSend = 0;  // the first pass's send
-  const PassFailures f = Run({"10.0.0.1", "10.0.1.1"});
+// A failed send ends its address's sends only: the others go on at every later time, and the
+// one wait is still waited.
+TEST_F(PassesTest, FailedAddressIsNamedOnOneLineAndSendsNoMoreWhileTheOthersGoOn) {
+  endpoint.failOnSend = 0;  // the first address's first send
+  const PassFailures f = Run({"10.0.0.1", "10.0.1.1"}, {{0, 150}, 500});
   EXPECT_EQ(f.completed, 1);
   EXPECT_EQ(f.addresses, QStringList{"10.0.0.1: send failed"});
-  EXPECT_EQ(endpoint.log, (std::vector<std::string>{"open 10.0.0.1", "close", "open 10.0.1.1",
+  EXPECT_EQ(endpoint.log, (std::vector<std::string>{"open 10.0.0.1, 10.0.1.1", "broadcast :5051 from 10.0.1.1",
                                                     "broadcast :5051 from 10.0.1.1", "close"}));
-  EXPECT_EQ(waits.sleeps, std::vector<int>{500});
+  EXPECT_EQ(waits.sleeps, (std::vector<int>{150, 350}));
+}
+
+// An address gone since the inventory cannot be opened: it is named and the others search.
+TEST_F(PassesTest, AddressThatCannotBeOpenedIsNamedAndTheOthersStillSearch) {
+  endpoint.gone = {"10.0.0.1"};
+  const PassFailures f = Run({"10.0.0.1", "10.0.1.1"});
+  EXPECT_EQ(f.completed, 1);
+  EXPECT_EQ(f.addresses, QStringList{"10.0.0.1: Socket Error # 99: Cannot assign requested address"});
+  EXPECT_EQ(endpoint.log, (std::vector<std::string>{"open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close"}));
 }
 
 TEST_F(PassesTest, PortTakenIsOneFactNotOneLinePerAddress) {
@@ -236,13 +245,15 @@ TEST_F(PassesTest, PortTakenIsOneFactNotOneLinePerAddress) {
   EXPECT_TRUE(f.portTaken);
   EXPECT_TRUE(f.addresses.isEmpty());
   EXPECT_EQ(f.completed, 0);
+  EXPECT_TRUE(waits.sleeps.empty());
   ReportUnusedAddresses(dialogs, "Heading", "Closing", {}, f);
   EXPECT_EQ(dialogs.errors, QStringList{QString::fromUtf8(PortInUseError().what())});
 }
 
 TEST_F(PassesTest, SocketErrorTextBecomesOneLineAndLostAddressesComeFirst) {
-  endpoint.failOpenWith = [] { throw SocketError(99, "Cannot assign requested address"); };
+  endpoint.gone = {"10.0.0.1"};
   const PassFailures f = Run({"10.0.0.1"});
+  EXPECT_EQ(f.completed, 0);
   ReportUnusedAddresses(dialogs, "Heading:", "Closing.", {"10.9.9.9: no longer on this computer"}, f);
   EXPECT_EQ(dialogs.errors,
             QStringList{"Heading:\n\n10.9.9.9: no longer on this computer\n"

@@ -55,7 +55,7 @@ TEST_F(LabEndpointTest, BroadcastFromEachSubnetReachesItsDevices) {
   const auto a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:00:00:01,ip=10.77.1.20"});
   const auto b = lab->StartEmulator(1, {"--device", "mac=00:0E:0C:00:00:02,ip=10.77.2.20"});
   BroadcastFrom(NetLab::ComputerIp(0), 512);
-  const std::uint16_t port = server.Bindings().front().port;
+  const std::uint16_t port = server.Port();
   BroadcastFrom(NetLab::ComputerIp(1), 1024);
 
   EXPECT_EQ(Macs(), (std::vector<std::string>{"00 0E 0C 00 00 01", "00 0E 0C 00 00 02"}));

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <sstream>
@@ -145,8 +146,8 @@ TEST_F(LabWindowTest, StopEndsTheSweepAtTheCurrentHost) {
   }
   ASSERT_EQ(fromFirst.size(), 19u);  // hosts 2 to 20: STOP was clicked during host 20
   EXPECT_EQ(fromFirst.back(), "10.77.1.20");
-  EXPECT_TRUE(fromSecond.empty());    // the second address sent to host 1 only: the computer itself
-  EXPECT_EQ(w->pumps, 21);            // 20 hosts, then host 1 of the second address
+  EXPECT_TRUE(fromSecond.empty());    // the second address's requests leave by its own interface
+  EXPECT_EQ(w->pumps, 20);            // 20 hosts, each from both addresses; none after STOP
   EXPECT_TRUE(h->Get("BitBtn1")->isHidden());
   EXPECT_EQ(Column(col::kMac), (QStringList{"00 0E 0C 01 00 01", "00 0E 0C 01 00 03"}));
 }
@@ -306,20 +307,21 @@ TEST_F(FieldLabTest, LocalAddressThatGoesAndComesIsSkippedNamedOnceAndSearchedAg
   EXPECT_EQ(h->Edit("Edit1")->text(), "10.77.9.9");
 }
 
-TEST_F(FieldLabTest, AddressGoneBetweenTheInventoryAndItsPassIsNamedWithTheSystemsReason) {
+TEST_F(FieldLabTest, AddressGoneDuringTheSearchIsNamedWithTheSystemsReason) {
   lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:01,ip=10.77.1.21"});
   auto waits = std::make_unique<test::PumpingWaits>(1.0);
   auto* w = waits.get();
   Start(std::move(waits));
   bool removed = false;
-  w->onSleep = [&](int) {  // after the first pass, before the second
+  w->onSleep = [&](int) {  // after the first request from each address, before the second
     if (!removed) lab->ComputerIpCommand({"addr", "del", "10.77.2.1/24", "dev", "pc1"});
     removed = true;
   };
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
   EXPECT_EQ(Column(col::kMac), QStringList{"00 0E 0C 01 00 01"});
   ASSERT_EQ(h->dialogs->errors.size(), 1);
-  EXPECT_TRUE(h->dialogs->errors[0].contains("10.77.2.1: Socket Error # 99: Cannot assign requested address"))
+  // The system says why the next request could not leave (here: Network is unreachable).
+  EXPECT_TRUE(h->dialogs->errors[0].contains(QRegularExpression("\n10\\.77\\.2\\.1: Socket Error # \\d+: \\w")))
       << h->dialogs->errors[0].toStdString();
 }
 
@@ -393,7 +395,12 @@ TEST_F(FieldLabTest, InterfaceWithoutLinkIsReportedButNotSearched) {
   auto waits = std::make_unique<test::PumpingWaits>();
   auto* w = waits.get();
   Start(std::move(waits));
-  EXPECT_EQ(w->sleeps, (std::vector<int>{150, 150, 200, 150, 150, 200}));  // two passes, not three
+  EXPECT_EQ(w->sleeps, (std::vector<int>{150, 150, 200}));  // one wait for every address
+  // The two addresses with a link were searched, not the third.
+  std::vector<std::string> searched;
+  for (const SendPlace& p : h->endpoint->real.Places()) searched.push_back(p.ip);
+  EXPECT_EQ(searched, (std::vector<std::string>{"10.77.1.1", "10.77.2.1"}));
+  EXPECT_EQ(Received(b.log).size(), kSends);
   const QStringList memo = h->Get<QPlainTextEdit>("Memo")->toPlainText().split('\n');
   const auto at = memo.indexOf("\tIP Address : 10.77.8.1");
   ASSERT_GE(at, 0);

@@ -36,14 +36,15 @@ class SearchRunTest : public testing::Test, protected test::FakeForm {
   SearchRun run{Context(), store};
 };
 
-TEST_F(SearchRunTest, BroadcastsThreeTimesFromEachUsableAddressEachFromItsOwnAddress) {
+// Every usable address broadcasts from itself three times within the one 500 ms wait.
+TEST_F(SearchRunTest, BroadcastsThreeTimesFromEveryUsableAddressWithinOneWait) {
   adapters.SetAddresses({"0.0.0.0", "10.0.0.1", "10.0.1.1"});
   endpoint.active = true;  // still open from window creation
   run.Run();
-  EXPECT_EQ(endpoint.log, (Log{"close",
-                               "open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
-                               "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "broadcast :5051 from 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close"}));
-  EXPECT_EQ(waits.sleeps, (std::vector<int>{150, 150, 200, 150, 150, 200}));  // three sends in each wait
+  Log expected{"close"};
+  for (const std::string& line : test::OneWaitLog({"10.0.0.1", "10.0.1.1"}, "broadcast :5051", 3)) expected.push_back(line);
+  EXPECT_EQ(endpoint.log, expected);
+  EXPECT_EQ(waits.sleeps, (std::vector<int>{150, 150, 200}));
   const auto request = SearchRequest();
   EXPECT_EQ(endpoint.payloads.at(0), std::vector<std::uint8_t>(request.begin(), request.end()));
 }
@@ -53,8 +54,7 @@ TEST_F(SearchRunTest, SecondRunSendsInListOrderToo) {
   run.Run();
   endpoint.log.clear();
   run.Run();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
-                               "open 10.0.1.1", "broadcast :5051 from 10.0.1.1", "broadcast :5051 from 10.0.1.1", "broadcast :5051 from 10.0.1.1", "close"}));
+  EXPECT_EQ(endpoint.log, test::OneWaitLog({"10.0.0.1", "10.0.1.1"}, "broadcast :5051", 3));
 }
 
 TEST_F(SearchRunTest, ListsTheDevicesOfEveryPassOnce) {
@@ -107,7 +107,7 @@ TEST_F(SearchRunTest, BroadcastModeIgnoresTheTypedAddress) {
   adapters.SetAddresses({"10.0.0.1"});
   view.SetText(Field::SweepAddress, "not.an.address");
   run.Refresh();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
+  EXPECT_EQ(endpoint.log, test::OneWaitLog({"10.0.0.1"}, "broadcast :5051", 3));
   EXPECT_EQ(view.states, (std::vector<bool>{false}));  // never switched to searching
   EXPECT_EQ(view.Text(Field::SweepAddress), "not.an.address");
 }
@@ -134,26 +134,26 @@ TEST_F(SearchRunTest, SweepSendsToHosts1To255ThenOnceMoreToThoseThatDidNotAnswer
   waits.onPump = [&](int) { scanningDuringSweep = scanningDuringSweep && state.scanning; };
   run.Refresh();
 
-  // Each address: open, hosts 1 to 255, the 254 that did not answer once more, close.
-  ASSERT_EQ(endpoint.log.size(), 2u * (255 + 254 + 2));
+  // Both addresses open at once; each host is asked from both within its step; then the 254
+  // that did not answer once more, from both; one wait; close.
+  ASSERT_EQ(endpoint.log.size(), 1 + 2u * (255 + 254) + 1);
+  EXPECT_EQ(endpoint.log[0], "open 10.0.0.1, 10.0.1.1");
   EXPECT_EQ(endpoint.log[1], "send 192.168.0.1:5051 from 10.0.0.1");
-  EXPECT_EQ(endpoint.log[255], "send 192.168.0.255:5051 from 10.0.0.1");
-  EXPECT_EQ(endpoint.log[256], "send 192.168.0.1:5051 from 10.0.0.1");
-  EXPECT_EQ(endpoint.log[262], "send 192.168.0.8:5051 from 10.0.0.1");  // 7 answered: not asked again
-  EXPECT_EQ(endpoint.log[510], "close");
-  EXPECT_EQ(endpoint.log[511], "open 10.0.1.1");
-  EXPECT_EQ(waits.pumps, 2 * (255 + 254));
-  EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 100), 2 * 255);
-  EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 5), 2 * 254);
-  EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 500), 2);
+  EXPECT_EQ(endpoint.log[2], "send 192.168.0.1:5051 from 10.0.1.1");
+  EXPECT_EQ(endpoint.log[510], "send 192.168.0.255:5051 from 10.0.1.1");
+  EXPECT_EQ(endpoint.log[511], "send 192.168.0.1:5051 from 10.0.0.1");
+  EXPECT_EQ(endpoint.log[523], "send 192.168.0.8:5051 from 10.0.0.1");  // 7 answered: not asked again
+  EXPECT_EQ(endpoint.log.back(), "close");
+  // The sweep's pace does not depend on the number of addresses.
+  EXPECT_EQ(waits.pumps, 255 + 254);
+  EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 100), 255);
+  EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 5), 254);
+  EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 500), 1);
   EXPECT_TRUE(scanningDuringSweep);
   EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 07"});
-  // 0, then 1 to 255, twice, then back to 0: asking again does not move the bar.
-  std::vector<int> expected;
-  for (int pass = 0; pass < 2; ++pass) {
-    expected.push_back(0);
-    for (int p = 1; p <= 255; ++p) expected.push_back(p);
-  }
+  // 0, then 1 to 255, then back to 0: asking again does not move the bar.
+  std::vector<int> expected{0};
+  for (int p = 1; p <= 255; ++p) expected.push_back(p);
   expected.push_back(0);
   EXPECT_EQ(view.positions, expected);
   EXPECT_EQ(view.position, 0);
@@ -180,19 +180,18 @@ TEST_F(SearchRunTest, PointToPointLinkGetsNoBroadcastButAsksASpecificHost) {
   adapters.SetAddresses({"10.0.0.1", "10.200.0.2"});
   adapters.adapters[1].broadcast = false;
   run.Run();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
+  EXPECT_EQ(endpoint.log, test::OneWaitLog({"10.0.0.1"}, "broadcast :5051", 3));
   EXPECT_TRUE(dialogs.errors.isEmpty());
   EXPECT_TRUE(view.report.contains("\tNot searched by broadcast: point-to-point link"));
   endpoint.log.clear();
   view.specific = true;
   view.SetText(Field::SweepAddress, "10.200.0.9");
   run.Refresh();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 10.200.0.9:5051 from 10.0.0.1", "send 10.200.0.9:5051 from 10.0.0.1", "send 10.200.0.9:5051 from 10.0.0.1", "close", "open 10.200.0.2",
-                               "send 10.200.0.9:5051 from 10.200.0.2", "send 10.200.0.9:5051 from 10.200.0.2",
-                               "send 10.200.0.9:5051 from 10.200.0.2", "close"}));
+  EXPECT_EQ(endpoint.log, test::OneWaitLog({"10.0.0.1", "10.200.0.2"}, "send 10.200.0.9:5051", 3));
 }
 
-TEST_F(SearchRunTest, StopEndsTheSweepAndLaterAddressesSendToHost1Only) {
+// STOP ends the sweep for every address at once: no address asks another host.
+TEST_F(SearchRunTest, StopEndsTheSweepForEveryAddressAtOnce) {
   adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
   view.specific = true;
   view.SetText(Field::SweepAddress, "10.20.30.0");
@@ -201,14 +200,15 @@ TEST_F(SearchRunTest, StopEndsTheSweepAndLaterAddressesSendToHost1Only) {
   };
   DeviceAnswers(5);
   run.Refresh();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1",
-                               "send 10.20.30.1:5051 from 10.0.0.1", "send 10.20.30.2:5051 from 10.0.0.1",
-                               "send 10.20.30.3:5051 from 10.0.0.1", "send 10.20.30.4:5051 from 10.0.0.1",
-                               "send 10.20.30.5:5051 from 10.0.0.1", "send 10.20.30.6:5051 from 10.0.0.1",
-                               "send 10.20.30.7:5051 from 10.0.0.1", "send 10.20.30.8:5051 from 10.0.0.1",
-                               "send 10.20.30.9:5051 from 10.0.0.1", "send 10.20.30.10:5051 from 10.0.0.1",
-                               "close",
-                               "open 10.0.1.1", "send 10.20.30.1:5051 from 10.0.1.1", "close"}));
+  Log expected{"open 10.0.0.1, 10.0.1.1"};
+  for (int host = 1; host <= 10; ++host) {
+    for (const char* from : {"10.0.0.1", "10.0.1.1"}) {
+      expected.push_back("send 10.20.30." + std::to_string(host) + ":5051 from " + from);
+    }
+  }
+  expected.push_back("close");
+  EXPECT_EQ(endpoint.log, expected);
+  EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 500), 1);
   EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 05"});  // the table is built all the same
   EXPECT_EQ(view.states, (std::vector<bool>{true, false}));
 }
@@ -299,7 +299,7 @@ TEST_F(SearchRunTest, FourDigitPartReachesTheHostItSaysInDecimal) {
   EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1", "close"}));
 }
 
-TEST_F(SearchRunTest, FailedPassIsSkippedTheOthersRunAndTheAddressIsNamedAfterwards) {
+TEST_F(SearchRunTest, FailedAddressIsSkippedTheOthersRunAndItIsNamedAfterwards) {
   adapters.SetAddresses({"10.0.0.1", "10.0.1.1", "10.0.2.1"});
   DeviceAnswers(1);
   endpoint.failOnSend = 0;  // the first address's broadcast
@@ -307,8 +307,9 @@ TEST_F(SearchRunTest, FailedPassIsSkippedTheOthersRunAndTheAddressIsNamedAfterwa
   dialogs.onShowError = [&] { reportedAfterTheTable = view.grid.RowCount() == 3; };
   run.Refresh();
 
-  EXPECT_EQ(std::count(endpoint.log.begin(), endpoint.log.end(), "open 10.0.1.1"), 1);
-  EXPECT_EQ(std::count(endpoint.log.begin(), endpoint.log.end(), "open 10.0.2.1"), 1);
+  EXPECT_EQ(std::count(endpoint.log.begin(), endpoint.log.end(), "broadcast :5051 from 10.0.0.1"), 0);
+  EXPECT_EQ(std::count(endpoint.log.begin(), endpoint.log.end(), "broadcast :5051 from 10.0.1.1"), 3);
+  EXPECT_EQ(std::count(endpoint.log.begin(), endpoint.log.end(), "broadcast :5051 from 10.0.2.1"), 3);
   EXPECT_FALSE(endpoint.active);
   EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 01"});  // what the passes collected is listed
   EXPECT_EQ(view.position, 0);
@@ -343,8 +344,7 @@ TEST_F(SearchRunTest, EachRunTakesTheInventoryAgainAndRewritesTheReportOnlyWhenI
   EXPECT_EQ(view.reports, 2);
   EXPECT_TRUE(view.report.contains("\tIP Address : 10.0.3.1"));
   EXPECT_FALSE(view.report.contains("\tIP Address : 10.0.1.1"));
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close",
-                               "open 10.0.3.1", "broadcast :5051 from 10.0.3.1", "broadcast :5051 from 10.0.3.1", "broadcast :5051 from 10.0.3.1", "close"}));
+  EXPECT_EQ(endpoint.log, test::OneWaitLog({"10.0.0.1", "10.0.3.1"}, "broadcast :5051", 3));
   EXPECT_EQ(dialogs.errors, QStringList{"These local addresses were not searched:\n\n"
                                         "10.0.1.1: no longer on this computer\n\n"
                                         "The devices found from the other addresses are listed."});
@@ -358,7 +358,7 @@ TEST_F(SearchRunTest, InventoryThatCannotBeReadKeepsTheLastAddresses) {
   adapters.failure = "no adapters now";
   endpoint.log.clear();
   run.Run();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.0.1", "close"}));
+  EXPECT_EQ(endpoint.log, test::OneWaitLog({"10.0.0.1"}, "broadcast :5051", 3));
   EXPECT_EQ(view.reports, 1);
 }
 

@@ -47,7 +47,7 @@ int Passes(const std::vector<std::string>& ips) {
     try {
       endpoint.SetBindingIP(ip);
       endpoint.Open();
-      std::printf("open %s port %u\n", endpoint.Bindings().front().ip.c_str(), endpoint.Bindings().front().port);
+      std::printf("open %s port %u\n", endpoint.Places().front().ip.c_str(), endpoint.Port());
       endpoint.Broadcast(request, wire::kDiscoveryPort);
       WaitForQuiet(store);
       endpoint.Close();
