@@ -22,9 +22,9 @@ namespace dorix {
 // open binds that port again, for every place: devices answer to the port a request came from,
 // so one port serves every local address. When another program has taken the kept port since
 // (the system hands ports of its range to any program), the open takes a new port the system
-// chooses and keeps that one from then on: no request needs the earlier port. Where one socket
-// hears every local address (POSIX) all places share one socket and each send names its
-// source; elsewhere (Windows) each place has a socket bound to its address, all open together.
+// chooses and keeps that one from then on: no request needs the earlier port. The places of an
+// open are all open together, each with a socket of its own interface (POSIX: the places of
+// one interface share it, and each send names its source) or of its own address (Windows).
 // One receiving thread serves all sockets and hands each datagram to the datagram handler.
 class ThreadedUdpEndpoint final : public UdpEndpoint {
  public:

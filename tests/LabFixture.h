@@ -25,13 +25,14 @@ class LabTest : public testing::Test {
   void SetUp() override {
     if (!gLabUnavailable.empty()) DORIX_LAB_UNAVAILABLE(gLabUnavailable);
     std::string why;
-    lab = lab::NetLab::Create(2, why);
+    lab = lab::NetLab::Create(subnets, why);
     if (!lab) DORIX_LAB_UNAVAILABLE(why);
     lab->EnterComputer();
   }
   void TearDown() override { lab.reset(); }
 
   std::unique_ptr<lab::NetLab> lab;
+  int subnets = 2;  // a fixture may set another count in its constructor
 };
 
 }  // namespace dorix::test

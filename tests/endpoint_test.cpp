@@ -140,6 +140,53 @@ TEST_F(EndpointTest, PortTakenByAnotherSocketMovesTheEndpointToANewPortItKeeps) 
   EXPECT_EQ(Port(), moved);
 }
 
+// The places of a search are open together on the one kept port: each request leaves from its
+// own place's address, and the answers to every place come in while they are open.
+TEST_F(EndpointTest, SeveralPlacesOpenTogetherOnTheKeptPortEachSendingFromItsOwnAddress) {
+  server.Open();
+  const std::uint16_t port = Port();
+  server.Close();
+  server.SetPlaces({{"127.0.0.2", 0}, {"127.0.0.3", 0}});
+  server.Open();
+  EXPECT_EQ(Port(), port);
+  EXPECT_EQ(server.PlaceError(0), "");
+  EXPECT_EQ(server.PlaceError(1), "");
+  TestSocket peer;
+  server.SendFrom(0, kLoopback, peer.Port(), std::vector<std::uint8_t>{1});
+  server.SendFrom(1, kLoopback, peer.Port(), std::vector<std::uint8_t>{2});
+  const auto first = peer.Receive(), second = peer.Receive();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->fromPort, port);
+  EXPECT_EQ(second->fromPort, port);
+  if (!test::UnderWine()) {  // Wine sends from lo's first address (see above)
+    EXPECT_EQ(first->fromIp, "127.0.0.2");
+    EXPECT_EQ(second->fromIp, "127.0.0.3");
+  }
+  peer.SendTo("127.0.0.2", port, {3});
+  peer.SendTo("127.0.0.3", port, {4});
+  ASSERT_TRUE(WaitFor([&] { return recorder.calls == 2; }));
+  EXPECT_THROW(server.SendFrom(2, kLoopback, peer.Port(), std::vector<std::uint8_t>{5}), EndpointError);
+}
+
+// An address gone since the inventory fails its own place only; with no place left, the open
+// fails with the first place's error.
+TEST_F(EndpointTest, PlaceThatCannotBeHadFailsAloneAndTheOthersOpen) {
+  if (test::UnderWine()) GTEST_SKIP() << "Wine binds an address the machine does not have (see below)";
+  server.SetPlaces({{"10.254.253.252", 0}, {"127.0.0.2", 0}});
+  server.Open();
+  EXPECT_TRUE(server.IsOpen());
+  EXPECT_NE(server.PlaceError(0), "");
+  EXPECT_EQ(server.PlaceError(1), "");
+  TestSocket peer;
+  EXPECT_THROW(server.SendFrom(0, kLoopback, peer.Port(), std::vector<std::uint8_t>{1}), EndpointError);
+  server.SendFrom(1, kLoopback, peer.Port(), std::vector<std::uint8_t>{2});
+  ASSERT_TRUE(peer.Receive());
+  server.Close();
+  server.SetPlaces({{"10.254.253.252", 0}, {"10.254.253.251", 0}});
+  EXPECT_THROW(server.Open(), SocketError);
+  EXPECT_FALSE(server.IsOpen());
+}
+
 TEST_F(EndpointTest, AddressNotOnTheMachineGivesTheSocketError) {
   server.SetBindingIP("10.254.253.252");
   if (test::UnderWine()) {

@@ -409,6 +409,38 @@ TEST_F(FieldLabTest, InterfaceWithoutLinkIsReportedButNotSearched) {
 }
 
 
+// A technician's laptop with many networks: eight addresses, each on its own interface with a
+// device behind it. Every address sends its requests from itself on the kept port, and a single
+// wait collects every answer.
+class EightAddressesLabTest : public test::LabWindowTest {
+ protected:
+  EightAddressesLabTest() { subnets = 8; }
+};
+
+TEST_F(EightAddressesLabTest, EveryAddressSendsItsRequestsAndOneWaitListsEveryDevice) {
+  std::vector<NetLab::Emulator> emulators;
+  QStringList macs;
+  for (int n = 0; n < 8; ++n) {
+    const std::string mac = "00:0E:0C:0" + std::to_string(n + 1) + ":00:01";
+    emulators.push_back(lab->StartEmulator(n, {"--device", "mac=" + mac + ",ip=10.77." + std::to_string(n + 1) + ".21"}));
+    macs << QString::fromStdString(mac).replace(':', ' ');
+  }
+  auto waits = std::make_unique<test::PumpingWaits>(1.0);
+  auto* w = waits.get();
+  Start(std::move(waits));
+  EXPECT_EQ(w->sleeps, (std::vector<int>{150, 150, 200}));  // one 500 ms wait, not eight
+  EXPECT_EQ(Column(col::kMac), macs);                        // in the order of the addresses
+  EXPECT_TRUE(h->dialogs->errors.isEmpty()) << h->dialogs->errors.join('\n').toStdString();
+  for (int n = 0; n < 8; ++n) {
+    const auto rx = Received(emulators[n].log);
+    ASSERT_EQ(rx.size(), kSends) << ReadText(emulators[n].log);
+    for (const Rx& r : rx) {
+      EXPECT_EQ(r.from, NetLab::ComputerIp(n) + ":" + Port());
+      EXPECT_EQ(r.to, "255.255.255.255");
+    }
+  }
+}
+
 // A device that fell back to a link-local address answers only to the request's source, and
 // only within 169.254.0.0/16: it is found by the pass from the computer's own link-local address
 // beside its routable one.
