@@ -81,18 +81,21 @@ class WineLabTest : public test::LabTest {
   int runs = 0;
 };
 
-TEST_F(WineLabTest, EndpointSearchesFromEachAddressOnTheKeptPort) {
+// A socket per address, all open during the one wait: each hears the answers to its own request.
+TEST_F(WineLabTest, EndpointSearchesFromEveryAddressAtOnceOnTheKeptPort) {
   const auto a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:01,ip=10.77.1.21"});
   const auto b = lab->StartEmulator(1, {"--device", "mac=00:0E:0C:02:00:01,ip=10.77.2.21"});
   const std::string out = Probe({"passes", "10.77.1.1", "10.77.2.1"});
-  const auto opens = Lines(out, "open ");
-  ASSERT_EQ(opens.size(), 2u) << out;
-  const std::string port = opens[0].substr(opens[0].find(" port ") + 6);
-  EXPECT_EQ(opens[0], "10.77.1.1 port " + port);
-  EXPECT_EQ(opens[1], "10.77.2.1 port " + port);  // the port is kept across closes and opens
-  EXPECT_EQ(Lines(out, "record "),
-            (std::vector<std::string>{"00 0E 0C 01 00 01 10.77.1.21 heard 10.77.1.1",
-                                      "00 0E 0C 02 00 01 10.77.2.21 heard 10.77.2.1"}));
+  const auto sent = Lines(out, "sent ");
+  ASSERT_EQ(sent.size(), 2u) << out;
+  const std::string port = sent[0].substr(sent[0].find(" port ") + 6);
+  EXPECT_EQ(sent[0], "10.77.1.1 port " + port);
+  EXPECT_EQ(sent[1], "10.77.2.1 port " + port);  // one port for both addresses
+  const auto records = Lines(out, "record ");
+  EXPECT_EQ(std::set<std::string>(records.begin(), records.end()),
+            (std::set<std::string>{"00 0E 0C 01 00 01 10.77.1.21 heard 10.77.1.1",
+                                   "00 0E 0C 02 00 01 10.77.2.21 heard 10.77.2.1"}))
+      << out;
   // Each request left from its own address, on that port, by broadcast.
   ASSERT_EQ(Received(a.log).size(), 1u);
   ASSERT_EQ(Received(b.log).size(), 1u);

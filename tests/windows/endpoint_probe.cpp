@@ -1,7 +1,7 @@
 // endpoint_probe: the Windows endpoint and adapter query, driven by the lab tests that run it
 // under Wine inside a private network lab (tests/windows_lab_test.cpp). It does what it is
 // told and prints what happened, one fact per line; the lab test judges.
-//   endpoint_probe passes <ip> [<ip>...]   one search pass from each address, in order
+//   endpoint_probe passes <ip> [<ip>...]   a search from every address at once, one wait
 //   endpoint_probe adapters                the adapter inventory
 #include <chrono>
 #include <cstdio>
@@ -43,19 +43,32 @@ int Passes(const std::vector<std::string>& ips) {
   endpoint.SetDatagramHandler(
       [&](std::span<const std::uint8_t> d, const Peer& from) { store.HandleDatagram(d, from.local); });
   const auto request = SearchRequest();
-  for (const std::string& ip : ips) {
+  // As a search does: every address open at once on the kept port, a request from each, and one
+  // wait for all the answers.
+  std::vector<SendPlace> places;
+  for (const std::string& ip : ips) places.push_back({ip, 0});
+  endpoint.SetPlaces(places);
+  try {
+    endpoint.Open();
+  } catch (const std::exception& e) {
+    std::printf("error opening %s\n", e.what());
+    return 0;
+  }
+  for (std::size_t i = 0; i < ips.size(); ++i) {
+    const std::string why = endpoint.PlaceError(i);
+    if (!why.empty()) {
+      std::printf("error %s %s\n", ips[i].c_str(), why.c_str());
+      continue;
+    }
     try {
-      endpoint.SetBindingIP(ip);
-      endpoint.Open();
-      std::printf("open %s port %u\n", endpoint.Places().front().ip.c_str(), endpoint.Port());
-      endpoint.Broadcast(request, wire::kDiscoveryPort);
-      WaitForQuiet(store);
-      endpoint.Close();
+      endpoint.BroadcastFrom(i, request, wire::kDiscoveryPort);
+      std::printf("sent %s port %u\n", ips[i].c_str(), endpoint.Port());
     } catch (const std::exception& e) {
-      std::printf("error %s %s\n", ip.c_str(), e.what());
-      endpoint.Close();
+      std::printf("error %s %s\n", ips[i].c_str(), e.what());
     }
   }
+  WaitForQuiet(store);
+  endpoint.Close();
   store.ReadRecordsWithOrigins([](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
     std::printf("records %zu\n", origins.size());
     for (std::size_t i = 0; i < origins.size(); ++i) {
