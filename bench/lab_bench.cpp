@@ -1,7 +1,8 @@
 // Start-up and a broadcast run of the real window with the real endpoint and waits, against
 // emulated devices in the private network lab (five devices on the first subnet; the second
-// is used by the lossy-network measurement). The timed runs include the fixed 500 ms wait of
-// each search pass; what is above it is the program's own time.
+// is used by the lossy-network measurement; six more subnets with five devices each are given
+// addresses only to measure a search from many addresses). The timed runs include the fixed
+// 500 ms wait of a search; what is above it is the program's own time.
 // Needs root or unprivileged user namespaces.
 #include <benchmark/benchmark.h>
 
@@ -70,6 +71,30 @@ void BM_DevicesFoundOnALossyNetwork(benchmark::State& state) {
 }
 BENCHMARK(BM_DevicesFoundOnALossyNetwork)->Arg(0)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A laptop with many networks: the time of one broadcast search with 1, 2, 4 and 8 local
+// addresses, each on its own interface with five devices behind it. Every address sends within
+// the one 500 ms wait, so the time should barely grow with the count.
+void BM_SearchWithAddresses(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  // The first two subnets always have their addresses; the others only as many as measured.
+  for (int n = 2; n < gLab->Subnets(); ++n) {
+    const std::string cidr = lab::NetLab::ComputerIp(n) + "/24";
+    const std::string dev = "pc" + std::to_string(n);
+    gLab->ComputerIpCommand({"addr", "flush", "dev", dev});
+    if (n < count) gLab->ComputerIpCommand({"addr", "add", cidr, "dev", dev});
+  }
+  if (count == 1) gLab->ComputerIpCommand({"addr", "flush", "dev", "pc1"});
+  auto form = MakeWindow();
+  auto* refresh = form->findChild<QPushButton*>("IPRefresh");
+  auto* grid = qobject_cast<QAbstractItemView*>(form->findChild<QWidget*>("StringGrid"));
+  for (auto _ : state) refresh->click();
+  state.counters["devices"] = grid->model()->rowCount() - 1;
+  form.reset();
+  if (count == 1) gLab->ComputerIpCommand({"addr", "add", lab::NetLab::ComputerIp(1) + "/24", "dev", "pc1"});
+  for (int n = 2; n < gLab->Subnets(); ++n) gLab->ComputerIpCommand({"addr", "flush", "dev", "pc" + std::to_string(n)});
+}
+BENCHMARK(BM_SearchWithAddresses)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,13 +103,20 @@ int main(int argc, char** argv) {
     std::cerr << "lab_bench: " << why << "\n";
     return 1;
   }
-  gLab = lab::NetLab::Create(2, why);
+  gLab = lab::NetLab::Create(8, why);
   if (!gLab) {
     std::cerr << "lab_bench: " << why << "\n";
     return 1;
   }
   gLab->StartEmulator(0, {"--count", "5", "--first", "10.77.1.10"});
+  // Five devices behind each further subnet, for the search with many addresses.
+  for (int n = 2; n < gLab->Subnets(); ++n) {
+    gLab->StartEmulator(n, {"--count", "5", "--first", "10.77." + std::to_string(n + 1) + ".10", "--mac-prefix",
+                            "02:00:0" + std::to_string(n + 1)});
+  }
   gLab->EnterComputer();
+  // The other benchmarks search from the first two subnets' addresses only.
+  for (int n = 2; n < gLab->Subnets(); ++n) gLab->ComputerIpCommand({"addr", "flush", "dev", "pc" + std::to_string(n)});
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
