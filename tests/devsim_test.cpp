@@ -53,7 +53,8 @@ TEST(DevsimTest, ParsesEveryKey) {
 TEST(DevsimTest, RefusesFaultySpecsWithTheReason) {
   for (const char* description : {"ip=10.0.0.1", "mac=00:11", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.256",
                                   "mac=00:0E:0C:0A:FF:01,web=70000", "mac=00:0E:0C:0A:FF:01,colour=red",
-                                  "mac=00:0E:0C:0A:FF:01,repeat=0"}) {
+                                  "mac=00:0E:0C:0A:FF:01,repeat=0", "mac=00:0E:0C:0A:FF:01,restart=-1",
+                                  "mac=00:0E:0C:0A:FF:01,restart=2s", "mac=00:0E:0C:0A:FF:01,applies=10.1"}) {
     std::string error;
     EXPECT_FALSE(ParseDevice(description, error).has_value()) << description;
     EXPECT_FALSE(error.empty()) << description;
@@ -109,6 +110,53 @@ TEST(DevsimTest, RefusingDeviceAnswersWithARefusalAndKeepsItsSettings) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(Classify(out[0].bytes), DatagramKind::Refused);
   EXPECT_EQ(e.Devices()[0].record.address, (wire::Ipv4{10, 0, 0, 5}));
+}
+
+// What the field's devices do with a change: one table of device, answer and what it holds.
+struct ChangeCase {
+  const char* name;
+  const char* device;
+  DatagramKind answer;
+  wire::Ipv4 holds;  // the address it answers a search with afterwards
+};
+DORIX_PRINTS_NAME(ChangeCase)
+
+class ChangeBehaviourTest : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangeBehaviourTest, AnswersTheChangeAndHoldsTheAddressItSays) {
+  Emulator e({Parse(GetParam().device)});
+  const auto out = e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Full));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(Classify(out[0].bytes), GetParam().answer);
+  const auto found = e.Handle(Search());
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(ReadDeviceRecord(std::span(found[0].bytes).first<wire::record::kSize>()).address, GetParam().holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Field, ChangeBehaviourTest,
+    testing::Values(ChangeCase{"Applies", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.5", DatagramKind::Accepted, {10, 1, 1, 50}},
+                    ChangeCase{"Refuses", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,refuse", DatagramKind::Refused, {10, 0, 0, 5}},
+                    ChangeCase{"AcceptsAndIgnores", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,ignore", DatagramKind::Accepted,
+                               {10, 0, 0, 5}},
+                    ChangeCase{"AppliesAnotherAddress", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,applies=10.1.1.99",
+                               DatagramKind::Accepted, {10, 1, 1, 99}}),
+    test::CaseName());
+
+// After a change it applies, a restarting device is silent for its restart time: no answer to a
+// search nor to another change; then it answers with its new settings.
+TEST(DevsimTest, RestartingDeviceIsSilentForItsRestartTimeThenAnswersWithItsNewSettings) {
+  std::int64_t now = 1000;
+  Emulator e({Parse("mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,restart=2000"), Parse("mac=00:0E:0C:0A:FF:02,ip=10.0.0.6")});
+  e.SetClock([&] { return now; });
+  ASSERT_EQ(e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Full)).size(), 1u);  // answered first
+  now += 1999;
+  EXPECT_EQ(e.Handle(Search()).size(), 1u);  // only the other device
+  EXPECT_TRUE(e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Full)).empty());
+  now += 1;
+  const auto found = e.Handle(Search());
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(ReadDeviceRecord(std::span(found[0].bytes).first<wire::record::kSize>()).address, (wire::Ipv4{10, 1, 1, 50}));
 }
 
 TEST(DevsimTest, ChangeForAnotherDeviceGetsNoAnswer) {

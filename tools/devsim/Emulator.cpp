@@ -83,6 +83,17 @@ std::optional<EmulatedDevice> ParseDevice(const std::string& description, std::s
       dev.silent = true;
     } else if (key == "broadcast") {
       dev.broadcast = true;
+    } else if (key == "restart") {
+      long long ms = -1;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
+      ok = ec == std::errc() && end == value.data() + value.size() && ms >= 0 && ms <= 86'400'000'000LL;
+      dev.restartMs = ms;
+    } else if (key == "ignore") {
+      dev.ignore = true;
+    } else if (key == "applies") {
+      wire::Ipv4 other{};
+      ok = ParseIpv4(value, other);
+      dev.appliesAddress = other;
     } else if (key == "repeat") {
       std::uint16_t n = 0;
       ok = ParsePort(value, n) && n >= 1;
@@ -137,7 +148,7 @@ bool Emulator::Lost() {
 std::vector<Answer> Emulator::AnswerSearch() {
   std::vector<Answer> out;
   for (const EmulatedDevice& d : devices_) {
-    if (Lost()) continue;  // this device missed the request
+    if (Restarting(d) || Lost()) continue;  // this device missed the request
     const auto rec = WriteDeviceRecord(d.record);
     for (int copy = 0; copy < d.repeat; ++copy) {
       if (Lost()) continue;  // this answer was lost on its way
@@ -157,8 +168,8 @@ std::vector<Answer> Emulator::AnswerSearch() {
 std::vector<Answer> Emulator::AnswerAlter(const AlterContent& change) {
   const auto dev = std::find_if(devices_.begin(), devices_.end(),
                                 [&](const EmulatedDevice& d) { return d.record.mac == change.mac; });
-  if (dev == devices_.end()) return {};  // addressed to another device
-  if (Lost()) return {};                   // it never heard the change
+  if (dev == devices_.end()) return {};       // addressed to another device
+  if (Restarting(*dev) || Lost()) return {};  // it never heard the change
   // The answer leaves as the device's search answers do, from its address before the change.
   Answer answer{{}, dev->broadcast, dev->record.address};
   if (dev->refuse) {
@@ -166,8 +177,13 @@ std::vector<Answer> Emulator::AnswerAlter(const AlterContent& change) {
     answer.bytes.assign(refused.begin(), refused.end());
     return {answer};
   }
+  if (dev->ignore) {
+    const auto accepted = AlterReply(true);
+    answer.bytes.assign(accepted.begin(), accepted.end());
+    return {answer};
+  }
   DeviceRecord& r = dev->record;
-  r.address = change.address;
+  r.address = dev->appliesAddress.value_or(change.address);
   r.mask = change.mask;
   if (change.full) {
     r.gateway = change.full->gateway;
@@ -175,6 +191,8 @@ std::vector<Answer> Emulator::AnswerAlter(const AlterContent& change) {
     r.softwareIp = change.full->softwareIp;
     r.terminalId = change.full->terminalId;
   }
+  // The answer leaves before the restart.
+  if (dev->restartMs > 0) dev->silentUntilMs = nowMs_() + dev->restartMs;
   if (dev->silent || Lost()) return {};  // applied; the answer is not sent, or lost
   const auto accepted = AlterReply(true);
   answer.bytes.assign(accepted.begin(), accepted.end());

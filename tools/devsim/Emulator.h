@@ -1,7 +1,9 @@
 // Emulated DORIX devices: what they answer to the program's requests.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -19,11 +21,20 @@ struct EmulatedDevice {
   bool broadcast = false;  // answers to 255.255.255.255 at the request's port, as a device
                            // outside the requester's network must
   int repeat = 1;          // sends each answer to a search this many times
+  // After a change it applies, the device restarts: silent for this many milliseconds (0: at
+  // once back; a very long time: it never answers again).
+  std::int64_t restartMs = 0;
+  bool ignore = false;  // accepts every change and keeps its settings
+  // Applies a change with this address instead of the one sent, as a device with a fault would.
+  std::optional<wire::Ipv4> appliesAddress;
+  // Until when it is restarting, on the emulator's clock.
+  std::int64_t silentUntilMs = 0;
 };
 
 // "mac=00:0E:0C:0A:FF:01,model=DORIX-100,ip=10.0.0.5,mask=255.255.255.0,gw=10.0.0.1,
-//  web=80,sport=5051,sip=10.0.0.200,tid=7,refuse,silent,broadcast,repeat=3". Missing keys
-// keep their defaults; the MAC is required. On a fault, error says which.
+//  web=80,sport=5051,sip=10.0.0.200,tid=7,refuse,silent,broadcast,repeat=3,restart=2000,
+//  ignore,applies=10.0.0.99". Missing keys keep their defaults; the MAC is required. On a
+// fault, error says which.
 std::optional<EmulatedDevice> ParseDevice(const std::string& description, std::string& error);
 
 // count devices with MACs <prefix>:00:00:01 upwards and addresses from first upwards.
@@ -52,7 +63,9 @@ class Emulator {
     random_.seed(seed);
   }
 
-  // The datagrams to send back; none for what is not understood.
+  // Milliseconds of a steady clock: the restarts are timed on it. The system's by default.
+  void SetClock(std::function<std::int64_t()> nowMs) { nowMs_ = std::move(nowMs); }
+  // The datagrams to send back; none for what is not understood, nor from a device restarting.
   std::vector<Answer> Handle(const std::vector<std::uint8_t>& request);
 
   const std::vector<EmulatedDevice>& Devices() const { return devices_; }
@@ -61,8 +74,13 @@ class Emulator {
   std::vector<Answer> AnswerSearch();
   std::vector<Answer> AnswerAlter(const AlterContent& change);
   bool Lost();
+  bool Restarting(const EmulatedDevice& d) const { return d.silentUntilMs > nowMs_(); }
 
   std::vector<EmulatedDevice> devices_;
+  std::function<std::int64_t()> nowMs_ = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
   bool paired_ = false;
   double loss_ = 0;
   std::mt19937 random_;
