@@ -157,13 +157,18 @@ TEST_F(EndpointTest, SeveralPlacesOpenTogetherOnTheKeptPortEachSendingFromItsOwn
   const auto first = peer.Receive(), second = peer.Receive();
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->fromPort, port);
-  EXPECT_EQ(second->fromPort, port);
-  if (!test::UnderWine()) {  // Wine sends from lo's first address (see above)
+  if (test::UnderWine()) {
+    // Wine ties a socket bound to an address to that address's interface, so a second address
+    // of one interface finds the port taken and takes another: devices answer to it all the
+    // same. Wine also sends from lo's first address (see above).
+    EXPECT_NE(second->fromPort, 0);
+  } else {
+    EXPECT_EQ(second->fromPort, port);
     EXPECT_EQ(first->fromIp, "127.0.0.2");
     EXPECT_EQ(second->fromIp, "127.0.0.3");
   }
-  peer.SendTo("127.0.0.2", port, {3});
-  peer.SendTo("127.0.0.3", port, {4});
+  peer.SendTo("127.0.0.2", first->fromPort, {3});
+  peer.SendTo("127.0.0.3", second->fromPort, {4});
   ASSERT_TRUE(WaitFor([&] { return recorder.calls == 2; }));
   EXPECT_THROW(server.SendFrom(2, kLoopback, peer.Port(), std::vector<std::uint8_t>{5}), EndpointError);
 }
