@@ -53,6 +53,16 @@ std::pair<std::vector<std::uint8_t>, std::vector<AnswerOrigin>> InPlaceOrder(
   return {std::move(sorted), std::move(sortedOrigins)};
 }
 
+void ClearTable(StringGrid& grid) {
+  for (const int row : grid.DeviceRows()) {
+    for (int col = 0; col < grid.ColCount(); ++col) {
+      grid.SetCellText(col, row, QString());
+      grid.SetNote(col, row, QString());
+    }
+  }
+  grid.SetRowCount(2);  // the headings and the empty row
+}
+
 }  // namespace
 
 std::optional<Ipv4Address> SearchAddress(const QString& text) {
@@ -64,14 +74,7 @@ std::optional<Ipv4Address> SearchAddress(const QString& text) {
 }
 
 void SearchRun::Run() {
-  StringGrid& grid = c_.view.Grid();
-  for (const int row : grid.DeviceRows()) {
-    for (int col = 0; col < grid.ColCount(); ++col) {
-      grid.SetCellText(col, row, QString());
-      grid.SetNote(col, row, QString());
-    }
-  }
-  grid.SetRowCount(2);  // the headings and the empty row
+  ClearTable(c_.view.Grid());
   c_.state.heardOn.clear();
 
   for (const FieldGroup group : kFieldGroups) c_.view.SetOctetTexts(group, {"0", "0", "0", "0"});
@@ -107,13 +110,19 @@ void SearchRun::Run() {
       RunPasses(places, c_.endpoint, c_.waits, sweeping ? PassSchedule{{0}, kSearchWaitMs} : kSearchSchedule,
                 [&](PassPlaces& from) { Send(request, target, from); });
   c_.view.SetSweepProgress(0);
+  ListReplies(places);
+  ReportUnusedAddresses(c_.dialogs, QStringLiteral("These local addresses were not searched:"),
+                        QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
+}
+
+void SearchRun::ListReplies(const std::vector<LocalAddress>& places) {
+  StringGrid& grid = c_.view.Grid();
+  ClearTable(grid);
   store_.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
     const auto [sorted, sortedOrigins] = InPlaceOrder(records, origins, places, c_.state.report);
     AppendDeviceRows(grid, sorted);
     c_.state.heardOn = NoteDevices(grid, sorted, sortedOrigins, c_.state.report);
   });
-  ReportUnusedAddresses(c_.dialogs, QStringLiteral("These local addresses were not searched:"),
-                        QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
 }
 
 void SearchRun::Send(std::span<const std::uint8_t> request, Ipv4Address target, PassPlaces& from) {

@@ -41,6 +41,9 @@ class SearchRun {
   void Refresh();
   // STOP: ends a running sweep after its current host.
   void Stop() { c_.state.scanning = false; }
+  // Lists the devices of the reply store in the table, in place of those listed: grouped by
+  // the address of `places` that heard them, with their notes.
+  void ListReplies(const std::vector<LocalAddress>& places);
 
  private:
   void Send(std::span<const std::uint8_t> request, Ipv4Address target, PassPlaces& from);

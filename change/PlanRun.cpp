@@ -1,0 +1,164 @@
+#include "change/PlanRun.h"
+
+#include <map>
+
+#include "change/AddressChange.h"
+#include "platform/DeviceText.h"
+#include "protocol/Messages.h"
+#include "protocol/TextForms.h"
+#include "search/SearchRun.h"
+#include "window/Inventory.h"
+
+namespace dorix {
+namespace {
+
+AlterSettings Settings(const AddressPlan& plan, const PlanRow& row) {
+  AlterSettings s;
+  // The MAC as the table writes it, "00 0E 0C 0A FF 01": two hex digits and a space each.
+  for (std::size_t i = 0; i < s.mac.size(); ++i) {
+    s.mac[i] = row.device.mac.mid(static_cast<qsizetype>(3 * i), 2).toInt(nullptr, 16);
+  }
+  const auto octets = [](Ipv4Address a) {
+    const auto o = a.Octets();
+    return std::array<int, 4>{o[0], o[1], o[2], o[3]};
+  };
+  s.address = octets(row.address);
+  s.mask = octets(plan.mask);
+  s.gateway = octets(plan.gateway);
+  s.softwarePort = row.softwarePort;
+  s.softwareIp = DeviceBytes(row.softwareIp).value_or(std::string());
+  s.terminalId = row.terminalId;
+  return s;
+}
+
+bool Stopped(const PlanRunHooks& hooks) { return hooks.stopAsked && hooks.stopAsked(); }
+
+void Progress(const PlanRunHooks& hooks, const QString& text) {
+  if (hooks.progress) hooks.progress(text);
+}
+
+// Waits ms on the event loop in half-second steps, so that Stop ends it soon.
+void PumpUnlessStopped(Waits& waits, int ms, const PlanRunHooks& hooks) {
+  for (int left = ms; left > 0 && !Stopped(hooks); left -= 500) waits.Pump(std::min(left, 500));
+}
+
+}  // namespace
+
+QString JudgeRow(const AddressPlan& plan, const PlanRow& row, const std::optional<DeviceRecord>& answer) {
+  if (!answer) return QStringLiteral("No answer");
+  QStringList differs;
+  const auto compare = [&](const char* what, const QString& got, const QString& planned) {
+    if (got != planned) differs << QStringLiteral("%1 %2 (planned %3)").arg(QLatin1String(what), got, planned);
+  };
+  const auto text = [](const wire::Ipv4& octets) { return QString::fromStdString(Ipv4Address(octets).Text()); };
+  compare("address", text(answer->address), QString::fromStdString(row.address.Text()));
+  compare("mask", text(answer->mask), QString::fromStdString(plan.mask.Text()));
+  compare("gateway", text(answer->gateway), QString::fromStdString(plan.gateway.Text()));
+  compare("Software IP", DeviceText(answer->softwareIp), row.softwareIp);
+  compare("Software Port", QString::number(answer->softwarePort), QString::number(row.softwarePort));
+  compare("Terminal ID", QString::number(answer->terminalId), QString::number(row.terminalId));
+  if (differs.isEmpty()) return QStringLiteral("Confirmed");
+  // Still at its old address: the change did not take, whatever the device answered to it.
+  if (Ipv4Address(answer->address) == row.device.address) return QStringLiteral("Not applied");
+  return QStringLiteral("Different: ") + differs.join(QStringLiteral(", "));
+}
+
+QString ResultSummary(const std::vector<QString>& results) {
+  int confirmed = 0, notApplied = 0, different = 0, noAnswer = 0;
+  for (const QString& r : results) {
+    if (r == QLatin1String("Confirmed")) {
+      ++confirmed;
+    } else if (r == QLatin1String("Not applied")) {
+      ++notApplied;
+    } else if (r == QLatin1String("No answer")) {
+      ++noAnswer;
+    } else {
+      ++different;
+    }
+  }
+  QStringList parts{QStringLiteral("%1 confirmed").arg(confirmed)};
+  if (notApplied) parts << QStringLiteral("%1 not applied").arg(notApplied);
+  if (different) parts << QStringLiteral("%1 different").arg(different);
+  if (noAnswer) parts << QStringLiteral("%1 no answer").arg(noAnswer);
+  return parts.join(QStringLiteral(", "));
+}
+
+int PlanRun::Apply(const AddressPlan& plan, const PlanRunHooks& hooks) {
+  if (!plan.CanApply()) return 0;
+  // The endpoint may be open from window creation: each change leaves from its own address.
+  c_.endpoint.Close();
+  const QStringList lost = TakeInventory(c_);  // an adapter plugged or gone since the plan
+  int sent = 0;
+  const std::size_t total = plan.rows.size();
+  const PassFailures failures = RunPasses(
+      BroadcastPlaces(c_.state.report), c_.endpoint, c_.waits, {{0}, kAlterWaitMs}, [&](PassPlaces& from) {
+        for (const PlanRow& row : plan.rows) {
+          Progress(hooks, QStringLiteral("Sending %1 of %2").arg(sent + 1).arg(total));
+          const auto message = AlterRequest(Settings(plan, row), AlterForm::Full);
+          from.Each([&](const LocalAddress&, std::size_t place) {
+            c_.endpoint.BroadcastFrom(place, message, wire::kDiscoveryPort);
+          });
+          ++sent;
+          c_.waits.Pump(0);  // the dialog repaints and hears Stop between devices
+          if (Stopped(hooks)) break;
+        }
+      });
+  // The accept and refuse replies carry no MAC: with many changes in flight they cannot be
+  // matched to a device, so they decide nothing here. The search after the restart is the
+  // truth of what each device took.
+  store_.SetAlterResult(ReplyStore::kNoAnswer);
+  ReportUnusedAddresses(c_.dialogs, QStringLiteral("The changes were not sent from these local addresses:"),
+                        failures.completed > 0 ? QStringLiteral("They were sent from the others.")
+                                               : QStringLiteral("Nothing was sent."),
+                        lost, failures);
+  return failures.completed > 0 ? sent : 0;
+}
+
+std::vector<QString> PlanRun::Verify(const AddressPlan& plan, int sent, const PlanRunHooks& hooks) {
+  std::vector<QString> results;
+  if (sent <= 0) return results;
+  for (int s = plan.restartWaitSeconds; s > 0 && !Stopped(hooks); --s) {
+    Progress(hooks, QStringLiteral("Restarting: %1 s").arg(s));
+    PumpUnlessStopped(c_.waits, 1000, hooks);
+  }
+  c_.endpoint.Close();
+  store_.ResetReplies();
+  const QStringList lost = TakeInventory(c_);
+  const std::vector<LocalAddress> places = BroadcastPlaces(c_.state.report);
+  const auto request = SearchRequest();
+  std::map<QString, DeviceRecord> heard;  // by MAC as the table writes it
+  PassFailures failures;
+  for (int search = 1; search <= kVerifySearches && !Stopped(hooks); ++search) {
+    if (search > 1) {
+      PumpUnlessStopped(c_.waits, kVerifyGapMs - kSearchWaitMs, hooks);
+      if (Stopped(hooks)) break;
+    }
+    Progress(hooks, QStringLiteral("Searching (%1 of %2)").arg(search).arg(kVerifySearches));
+    // The store keeps what earlier searches heard: a device heard once is not lost again.
+    failures = RunPasses(places, c_.endpoint, c_.waits, kSearchSchedule, [&](PassPlaces& from) {
+      from.Each([&](const LocalAddress&, std::size_t place) {
+        c_.endpoint.BroadcastFrom(place, request, wire::kDiscoveryPort);
+      });
+    });
+    store_.ReadRecords([&](std::span<const std::uint8_t> records) {
+      for (std::size_t at = 0; at + wire::record::kSize <= records.size(); at += wire::record::kSize) {
+        const DeviceRecord r = ReadDeviceRecord(records.subspan(at).first<wire::record::kSize>());
+        heard.emplace(QString::fromStdString(MacText(r.mac)), r);
+      }
+    });
+    bool all = true;
+    for (int i = 0; i < sent && all; ++i) all = heard.contains(plan.rows[i].device.mac);
+    if (all) break;
+  }
+  SearchRun(c_, store_).ListReplies(places);
+  ReportUnusedAddresses(c_.dialogs, QStringLiteral("These local addresses were not searched:"),
+                        QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
+  for (int i = 0; i < sent; ++i) {
+    const auto answer = heard.find(plan.rows[i].device.mac);
+    results.push_back(JudgeRow(plan, plan.rows[i],
+                               answer == heard.end() ? std::nullopt : std::optional<DeviceRecord>(answer->second)));
+  }
+  return results;
+}
+
+}  // namespace dorix
