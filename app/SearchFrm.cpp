@@ -14,8 +14,11 @@
 #include <algorithm>
 #include <set>
 
+#include "app/AssignDialog.h"
 #include "app/KeyFilter.h"
 #include "change/Selection.h"
+#include "commissioning/AddressHolders.h"
+#include "commissioning/AddressPlan.h"
 #include "commissioning/FreeAddress.h"
 #include "commissioning/TableText.h"
 #include "interfaces/LocalAddresses.h"
@@ -83,6 +86,13 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
   copyRows_->setShortcutContext(Qt::WidgetShortcut);
   connect(copyRows_, &QAction::triggered, this, &TSearchFrm::CopyRowsClick);
   connect(ui_->StringGrid, &StringGridView::CopyRequested, this, &TSearchFrm::CopyRowsClick);
+  // Many devices at once: an address plan, applied and verified.
+  assignAddresses_ = new QAction(QStringLiteral("Assign addresses..."), this);
+  assignAddresses_->setObjectName(QStringLiteral("AssignAddresses"));
+  assignAddresses_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+  assignAddresses_->setShortcutContext(Qt::WindowShortcut);
+  addAction(assignAddresses_);
+  connect(assignAddresses_, &QAction::triggered, this, &TSearchFrm::AssignAddressesClick);
   exportTable_ = new QAction(QStringLiteral("Export..."), this);
   exportTable_->setObjectName(QStringLiteral("ExportTable"));
   connect(exportTable_, &QAction::triggered, this, &TSearchFrm::ExportClick);
@@ -240,9 +250,14 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
   StringGridView* grid = ui_->StringGrid;
   const QModelIndex at = grid->indexAt(pos);
   if (at.isValid()) {
-    // The menu is about the device under the pointer: it becomes the selected one.
-    grid->setCurrentIndex(at);
-    StringGridClick();
+    // The menu is about the device under the pointer. Inside the selection, the selection stays
+    // (Copy copies it all); outside, that cell alone is selected. The edit panel keeps what was
+    // typed in it: only a command of the menu may change it.
+    if (grid->selectionModel()->isSelected(at)) {
+      grid->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+    } else {
+      grid->setCurrentIndex(at);
+    }
   }
   QMenu menu(grid);
   const auto offer = OfferFreeAddress(Grid(), state_, services_.adapters->Neighbours());
@@ -255,9 +270,35 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
   }
   copyRows_->setEnabled(Grid().DeviceRowCount() > 0);
   exportTable_->setEnabled(Grid().DeviceRowCount() > 0);
+  assignAddresses_->setEnabled(!SelectedDeviceRows().empty());
+  menu.addAction(assignAddresses_);
+  menu.addSeparator();
   menu.addAction(copyRows_);
   menu.addAction(exportTable_);
   menu.exec(grid->viewport()->mapToGlobal(pos));
+}
+
+std::vector<int> TSearchFrm::SelectedDeviceRows() const {
+  std::set<int> rows;
+  for (const QModelIndex& i : ui_->StringGrid->selectionModel()->selectedIndexes()) rows.insert(i.row() + 1);
+  if (rows.empty()) rows.insert(ui_->StringGrid->Grid().Row());
+  std::vector<int> deviceRows;
+  for (const int row : rows) {
+    if (row >= 1 && !ui_->StringGrid->Grid().CellText(col::kMac, row).isEmpty()) deviceRows.push_back(row);
+  }
+  return deviceRows;
+}
+
+void TSearchFrm::AssignAddressesClick() {
+  Guarded([this] {
+    const std::vector<int> rows = SelectedDeviceRows();
+    if (rows.empty()) return;
+    std::vector<AddressHolder> holders = AddressHolders(state_, Grid(), services_.adapters->Neighbours());
+    std::vector<PlanDevice> devices = PlanDevices(Grid(), rows, state_);
+    const PlanFields defaults = PlanDefaults(devices, state_, holders);
+    AssignDialog dialog({Context(), store_, std::move(devices), std::move(holders)}, defaults, this);
+    dialog.exec();
+  });
 }
 
 void TSearchFrm::FillFreeAddressClick() {
@@ -266,13 +307,7 @@ void TSearchFrm::FillFreeAddressClick() {
 
 void TSearchFrm::CopyRowsClick() {
   Guarded([this] {
-    std::set<int> rows;
-    for (const QModelIndex& i : ui_->StringGrid->selectionModel()->selectedIndexes()) rows.insert(i.row() + 1);
-    if (rows.empty()) rows.insert(Grid().Row());
-    std::vector<int> deviceRows;
-    for (const int row : rows) {
-      if (!Grid().CellText(col::kMac, row).isEmpty()) deviceRows.push_back(row);
-    }
+    const std::vector<int> deviceRows = SelectedDeviceRows();
     if (deviceRows.empty()) return;
     QGuiApplication::clipboard()->setText(DeviceRowsText(Grid(), deviceRows, u'\t', QStringLiteral("\n")));
   });

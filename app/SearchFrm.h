@@ -67,6 +67,9 @@ class TSearchFrm : public QWidget, private FormView {
   void FillFreeAddressClick();
   void CopyRowsClick();
   void ExportClick();
+  void AssignAddressesClick();
+  // The device rows that have a selected cell, in order; the current row when none has.
+  std::vector<int> SelectedDeviceRows() const;
 
   // FormView
   StringGrid& Grid() override;
@@ -95,6 +98,7 @@ class TSearchFrm : public QWidget, private FormView {
   QAction* fillFreeAddress_;
   QAction* copyRows_;
   QAction* exportTable_;
+  QAction* assignAddresses_;
   int handlersRunning_ = 0;
   bool closeRequested_ = false;
 };

@@ -64,7 +64,7 @@ QString JudgeRow(const AddressPlan& plan, const PlanRow& row, const std::optiona
 }
 
 QString ResultSummary(const std::vector<QString>& results) {
-  int confirmed = 0, notApplied = 0, different = 0, noAnswer = 0;
+  int confirmed = 0, notApplied = 0, different = 0, noAnswer = 0, notVerified = 0;
   for (const QString& r : results) {
     if (r == QLatin1String("Confirmed")) {
       ++confirmed;
@@ -72,6 +72,8 @@ QString ResultSummary(const std::vector<QString>& results) {
       ++notApplied;
     } else if (r == QLatin1String("No answer")) {
       ++noAnswer;
+    } else if (r == QLatin1String("Not verified")) {
+      ++notVerified;
     } else {
       ++different;
     }
@@ -80,6 +82,7 @@ QString ResultSummary(const std::vector<QString>& results) {
   if (notApplied) parts << QStringLiteral("%1 not applied").arg(notApplied);
   if (different) parts << QStringLiteral("%1 different").arg(different);
   if (noAnswer) parts << QStringLiteral("%1 no answer").arg(noAnswer);
+  if (notVerified) parts << QStringLiteral("%1 not verified").arg(notVerified);
   return parts.join(QStringLiteral(", "));
 }
 
@@ -128,12 +131,14 @@ std::vector<QString> PlanRun::Verify(const AddressPlan& plan, int sent, const Pl
   const auto request = SearchRequest();
   std::map<QString, DeviceRecord> heard;  // by MAC as the table writes it
   PassFailures failures;
+  int searches = 0;
   for (int search = 1; search <= kVerifySearches && !Stopped(hooks); ++search) {
     if (search > 1) {
       PumpUnlessStopped(c_.waits, kVerifyGapMs - kSearchWaitMs, hooks);
       if (Stopped(hooks)) break;
     }
     Progress(hooks, QStringLiteral("Searching (%1 of %2)").arg(search).arg(kVerifySearches));
+    ++searches;
     // The store keeps what earlier searches heard: a device heard once is not lost again.
     failures = RunPasses(places, c_.endpoint, c_.waits, kSearchSchedule, [&](PassPlaces& from) {
       from.Each([&](const LocalAddress&, std::size_t place) {
@@ -150,10 +155,17 @@ std::vector<QString> PlanRun::Verify(const AddressPlan& plan, int sent, const Pl
     for (int i = 0; i < sent && all; ++i) all = heard.contains(plan.rows[i].device.mac);
     if (all) break;
   }
-  SearchRun(c_, store_).ListReplies(places);
+  SearchRun listing(c_, store_);
+  listing.ClearPanel();
+  listing.ListReplies(places);
   ReportUnusedAddresses(c_.dialogs, QStringLiteral("These local addresses were not searched:"),
                         QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
   for (int i = 0; i < sent; ++i) {
+    // Stopped before any search: nothing is known, and "No answer" would say otherwise.
+    if (searches == 0) {
+      results.push_back(QStringLiteral("Not verified"));
+      continue;
+    }
     const auto answer = heard.find(plan.rows[i].device.mac);
     results.push_back(JudgeRow(plan, plan.rows[i],
                                answer == heard.end() ? std::nullopt : std::optional<DeviceRecord>(answer->second)));

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "commissioning/NetworkRules.h"
+#include "table/DeviceTable.h"
 
 namespace dorix {
 namespace {
@@ -146,6 +147,41 @@ AddressPlan MakePlan(const std::vector<PlanDevice>& devices, const PlanFields& f
     plan.rows.push_back(row);
   }
   return plan;
+}
+
+std::vector<PlanDevice> PlanDevices(const StringGrid& grid, const std::vector<int>& rows, const FormState& state) {
+  std::vector<PlanDevice> devices;
+  for (const int row : rows) {
+    PlanDevice d;
+    d.mac = grid.CellText(col::kMac, row);
+    if (d.mac.isEmpty()) continue;  // the empty last row
+    d.model = grid.CellText(col::kModelName, row);
+    d.address = ReadAddress(grid.CellText(col::kAddress, row)).value_or(Ipv4Address());
+    d.softwareIp = grid.CellText(col::kSoftwareIp, row);
+    d.softwarePort = ReadNumber(grid.CellText(col::kSoftwarePort, row), 65535).value_or(0);
+    d.terminalId = ReadNumber(grid.CellText(col::kTerminalId, row), 65535).value_or(0);
+    if (const auto on = state.heardOn.find(d.mac); on != state.heardOn.end()) {
+      d.heardOn = on->second.Network();
+      d.interfaceName = on->second.InterfaceText();
+    }
+    devices.push_back(d);
+  }
+  return devices;
+}
+
+PlanFields PlanDefaults(const std::vector<PlanDevice>& devices, const FormState& state,
+                        const std::vector<AddressHolder>& holders) {
+  PlanFields f;
+  f.restartWait = QString::number(kDefaultRestartWaitSeconds);
+  if (devices.empty()) return f;
+  const auto on = state.heardOn.find(devices.front().mac);
+  if (on == state.heardOn.end()) return f;
+  std::vector<Ipv4Address> taken;
+  for (const AddressHolder& h : holders) taken.push_back(h.address);
+  if (const auto free = FreeAddress(on->second.Network(), taken)) f.firstAddress = AddressText(*free);
+  f.mask = AddressText(on->second.mask);
+  f.gateway = AddressText(on->second.gateway);
+  return f;
 }
 
 }  // namespace dorix

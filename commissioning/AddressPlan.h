@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "commissioning/AddressHolders.h"
+#include "table/StringGrid.h"
+#include "window/FormState.h"
 #include "protocol/Ipv4.h"
 
 namespace dorix {
@@ -70,5 +72,15 @@ inline constexpr int kMaxRestartWaitSeconds = 600;
 // own and broadcast addresses. Terminal IDs count up by one from the first typed.
 AddressPlan MakePlan(const std::vector<PlanDevice>& devices, const PlanFields& fields,
                      const std::vector<AddressHolder>& holders);
+
+// The devices of these table rows, in order, with the interface that heard each.
+std::vector<PlanDevice> PlanDevices(const StringGrid& grid, const std::vector<int>& rows, const FormState& state);
+
+// The dialog's first values: the lowest free address (by the rule of the free-address offer) in
+// the network of the interface that heard the first device, and that interface's mask and
+// gateway; the other fields empty and the restart wait 5 s. Addresses empty when the first
+// device was heard on no known interface.
+PlanFields PlanDefaults(const std::vector<PlanDevice>& devices, const FormState& state,
+                        const std::vector<AddressHolder>& holders);
 
 }  // namespace dorix

@@ -18,7 +18,7 @@ QString SpreadsheetField(const QString& text) {
   return field;
 }
 
-QString DeviceRowsText(const StringGrid& grid, const std::vector<int>& rows, QChar separator, const QString& lineEnd) {
+QString RowsText(const std::vector<QStringList>& lines, QChar separator, const QString& lineEnd) {
   const auto field = [&](const QString& cell) {
     const QString text = SpreadsheetField(cell);
     if (!text.contains(separator) && !text.contains(u'"') && !text.contains(u'\r') && !text.contains(u'\n')) {
@@ -26,14 +26,28 @@ QString DeviceRowsText(const StringGrid& grid, const std::vector<int>& rows, QCh
     }
     return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
   };
-  const auto line = [&](int row) {
+  QString text;
+  for (const QStringList& cells : lines) {
     QStringList fields;
-    for (int c = 1; c < grid.ColCount(); ++c) fields << field(grid.CellText(c, row));
-    return fields.join(separator) + lineEnd;
-  };
-  QString text = line(0);
-  for (const int row : rows) text += line(row);
+    for (const QString& cell : cells) fields << field(cell);
+    text += fields.join(separator) + lineEnd;
+  }
   return text;
+}
+
+QString DeviceRowsText(const StringGrid& grid, const std::vector<int>& rows, QChar separator, const QString& lineEnd) {
+  const auto cells = [&](int row) {
+    QStringList line;
+    for (int c = 1; c < grid.ColCount(); ++c) line << grid.CellText(c, row);
+    return line;
+  };
+  std::vector<QStringList> lines{cells(0)};
+  for (const int row : rows) lines.push_back(cells(row));
+  return RowsText(lines, separator, lineEnd);
+}
+
+QByteArray CsvFile(const std::vector<QStringList>& lines) {
+  return QByteArray("\xEF\xBB\xBF") + RowsText(lines, u',', QStringLiteral("\r\n")).toUtf8();
 }
 
 QByteArray CsvFile(const StringGrid& grid) {

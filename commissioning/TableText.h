@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "table/StringGrid.h"
@@ -22,9 +23,13 @@ QString SpreadsheetField(const QString& text);
 // LF is put in quotes with its quotes doubled (RFC 4180); every line ends with `lineEnd`.
 QString DeviceRowsText(const StringGrid& grid, const std::vector<int>& rows, QChar separator, const QString& lineEnd);
 
+// Lines of cells as text, each field made safe and quoted as above.
+QString RowsText(const std::vector<QStringList>& lines, QChar separator, const QString& lineEnd);
+
 // The whole table as a CSV file: UTF-8 with a byte-order mark (so that a spreadsheet on Windows
-// reads "café" as such), commas, CRLF line ends.
+// reads "café" as such), commas, CRLF line ends. The same from lines of cells (a heading first).
 QByteArray CsvFile(const StringGrid& grid);
+QByteArray CsvFile(const std::vector<QStringList>& lines);
 
 // Every device row of the table, in order.
 std::vector<int> AllDeviceRows(const StringGrid& grid);

@@ -77,9 +77,7 @@ void SearchRun::Run() {
   ClearTable(c_.view.Grid());
   c_.state.heardOn.clear();
 
-  for (const FieldGroup group : kFieldGroups) c_.view.SetOctetTexts(group, {"0", "0", "0", "0"});
-  c_.view.SetText(Field::Mac, QString());
-  c_.state.selectedMac.clear();
+  ClearPanel();
 
   // The mode cannot change during a run: the Search box is disabled while a specific address
   // is searched, and a broadcast run handles no window messages.
@@ -113,6 +111,12 @@ void SearchRun::Run() {
   ListReplies(places);
   ReportUnusedAddresses(c_.dialogs, QStringLiteral("These local addresses were not searched:"),
                         QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
+}
+
+void SearchRun::ClearPanel() {
+  for (const FieldGroup group : kFieldGroups) c_.view.SetOctetTexts(group, {"0", "0", "0", "0"});
+  c_.view.SetText(Field::Mac, QString());
+  c_.state.selectedMac.clear();
 }
 
 void SearchRun::ListReplies(const std::vector<LocalAddress>& places) {

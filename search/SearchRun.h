@@ -41,6 +41,8 @@ class SearchRun {
   void Refresh();
   // STOP: ends a running sweep after its current host.
   void Stop() { c_.state.scanning = false; }
+  // The edit panel's addresses to 0 and no device selected, as at the start of a search.
+  void ClearPanel();
   // Lists the devices of the reply store in the table, in place of those listed: grouped by
   // the address of `places` that heard them, with their notes.
   void ListReplies(const std::vector<LocalAddress>& places);

@@ -2,7 +2,13 @@
 // on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTableView>
+#include <set>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -11,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/AssignDialog.h"
 #include "table/DeviceTable.h"
 #include "platform/widgets/QtPlatform.h"
 #include "table/view/StringGridView.h"
@@ -109,6 +116,139 @@ TEST_F(DriveTest, DragFromOneRowToAnotherSelectsTheDeviceWhereItEnds) {
 }
 
 // The real boxes, as they come up: caption, icon, one OK button, the text as plain text.
+// --- several devices: the selection, the table's menu, the address plan ---------------------
+
+std::set<int> SelectedRows(StringGridView* grid) {
+  std::set<int> rows;
+  for (const QModelIndex& i : grid->selectionModel()->selectedIndexes()) rows.insert(i.row() + 1);
+  return rows;
+}
+
+// The items of the menu that `open` brings up ("Copy", "Export... (disabled)"), then closes it.
+QStringList MenuOpenedBy(const std::function<void()>& open) {
+  QStringList items;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions()) {
+      if (!a->isSeparator()) items << a->text() + (a->isEnabled() ? "" : " (disabled)");
+    }
+    menu->close();
+  });
+  open();
+  return items;
+}
+
+TEST_F(DriveTest, CtrlAndShiftClicksSelectSeveralDevicesAndOnlyAPlainClickFillsThePanel) {
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Cell(1));
+  h.Edit("IP4")->setText("99");  // the user edits the panel
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, Cell(3));
+  EXPECT_EQ(SelectedRows(grid), (std::set<int>{1, 3}));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, Cell(2));
+  EXPECT_TRUE(SelectedRows(grid).contains(1) && SelectedRows(grid).contains(2));  // a range to this one
+  EXPECT_EQ(SelectedMac(), "00 0E 0C 0A FF 01");
+  EXPECT_EQ(h.Edit("IP4")->text(), "99");  // what was typed stays
+  QTest::keyClick(grid, Qt::Key_Up, Qt::ShiftModifier);
+  EXPECT_EQ(h.Edit("IP4")->text(), "99");
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(SelectedRows(grid).contains(1) && SelectedRows(grid).contains(3));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Cell(2));
+  EXPECT_EQ(SelectedRows(grid), std::set<int>{2});
+  EXPECT_EQ(SelectedMac(), "00 0E 0C 0A FF 02");
+}
+
+// A right click inside the selection keeps it, so Copy copies all of it; opening the menu never
+// overwrites the panel. From the keyboard the menu key and Shift+F10 open the same menu.
+TEST_F(DriveTest, MenuInsideTheSelectionKeepsItAndThePanelAndOffersAssignAddresses) {
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Cell(1));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, Cell(3));
+  h.Edit("IP4")->setText("99");
+  const QStringList items = MenuOpenedBy([&] {
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, Cell(3));
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, Cell(3));
+    QContextMenuEvent e(QContextMenuEvent::Mouse, Cell(3), grid->viewport()->mapToGlobal(Cell(3)));
+    QApplication::sendEvent(grid->viewport(), &e);
+  });
+  EXPECT_TRUE(items.contains("Assign addresses...")) << items.join(", ").toStdString();
+  EXPECT_EQ(SelectedRows(grid), (std::set<int>{1, 3}));
+  EXPECT_EQ(h.Edit("IP4")->text(), "99");
+  QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text().count('\n'), 3);  // the headings and both rows
+
+  grid->setFocus();
+  const QStringList byKey = MenuOpenedBy([&] { QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier); });
+  EXPECT_TRUE(byKey.contains("Assign addresses...")) << byKey.join(", ").toStdString();
+  EXPECT_EQ(h.Edit("IP4")->text(), "99");
+}
+
+// The plan dialog by keyboard alone: Ctrl+A, Ctrl+Shift+A, the fields, Tab to Apply, Space; every
+// control named by its caption; the results in the Plan table and the main table searched again.
+TEST_F(DriveTest, AssignAddressesByKeyboardFromOpeningToApplyAndItsResults) {
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+  QStringList names, problems;
+  QString refusalBefore, statusAfter, firstNewAddress;
+  QStringList results;
+  // Should anything below go wrong, the dialog still closes, and the test ends.
+  QTimer::singleShot(10000, [&] {
+    if (auto* stuck = h.form->findChild<AssignDialog*>()) {
+      problems << "still open after 10 s";
+      stuck->done(QDialog::Rejected);
+    }
+  });
+  QTimer::singleShot(0, [&] {
+    auto* dialog = h.form->findChild<AssignDialog*>();
+    if (dialog) QApplication::setActiveWindow(dialog);  // as a desktop activates a new modal dialog
+    if (!dialog || !QTest::qWaitForWindowActive(dialog)) {
+      problems << "no dialog";
+      if (dialog) dialog->done(QDialog::Rejected);
+      return;
+    }
+    if (dialog->windowTitle() != "Assign addresses") problems << dialog->windowTitle();
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (!label->buddy()) continue;
+      const QString caption = label->text().remove('&');
+      names << caption;
+      const QString name = QAccessible::queryAccessibleInterface(label->buddy())->text(QAccessible::Name);
+      if (name != caption) problems << caption + " named " + name;
+    }
+    auto* plan = dialog->findChild<QTableView*>("Plan");
+    if (QAccessible::queryAccessibleInterface(plan)->text(QAccessible::Name) != "Plan") problems << "plan unnamed";
+    if (QApplication::focusWidget()->objectName() != "FirstAddress") problems << "focus on " + QApplication::focusWidget()->objectName();
+    // Keyboard only: the first address, the first terminal ID and no restart wait.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "10.0.0.300");
+    refusalBefore = dialog->findChild<QLabel*>("PlanStatus")->text();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QTest::keyClicks(QApplication::focusWidget(), "20");
+    for (int i = 0; i < 5; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), "100");  // First terminal ID
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "0");  // Restart wait (s)
+    firstNewAddress = plan->model()->index(0, 3).data().toString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // the plan
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Apply
+    if (QApplication::focusWidget()->objectName() != "Apply") problems << "Tab reached " + QApplication::focusWidget()->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    statusAfter = dialog->findChild<QLabel*>("PlanStatus")->text();
+    for (int r = 0; r < plan->model()->rowCount(); ++r) results << plan->model()->index(r, 5).data().toString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  });
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+  EXPECT_EQ(names, (QStringList{"First address", "Subnet mask", "Gateway", "Software IP", "Software Port",
+                                "First terminal ID", "Restart wait (s)"}));
+  EXPECT_TRUE(refusalBefore.contains("\"First address\" is not an address")) << refusalBefore.toStdString();
+  EXPECT_EQ(firstNewAddress, "10.0.0.20");
+  // The fake devices answer with their old settings: the change did not take.
+  EXPECT_EQ(results, QStringList(3, "Not applied"));
+  EXPECT_EQ(statusAfter, "0 confirmed, 3 not applied");
+  EXPECT_EQ(grid->Grid().DeviceRowCount(), 3);
+}
+
 struct BoxCase {
   const char* name;
   bool error;

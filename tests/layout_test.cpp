@@ -256,7 +256,8 @@ TEST_F(LayoutTest, TableHasItsColumnsRowsAndOptions) {
   EXPECT_EQ(grid->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
   EXPECT_EQ(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
   EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
-  EXPECT_EQ(grid->selectionMode(), QAbstractItemView::ContiguousSelection);
+  // Ranges as designed, and Ctrl+click for single rows besides, for plans of many devices.
+  EXPECT_EQ(grid->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_FALSE(grid->horizontalHeader()->sectionsMovable());
   EXPECT_TRUE(grid->showGrid());
   for (int c = 1; c < 10; ++c) EXPECT_EQ(grid->Grid().CellText(c, 0), kHeadings[c]);

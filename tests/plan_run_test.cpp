@@ -127,13 +127,15 @@ TEST_F(PlanRunTest, VerifySearchesOnceWhenEveryDeviceAnswers) {
   EXPECT_EQ(waits.pumps, 0);  // no restart wait, no second search
 }
 
-// Stop during the countdown ends the wait at once; what one search then finds is judged.
+// Stop during the countdown ends the wait at once, and no search is made.
 TEST_F(PlanRunTest, StopDuringTheRestartWaitEndsTheWait) {
   const AddressPlan plan = Plan(5);
   waits.onPump = [&](int pump) { stop = pump == 3; };
-  run.Verify(plan, 4, hooks);
+  const auto results = run.Verify(plan, 4, hooks);
   EXPECT_EQ(waits.pumps, 3);
   EXPECT_EQ(Count("broadcast :5051 from 10.0.0.9"), 0u);
+  EXPECT_EQ(results, std::vector<QString>(4, "Not verified"));  // not "No answer": nobody was asked
+  EXPECT_EQ(ResultSummary(results), "0 confirmed, 4 not verified");
 }
 
 TEST(PlanResultTest, EveryDifferenceIsNamedWithWhatWasPlanned) {

@@ -35,7 +35,9 @@ StringGridView::StringGridView(QWidget* parent) : QTableView(parent), model_(10,
   verticalHeader()->setHighlightSections(false);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionBehavior(QAbstractItemView::SelectItems);
-  setSelectionMode(QAbstractItemView::ContiguousSelection);
+  // Shift extends a range, Ctrl adds or drops single cells, Ctrl+A takes every one: the
+  // selected devices are the rows of the selected cells.
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // Tab belongs to the window's tab order: a table that keeps it traps the keyboard.
@@ -70,13 +72,38 @@ void StringGridView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  keyMove_ = true;
+  // Shift+F10 is the menu key's other form; only some platforms make it a menu request.
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier &&
+      contextMenuPolicy() == Qt::CustomContextMenu) {
+    emit customContextMenuRequested(currentIndex().isValid() ? visualRect(currentIndex()).center() : QPoint());
+    event->accept();
+    return;
+  }
+  // A move selects the device it lands on (Ctrl+Home as Home does); Shift only extends the
+  // selection.
+  keyMove_ = !(event->modifiers() & Qt::ShiftModifier);
   QTableView::keyPressEvent(event);
   keyMove_ = false;
 }
 
+QItemSelectionModel::SelectionFlags StringGridView::selectionCommand(const QModelIndex& index,
+                                                                     const QEvent* event) const {
+  // From the keyboard Ctrl only moves further (Ctrl+Home, Ctrl+End), as it did before Ctrl+click
+  // picked single rows: the cell moved to is selected alone.
+  if (event && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if ((key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::ShiftModifier) &&
+        key->key() != Qt::Key_Space && key->key() != Qt::Key_A) {
+      return QItemSelectionModel::ClearAndSelect;
+    }
+  }
+  return QTableView::selectionCommand(index, event);
+}
+
 void StringGridView::mousePressEvent(QMouseEvent* event) {
-  pressedOnCell_ = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid();
+  // A plain click selects a device; with Shift or Ctrl it only changes the selection.
+  pressedOnCell_ = event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid() &&
+                   !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier));
   QTableView::mousePressEvent(event);
 }
 

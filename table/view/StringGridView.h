@@ -27,11 +27,11 @@ class StringGridView : public QTableView {
   void SetDefaultRowHeight(int height);
 
  signals:
-  // The current cell moved by the keyboard (arrows, Page Up/Down, Home/End); a focus change
-  // alone moves nothing.
+  // The current cell moved by the keyboard (arrows, Page Up/Down, Home/End) without Shift or
+  // Ctrl; a focus change alone moves nothing.
   void CurrentCellMovedByKey();
-  // The mouse was pressed on a cell and released, wherever the drag went: the current cell is
-  // where it ended, and it is highlighted.
+  // The mouse was pressed on a cell without Shift or Ctrl and released, wherever the drag went:
+  // the current cell is where it ended, and it is highlighted.
   void CellReleased();
   // Enter on the current cell: the keyboard's double click.
   void CurrentCellActivatedByKey();
@@ -41,6 +41,7 @@ class StringGridView : public QTableView {
  protected:
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void keyPressEvent(QKeyEvent* event) override;
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;

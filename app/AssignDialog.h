@@ -1,0 +1,77 @@
+// "Assign addresses": an address plan for the selected devices, read before anything is sent,
+// then applied and verified device by device.
+#pragma once
+
+#include <QDialog>
+#include <QStandardItemModel>
+#include <vector>
+
+#include "change/PlanRun.h"
+#include "commissioning/AddressPlan.h"
+#include "search/ReplyStore.h"
+#include "window/FormContext.h"
+
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace dorix {
+
+struct AssignContext {
+  FormContext form;
+  ReplyStore& store;
+  std::vector<PlanDevice> devices;  // the selected devices, in table order
+  std::vector<AddressHolder> holders;
+};
+
+class AssignDialog final : public QDialog {
+  Q_OBJECT
+ public:
+  AssignDialog(AssignContext context, const PlanFields& defaults, QWidget* parent = nullptr);
+
+  const AddressPlan& Plan() const { return plan_; }
+  const std::vector<QString>& Results() const { return results_; }
+  bool Running() const { return running_; }
+
+  // The plan's column headings, in order.
+  static const QStringList& Headings();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  QLineEdit* AddField(QFormLayout* form, const char* objectName, const QString& caption, const QString& text);
+  void UpdatePlan();
+  void ApplyClick();
+  void StopClick();
+  void ExportClick();
+  void ShowRows();
+
+  AssignContext c_;
+  AddressPlan plan_;
+  std::vector<QString> results_;
+  QString finishedAt_;  // when the results came, for the report
+  bool running_ = false;
+  bool stopAsked_ = false;
+  bool closeAsked_ = false;
+
+  QLineEdit* firstAddress_ = nullptr;
+  QLineEdit* mask_ = nullptr;
+  QLineEdit* gateway_ = nullptr;
+  QLineEdit* softwareIp_ = nullptr;
+  QLineEdit* softwarePort_ = nullptr;
+  QLineEdit* firstTerminalId_ = nullptr;
+  QLineEdit* restartWait_ = nullptr;
+  QStandardItemModel model_;
+  QTableView* table_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* apply_ = nullptr;
+  QPushButton* stop_ = nullptr;
+  QPushButton* export_ = nullptr;
+  QPushButton* close_ = nullptr;
+};
+
+}  // namespace dorix
