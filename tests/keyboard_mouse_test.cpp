@@ -152,6 +152,9 @@ TEST_F(DriveTest, CtrlAndShiftClicksSelectSeveralDevicesAndOnlyAPlainClickFillsT
   EXPECT_EQ(h.Edit("IP4")->text(), "99");
   QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
   EXPECT_TRUE(SelectedRows(grid).contains(1) && SelectedRows(grid).contains(3));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, Cell(2));  // drops the whole row
+  EXPECT_FALSE(SelectedRows(grid).contains(2));
+  EXPECT_TRUE(SelectedRows(grid).contains(1) && SelectedRows(grid).contains(3));
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Cell(2));
   EXPECT_EQ(SelectedRows(grid), std::set<int>{2});
   EXPECT_EQ(SelectedMac(), "00 0E 0C 0A FF 02");

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <cstdio>
+#include <set>
+#include <map>
+#include <QTimer>
+#include <QTableView>
+#include <QLineEdit>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QProgressBar>
@@ -21,9 +28,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/AssignDialog.h"
 #include "table/DeviceTable.h"
 #include "table/view/StringGridView.h"
 #include "protocol/Messages.h"
+#include "protocol/TextForms.h"
 #include "tests/Bytes.h"
 #include "tests/LabWindow.h"
 #include "platform/AdapterQuery.h"
@@ -665,6 +674,117 @@ TEST_F(OfficeLabTest, RoutedDeviceAnsweringFromItsOwnAddressIsNotMarkedOutside) 
   EXPECT_EQ(Grid().Note(col::kAddress, row), "Answered on pc1 (10.77.2.1/24)");
   // The factory device beside it, heard by broadcast, still is.
   EXPECT_TRUE(Grid().Warning(col::kAddress, RowOf("00 0E 0C 01 00 66")));
+}
+
+// --- many new devices at once: an address plan, applied and verified -------------------------
+
+std::vector<std::uint8_t> FromHex(const std::string& hex) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
+// Twenty new devices at their factory address 192.168.0.66, answering by broadcast from outside
+// the computer's network, each silent for 2 s while it restarts after a change. One refuses a
+// change, one accepts and ignores it, one takes another address, one never answers again.
+TEST_F(FieldLabTest, PlanForTwentyNewDevicesSkipsTakenAddressesAndEachResultIsOnItsDevicesRow) {
+  lab->AddDeviceAddress(0, "192.168.0.66/24");
+  lab->ComputerIpCommand({"addr", "add", "10.77.1.25/24", "dev", "pc0"});  // the computer holds .25
+  std::vector<std::string> options{"--device", "mac=00:0E:0C:0B:00:30,ip=10.77.1.30,gw=10.77.1.1"};  // listed, not planned
+  std::map<QString, QString> expected;
+  for (int i = 1; i <= 20; ++i) {
+    char mac[18];
+    std::snprintf(mac, sizeof mac, "00:0E:0C:0A:00:%02d", i);
+    std::string behaviour = ",restart=2000";
+    QString result = "Confirmed";
+    if (i == 3) behaviour = ",refuse", result = "Not applied";
+    if (i == 7) behaviour = ",ignore", result = "Not applied";
+    if (i == 11) behaviour = ",applies=10.77.1.99,restart=2000", result = "Different";
+    if (i == 15) behaviour = ",restart=86400000", result = "No answer";
+    options.push_back("--device");
+    options.push_back(std::string("mac=") + mac + ",ip=192.168.0.66,gw=192.168.0.1,broadcast" + behaviour);
+    expected[QString::fromLatin1(mac).replace(':', ' ')] = result;
+  }
+  const auto emulator = lab->StartEmulator(0, options);
+  Start();
+  ASSERT_EQ(Column(col::kMac).size(), 21) << ReadText(emulator.log);
+
+  // Every device but the one at .30, by the keyboard's Ctrl+A and a Ctrl+click.
+  auto* grid = h->Get<StringGridView>("StringGrid");
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+  const int listed = RowOf("00 0E 0C 0B 00 30");
+  ASSERT_GT(listed, 0);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                    grid->visualRect(grid->model()->index(listed - 1, col::kAddress - 1)).center());
+
+  std::map<QString, QString> results;  // by MAC
+  std::map<QString, QString> planned;  // new address by MAC
+  QString summary;
+  QStringList problems;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = h->form->findChild<AssignDialog*>();
+    if (!dialog) {
+      problems << "no dialog";
+      return;
+    }
+    dialog->findChild<QLineEdit*>("FirstAddress")->setText("10.77.1.20");
+    dialog->findChild<QLineEdit*>("FirstTerminalId")->setText("100");
+    dialog->findChild<QLineEdit*>("RestartWait")->setText("2");
+    if (dialog->findChild<QLineEdit*>("Gateway")->text() != "0.0.0.0") problems << "gateway default";
+    auto* plan = dialog->findChild<QTableView*>("Plan");
+    const auto cell = [&](int r, int c) { return plan->model()->index(r, c).data().toString(); };
+    for (int r = 0; r < plan->model()->rowCount(); ++r) planned[cell(r, 0)] = cell(r, 3);
+    dialog->findChild<QPushButton*>("Apply")->click();
+    for (int r = 0; r < plan->model()->rowCount(); ++r) results[cell(r, 0)] = cell(r, 5);
+    summary = dialog->findChild<QLabel*>("PlanStatus")->text();
+    dialog->findChild<QPushButton*>("Close")->click();
+  });
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+
+  // The computer's .25 and the listed device's .30 are skipped: 20 addresses from .20 to .41.
+  ASSERT_EQ(planned.size(), 20u);
+  std::set<QString> addresses;
+  for (const auto& [mac, address] : planned) addresses.insert(address);
+  EXPECT_EQ(addresses.size(), 20u);
+  EXPECT_FALSE(addresses.contains("10.77.1.25"));
+  EXPECT_FALSE(addresses.contains("10.77.1.30"));
+  EXPECT_TRUE(addresses.contains("10.77.1.20") && addresses.contains("10.77.1.41"));
+  for (const auto& [mac, result] : expected) {
+    if (result == "Different") {
+      EXPECT_EQ(results[mac], "Different: address 10.77.1.99 (planned " + planned[mac] + ")") << mac.toStdString();
+    } else {
+      EXPECT_EQ(results[mac], result) << mac.toStdString();
+    }
+  }
+  EXPECT_EQ(summary, "16 confirmed, 2 not applied, 1 different, 1 no answer");
+
+  // The emulator heard exactly the planned changes: one per device, each from both of the
+  // computer's addresses on that link.
+  std::map<QString, std::set<std::string>> changes;  // by MAC: "address terminal-ID"
+  int heard = 0;
+  for (const Rx& r : Received(emulator.log)) {
+    const auto change = ReadAlterRequest(FromHex(r.hex));
+    if (!change) continue;
+    ++heard;
+    ASSERT_TRUE(change->full);
+    changes[QString::fromStdString(MacText(change->mac))].insert(Ipv4Address(change->address).Text() + " " +
+                                                                  std::to_string(change->full->terminalId));
+  }
+  EXPECT_EQ(heard, 2 * 20);
+  ASSERT_EQ(changes.size(), 20u);
+  for (const auto& [mac, seen] : changes) {
+    ASSERT_EQ(seen.size(), 1u) << mac.toStdString();
+    EXPECT_EQ(QString::fromStdString(*seen.begin()).section(' ', 0, 0), planned[mac]) << mac.toStdString();
+  }
+  // The main table is as a search after the restart leaves it: the confirmed at their new
+  // addresses, the one that never came back missing.
+  EXPECT_EQ(Column(col::kMac).size(), 20) << Column(col::kMac).join(", ").toStdString() << " / "
+                                         << Column(col::kAddress).join(", ").toStdString();
+  EXPECT_EQ(RowOf("00 0E 0C 0A 00 15"), -1);
 }
 
 }  // namespace

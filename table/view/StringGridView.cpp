@@ -97,6 +97,11 @@ QItemSelectionModel::SelectionFlags StringGridView::selectionCommand(const QMode
       return QItemSelectionModel::ClearAndSelect;
     }
   }
+  // Ctrl+click takes or drops a whole device row, not one cell of it.
+  if (event && event->type() == QEvent::MouseButtonPress &&
+      (static_cast<const QMouseEvent*>(event)->modifiers() & Qt::ControlModifier)) {
+    return QTableView::selectionCommand(index, event) | QItemSelectionModel::Rows;
+  }
   return QTableView::selectionCommand(index, event);
 }
 
