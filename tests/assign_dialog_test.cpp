@@ -1,0 +1,127 @@
+// The "Assign addresses" dialog on the offscreen platform, with the fakes below the window: its
+// plan following the fields, its report, and closing it while a plan runs.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include "app/AssignDialog.h"
+#include "protocol/Messages.h"
+#include "protocol/TextForms.h"
+#include "table/DeviceTable.h"
+#include "tests/Bytes.h"
+#include "tests/Fakes.h"
+#include "tests/Records.h"
+
+namespace dorix {
+namespace {
+
+class AssignDialogTest : public testing::Test, protected test::FakeForm {
+ protected:
+  AssignDialogTest() {
+    WriteHeadings(view.grid);
+    adapters.SetAddresses({"10.0.0.9"});
+    // Two new devices; the second's model name is a formula, as anything on the network may send.
+    records = {test::Device(1, {192, 168, 0, 66}), test::Device(2, {192, 168, 0, 66})};
+    records[1].modelName = "=HYPERLINK(\"http://x\")";
+    for (const DeviceRecord& r : records) {
+      devices.push_back({QString::fromStdString(MacText(r.mac)), QString::fromStdString(r.modelName),
+                         *Ipv4Address::Read("192.168.0.66"), "10.0.0.200", 5051, 1, std::nullopt, {}});
+    }
+    // Every request is answered with the devices' settings from before the change.
+    endpoint.onSend = [this](const std::string&) {
+      for (const DeviceRecord& r : records) store.HandleDatagram(test::Store({r}));
+    };
+  }
+  std::unique_ptr<AssignDialog> Open(const char* firstAddress = "10.0.0.20") {
+    auto d = std::make_unique<AssignDialog>(AssignContext{Context(), store, devices, {}},
+                                            PlanFields{firstAddress, "255.255.255.0", "10.0.0.1", "", "", "", "0"});
+    d->show();
+    return d;
+  }
+  template <typename T>
+  static T* Get(AssignDialog& d, const char* name) {
+    T* w = d.findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  std::vector<DeviceRecord> records;
+  std::vector<PlanDevice> devices;
+};
+
+TEST_F(AssignDialogTest, PlanFollowsTheFieldsAndARefusalLeavesApplyDisabled) {
+  auto d = Open();
+  auto* plan = Get<QTableView>(*d, "Plan");
+  EXPECT_EQ(plan->model()->index(1, 3).data().toString(), "10.0.0.21");
+  EXPECT_TRUE(Get<QPushButton>(*d, "Apply")->isEnabled());
+  Get<QLineEdit>(*d, "FirstAddress")->setText("10.0.0.254");
+  EXPECT_FALSE(Get<QPushButton>(*d, "Apply")->isEnabled());
+  EXPECT_TRUE(Get<QLabel>(*d, "PlanStatus")->text().startsWith("The plan runs past the end of 10.0.0.0/24"));
+  EXPECT_EQ(plan->model()->rowCount(), 0);
+  Get<QLineEdit>(*d, "FirstAddress")->setText("10.0.0.30");
+  EXPECT_EQ(plan->model()->index(0, 3).data().toString(), "10.0.0.30");
+  EXPECT_TRUE(Get<QPushButton>(*d, "Apply")->isEnabled());
+  EXPECT_TRUE(endpoint.payloads.empty());  // nothing is sent until Apply
+}
+
+// The report an installer hands to the customer: the plan with each result and its time, as
+// CSV a spreadsheet reads, with no text from a device taken for a formula.
+TEST_F(AssignDialogTest, ReportHoldsThePlanWithResultsMadeSafeForSpreadsheets) {
+  auto d = Open();
+  EXPECT_FALSE(Get<QPushButton>(*d, "ExportReport")->isEnabled());
+  Get<QPushButton>(*d, "Apply")->click();
+  ASSERT_EQ(d->Results(), (std::vector<QString>{"Not applied", "Not applied"}));
+  QTemporaryDir dir;
+  dialogs.savePath = dir.filePath("report.csv");
+  ASSERT_TRUE(Get<QPushButton>(*d, "ExportReport")->isEnabled());
+  Get<QPushButton>(*d, "ExportReport")->click();
+  QFile file(*dialogs.savePath);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+  const QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
+  ASSERT_EQ(lines.size(), 4);  // the headings, two devices, and the end of the last line
+  EXPECT_EQ(lines[0], "MAC Address,Model Name,Old IP Address,New IP Address,Terminal ID,Result,Time");
+  EXPECT_TRUE(lines[1].startsWith("00 0E 0C 0A FF 01,DORIX-100,192.168.0.66,10.0.0.20,1,Not applied,20"))
+      << lines[1].toStdString();
+  EXPECT_TRUE(lines[2].startsWith("00 0E 0C 0A FF 02,\"'=HYPERLINK(\"\"http://x\"\")\",192.168.0.66,10.0.0.21,1,"))
+      << lines[2].toStdString();
+}
+
+struct CloseCase {
+  const char* name;
+  bool answerYes;
+  bool closedAfter;
+  std::size_t changesSent;
+};
+DORIX_PRINTS_NAME(CloseCase)
+
+class CloseDuringApplyTest : public AssignDialogTest, public testing::WithParamInterface<CloseCase> {};
+
+// Closing while the plan runs asks first: yes stops after the current device and closes; no
+// goes on to the end.
+TEST_P(CloseDuringApplyTest, AsksFirstAndStopsOnlyOnYes) {
+  auto d = Open();
+  dialogs.answerYes = GetParam().answerYes;
+  waits.onPump = [&](int pump) {
+    if (pump == 1) d->close();  // after the first device's change
+  };
+  Get<QPushButton>(*d, "Apply")->click();
+  EXPECT_EQ(dialogs.questions, QStringList{"The plan is being applied. Stop and close?"});
+  EXPECT_EQ(d->isVisible(), !GetParam().closedAfter);
+  std::size_t changes = 0;
+  for (const auto& p : endpoint.payloads) changes += ReadAlterRequest(p).has_value();
+  EXPECT_EQ(changes, GetParam().changesSent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CloseDuringApplyTest,
+                         testing::Values(CloseCase{"Yes", true, true, 1}, CloseCase{"No", false, false, 2}),
+                         test::CaseName());
+
+}  // namespace
+}  // namespace dorix
