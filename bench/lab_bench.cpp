@@ -7,11 +7,18 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QLineEdit>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <iostream>
 
+#include "app/AssignDialog.h"
 #include "app/SearchFrm.h"
 #include "tests/Fakes.h"
 #include "tools/lab/NetLab.h"
@@ -95,6 +102,55 @@ void BM_SearchWithAddresses(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchWithAddresses)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly();
 
+// Many new devices at one factory address behind the second subnet, answering by broadcast and
+// silent for 2 s while they restart after a change: the time from Apply in "Assign addresses"
+// until every result is in (a plan from 10.77.2.2, restart wait 2 s). Counters: the devices
+// confirmed.
+void BM_PlanApplyAndVerify(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string file = gLab->Dir() + "/plan-devices.txt";
+  {
+    std::ofstream out(file);
+    for (int i = 1; i <= count; ++i) {
+      char line[128];
+      std::snprintf(line, sizeof line, "mac=02:00:0B:00:%02X:%02X,ip=192.168.0.66,gw=192.168.0.1,broadcast,restart=2000",
+                    i >> 8, i & 0xFF);
+      out << line << "\n";
+    }
+  }
+  double confirmed = 0;
+  for (auto _ : state) {
+    const auto emulator = gLab->StartEmulator(1, {"--devices", file});
+    auto form = MakeWindow();
+    auto* grid = qobject_cast<QAbstractItemView*>(form->findChild<QWidget*>("StringGrid"));
+    // The new devices' rows: their MACs begin 02 00 0B.
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+      if (grid->model()->index(r, 5).data().toString().startsWith("02 00 0B")) {
+        grid->selectionModel()->select(grid->model()->index(r, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      }
+    }
+    double seconds = 0;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = form->findChild<AssignDialog*>();
+      if (!dialog) return;
+      dialog->findChild<QLineEdit*>("FirstAddress")->setText("10.77.2.2");
+      dialog->findChild<QLineEdit*>("RestartWait")->setText("2");
+      const auto start = std::chrono::steady_clock::now();
+      dialog->findChild<QPushButton*>("Apply")->click();
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      for (const QString& r : dialog->Results()) confirmed += r == "Confirmed";
+      dialog->done(QDialog::Accepted);
+    });
+    form->findChild<QAction*>("AssignAddresses")->trigger();
+    state.SetIterationTime(seconds);
+    form.reset();
+    gLab->Stop(emulator.pid);
+  }
+  state.counters["confirmed"] = confirmed / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PlanApplyAndVerify)->Arg(20)->Arg(250)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +170,7 @@ int main(int argc, char** argv) {
     gLab->StartEmulator(n, {"--count", "5", "--first", "10.77." + std::to_string(n + 1) + ".10", "--mac-prefix",
                             "02:00:0" + std::to_string(n + 1)});
   }
+  gLab->AddDeviceAddress(1, "192.168.0.66/24");  // the factory address of the plan's devices
   gLab->EnterComputer();
   // The other benchmarks search from the first two subnets' addresses only.
   for (int n = 2; n < gLab->Subnets(); ++n) gLab->ComputerIpCommand({"addr", "flush", "dev", "pc" + std::to_string(n)});
