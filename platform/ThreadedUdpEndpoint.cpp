@@ -143,7 +143,9 @@ void ThreadedUdpEndpoint::SendFrom(std::size_t place, std::uint32_t ip, std::uin
 }
 
 void ThreadedUdpEndpoint::BroadcastFrom(std::size_t place, std::span<const std::uint8_t> bytes, std::uint16_t port) {
-  const auto [s, source] = Opened(place);
+  const auto opened = Opened(place);
+  const net::Handle s = opened.first;
+  const net::Local& source = opened.second;
   net::SetBroadcast(s, true);
   // The permission goes back to the endpoint's setting whether or not the send succeeds.
   ScopeExit restore([&] {
