@@ -4,18 +4,11 @@
 #include <set>
 
 #include "commissioning/NetworkRules.h"
+#include "platform/Convert.h"
 #include "table/DeviceTable.h"
 
 namespace dorix {
 namespace {
-
-// The one strict reader: four decimal parts from 0 to 255; only Latin-1 can be a digit or a dot.
-std::optional<Ipv4Address> ReadAddress(const QString& text) {
-  for (const QChar ch : text) {
-    if (ch.unicode() > 0x7F) return std::nullopt;
-  }
-  return Ipv4Address::Read(text.toStdString());
-}
 
 // Decimal digits only, from 0 to max.
 std::optional<int> ReadNumber(const QString& text, int max) {
@@ -50,15 +43,15 @@ AddressPlan MakePlan(const std::vector<PlanDevice>& devices, const PlanFields& f
   };
   if (devices.empty()) return refuse(QStringLiteral("No device is selected."));
 
-  const auto first = ReadAddress(fields.firstAddress);
+  const auto first = ReadTypedAddress(fields.firstAddress);
   if (!first) return refuse(NotAnAddress("First address"));
-  const auto mask = ReadAddress(fields.mask);
+  const auto mask = ReadTypedAddress(fields.mask);
   if (!mask) return refuse(NotAnAddress("Subnet mask"));
-  const auto gateway = ReadAddress(fields.gateway);
+  const auto gateway = ReadTypedAddress(fields.gateway);
   if (!gateway) return refuse(NotAnAddress("Gateway"));
   std::optional<Ipv4Address> softwareIp;
   if (!fields.softwareIp.isEmpty()) {
-    softwareIp = ReadAddress(fields.softwareIp);
+    softwareIp = ReadTypedAddress(fields.softwareIp);
     if (!softwareIp) return refuse(NotAnAddress("Software IP"));
   }
   std::optional<int> softwarePort;
@@ -156,7 +149,7 @@ std::vector<PlanDevice> PlanDevices(const StringGrid& grid, const std::vector<in
     d.mac = grid.CellText(col::kMac, row);
     if (d.mac.isEmpty()) continue;  // the empty last row
     d.model = grid.CellText(col::kModelName, row);
-    d.address = ReadAddress(grid.CellText(col::kAddress, row)).value_or(Ipv4Address());
+    d.address = ReadTypedAddress(grid.CellText(col::kAddress, row)).value_or(Ipv4Address());
     d.softwareIp = grid.CellText(col::kSoftwareIp, row);
     d.softwarePort = ReadNumber(grid.CellText(col::kSoftwarePort, row), 65535).value_or(0);
     d.terminalId = ReadNumber(grid.CellText(col::kTerminalId, row), 65535).value_or(0);

@@ -42,4 +42,11 @@ int ParseInteger(const QString& text) {
   return static_cast<int>(negative ? -value : value);
 }
 
+std::optional<Ipv4Address> ReadTypedAddress(const QString& text) {
+  for (const QChar ch : text) {
+    if (ch.unicode() > 0x7F) return std::nullopt;
+  }
+  return Ipv4Address::Read(text.toStdString());
+}
+
 }  // namespace dorix

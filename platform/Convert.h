@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+
+#include "protocol/Ipv4.h"
 
 namespace dorix {
 
@@ -9,5 +12,10 @@ namespace dorix {
 // range of a 32-bit integer. Anything else raises ConversionError
 // "'<text>' is not a valid integer value".
 int ParseInteger(const QString& text);
+
+// An address typed in a field: a dotted quad of four decimal parts from 0 to 255, read by the
+// one strict reader. Nothing for any other text; only Latin-1 can be a digit or a dot, so any
+// other character fails rather than turning into "?".
+std::optional<Ipv4Address> ReadTypedAddress(const QString& text);
 
 }  // namespace dorix

@@ -8,6 +8,7 @@
 #include "commissioning/DeviceNotes.h"
 #include "interfaces/AnswerOrigin.h"
 #include "interfaces/Passes.h"
+#include "platform/Convert.h"
 #include "platform/ScopeExit.h"
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
@@ -65,14 +66,6 @@ void ClearTable(StringGrid& grid) {
 
 }  // namespace
 
-std::optional<Ipv4Address> SearchAddress(const QString& text) {
-  // Only Latin-1 can be a digit or a dot; anything else must fail, not turn into "?".
-  for (const QChar ch : text) {
-    if (ch.unicode() > 0x7F) return std::nullopt;
-  }
-  return Ipv4Address::Read(text.toStdString());
-}
-
 void SearchRun::Run() {
   ClearTable(c_.view.Grid());
   c_.state.heardOn.clear();
@@ -83,7 +76,7 @@ void SearchRun::Run() {
   // is searched, and a broadcast run handles no window messages.
   Ipv4Address target;
   if (c_.view.SpecificAddressChecked()) {
-    const auto typed = SearchAddress(c_.view.Text(Field::SweepAddress));
+    const auto typed = ReadTypedAddress(c_.view.Text(Field::SweepAddress));
     if (!typed) {
       c_.dialogs.ShowMessage(QString::fromLatin1(kAddressFail));
       return;
@@ -205,7 +198,7 @@ void SearchRun::Refresh() {
   if (c_.view.SpecificAddressChecked()) {
     c_.view.SetSearching(true);
     c_.state.scanning = true;
-    if (!SearchAddress(c_.view.Text(Field::SweepAddress))) {
+    if (!ReadTypedAddress(c_.view.Text(Field::SweepAddress))) {
       c_.dialogs.ShowMessage(QString::fromLatin1(kAddressFail));
       c_.view.SetText(Field::SweepAddress, QString());
       return;

@@ -25,10 +25,6 @@ inline constexpr int kSweepRepeatGapMs = 5;  // between the hosts asked once mor
 // then once more each host that did not answer.
 inline const PassSchedule kSearchSchedule{{0, 150, 300}, kSearchWaitMs};
 
-// The address typed for Refresh: a dotted quad of four decimal parts from 0 to 255, read by the
-// one strict reader. Nothing for any other text.
-std::optional<Ipv4Address> SearchAddress(const QString& text);
-
 class SearchRun {
  public:
   SearchRun(const FormContext& context, ReplyStore& store) : c_(context), store_(store) {}

@@ -3,6 +3,7 @@
 
 #include "table/DeviceTable.h"
 #include "search/SearchRun.h"
+#include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Socket.h"
 #include "protocol/Messages.h"
@@ -224,7 +225,7 @@ class AddressCheckTest : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(AddressCheckTest, ReadsTheTypedAddressStrictly) {
   const CheckCase& c = GetParam();
-  const auto ip = SearchAddress(QString::fromUtf8(c.text));
+  const auto ip = ReadTypedAddress(QString::fromUtf8(c.text));
   EXPECT_EQ(ip ? ip->Text() : "", c.reads);
 }
 
