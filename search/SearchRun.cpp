@@ -86,7 +86,7 @@ void SearchRun::Run() {
 
   const auto request = SearchRequest();
   // The endpoint may still be open from window creation, bound to every local address: it is
-  // closed first, so that the reset below meets no append and each pass binds its own address.
+  // closed first, so that the reset below meets no append and every address is opened as its own place.
   c_.endpoint.Close();
   store_.ResetReplies();
 

@@ -45,7 +45,7 @@ namespace {
 using lab::NetLab;
 using test::ReadText;
 
-// A search sends its request three times within each pass's wait (search/SearchRun.h).
+// A search sends its request three times from each address within its one wait (search/SearchRun.h).
 constexpr std::size_t kSends = 3;
 using test::Received;
 using test::Rx;
