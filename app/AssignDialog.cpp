@@ -117,9 +117,13 @@ void AssignDialog::UpdatePlan() {
   if (!plan_.CanApply()) {
     status_->setText(plan_.refusal);
   } else {
-    status_->setText(QStringLiteral("%1 devices, %2 to %3. Nothing is sent until Apply.")
-                         .arg(plan_.rows.size())
-                         .arg(AddressText(plan_.rows.front().address), AddressText(plan_.rows.back().address)));
+    const QString addresses = plan_.rows.size() == 1
+                                  ? QStringLiteral("1 device, %1").arg(AddressText(plan_.rows.front().address))
+                                  : QStringLiteral("%1 devices, %2 to %3")
+                                        .arg(plan_.rows.size())
+                                        .arg(AddressText(plan_.rows.front().address),
+                                             AddressText(plan_.rows.back().address));
+    status_->setText(addresses + QStringLiteral(". Nothing is sent until Apply."));
   }
   apply_->setEnabled(plan_.CanApply());
 }

@@ -66,6 +66,7 @@ TEST_F(AssignDialogTest, PlanFollowsTheFieldsAndARefusalLeavesApplyDisabled) {
   Get<QLineEdit>(*d, "FirstAddress")->setText("10.0.0.30");
   EXPECT_EQ(plan->model()->index(0, 3).data().toString(), "10.0.0.30");
   EXPECT_TRUE(Get<QPushButton>(*d, "Apply")->isEnabled());
+  EXPECT_EQ(Get<QLabel>(*d, "PlanStatus")->text(), "2 devices, 10.0.0.30 to 10.0.0.31. Nothing is sent until Apply.");
   EXPECT_TRUE(endpoint.payloads.empty());  // nothing is sent until Apply
 }
 
