@@ -57,6 +57,14 @@ AlterCheck Refuse(const char* message, std::optional<FieldGroup> reset = std::nu
 
 }  // namespace
 
+std::array<int, 6> AlterMac(const QString& mac) {
+  std::array<int, 6> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = ParseInteger(QStringLiteral("0x") + mac.mid(static_cast<qsizetype>(3 * i), 2));
+  }
+  return bytes;
+}
+
 AlterCheck CheckAlter(const FormView& view, const QString& mac) {
   const auto text = [&](Field f) { return view.Text(f); };
   const auto address = view.OctetTexts(FieldGroup::Address);
@@ -77,9 +85,7 @@ AlterCheck CheckAlter(const FormView& view, const QString& mac) {
   }
 
   AlterSettings& s = plan.settings;
-  for (std::size_t i = 0; i < s.mac.size(); ++i) {
-    s.mac[i] = ParseInteger(QStringLiteral("0x") + mac.mid(static_cast<qsizetype>(3 * i), 2));
-  }
+  s.mac = AlterMac(mac);
   s.address = Octets(view, FieldGroup::Address);
   s.mask = Octets(view, FieldGroup::Mask);
   s.gateway = Octets(view, FieldGroup::Gateway);

@@ -57,6 +57,9 @@ struct AlterCheck {
 };
 AlterCheck CheckAlter(const FormView& view, const QString& mac);
 
+// The MAC as the table writes it ("00 0E 0C 0A FF 01"), as a change names it.
+std::array<int, 6> AlterMac(const QString& mac);
+
 class AddressChange {
  public:
   AddressChange(const FormContext& context, ReplyStore& store) : c_(context), store_(store) {}

@@ -14,10 +14,7 @@ namespace {
 
 AlterSettings Settings(const AddressPlan& plan, const PlanRow& row) {
   AlterSettings s;
-  // The MAC as the table writes it, "00 0E 0C 0A FF 01": two hex digits and a space each.
-  for (std::size_t i = 0; i < s.mac.size(); ++i) {
-    s.mac[i] = row.device.mac.mid(static_cast<qsizetype>(3 * i), 2).toInt(nullptr, 16);
-  }
+  s.mac = AlterMac(row.device.mac);
   const auto octets = [](Ipv4Address a) {
     const auto o = a.Octets();
     return std::array<int, 4>{o[0], o[1], o[2], o[3]};
@@ -128,7 +125,7 @@ std::vector<QString> PlanRun::Verify(const AddressPlan& plan, int sent, const Pl
   store_.ResetReplies();
   const QStringList lost = TakeInventory(c_);
   const std::vector<LocalAddress> places = BroadcastPlaces(c_.state.report);
-  const auto request = SearchRequest();
+  SearchRun searchRun(c_, store_);
   std::map<QString, DeviceRecord> heard;  // by MAC as the table writes it
   PassFailures failures;
   int searches = 0;
@@ -140,26 +137,15 @@ std::vector<QString> PlanRun::Verify(const AddressPlan& plan, int sent, const Pl
     Progress(hooks, QStringLiteral("Searching (%1 of %2)").arg(search).arg(kVerifySearches));
     ++searches;
     // The store keeps what earlier searches heard: a device heard once is not lost again.
-    failures = RunPasses(places, c_.endpoint, c_.waits, kSearchSchedule, [&](PassPlaces& from) {
-      from.Each([&](const LocalAddress&, std::size_t place) {
-        c_.endpoint.BroadcastFrom(place, request, wire::kDiscoveryPort);
-      });
-    });
-    store_.ReadRecords([&](std::span<const std::uint8_t> records) {
-      for (std::size_t at = 0; at + wire::record::kSize <= records.size(); at += wire::record::kSize) {
-        const DeviceRecord r = ReadDeviceRecord(records.subspan(at).first<wire::record::kSize>());
-        heard.emplace(QString::fromStdString(MacText(r.mac)), r);
-      }
-    });
+    failures = searchRun.Broadcast(places);
+    for (const DeviceRecord& r : store_.Records()) heard.emplace(QString::fromStdString(MacText(r.mac)), r);
     bool all = true;
     for (int i = 0; i < sent && all; ++i) all = heard.contains(plan.rows[i].device.mac);
     if (all) break;
   }
-  SearchRun listing(c_, store_);
-  listing.ClearPanel();
-  listing.ListReplies(places);
-  ReportUnusedAddresses(c_.dialogs, QStringLiteral("These local addresses were not searched:"),
-                        QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
+  searchRun.ClearPanel();
+  searchRun.ListReplies(places);
+  searchRun.ReportUnsearched(lost, failures);
   for (int i = 0; i < sent; ++i) {
     // Stopped before any search: nothing is known, and "No answer" would say otherwise.
     if (searches == 0) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "commissioning/FreeAddress.h"
 #include "commissioning/NetworkRules.h"
 #include "platform/Convert.h"
 #include "table/DeviceTable.h"
@@ -167,13 +168,11 @@ PlanFields PlanDefaults(const std::vector<PlanDevice>& devices, const FormState&
   PlanFields f;
   f.restartWait = QString::number(kDefaultRestartWaitSeconds);
   if (devices.empty()) return f;
-  const auto on = state.heardOn.find(devices.front().mac);
-  if (on == state.heardOn.end()) return f;
-  std::vector<Ipv4Address> taken;
-  for (const AddressHolder& h : holders) taken.push_back(h.address);
-  if (const auto free = FreeAddress(on->second.Network(), taken)) f.firstAddress = AddressText(*free);
-  f.mask = AddressText(on->second.mask);
-  f.gateway = AddressText(on->second.gateway);
+  const auto offer = OfferFreeAddressFor(devices.front().mac, state, holders);
+  if (!offer) return f;
+  f.firstAddress = offer->address.value_or(QString());
+  f.mask = AddressText(offer->heardOn.mask);
+  f.gateway = AddressText(offer->heardOn.gateway);
   return f;
 }
 

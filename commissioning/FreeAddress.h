@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "commissioning/AddressHolders.h"
 #include "interfaces/LocalAddresses.h"
 #include "platform/AdapterQuery.h"
 #include "table/StringGrid.h"
@@ -23,5 +24,9 @@ struct FreeAddressOffer {
 };
 std::optional<FreeAddressOffer> OfferFreeAddress(const StringGrid& grid, const FormState& state,
                                                  const std::vector<Neighbour>& neighbours);
+// The same for the device with this MAC (as the table writes it), the holders given; nothing
+// when no interface is known to have heard it.
+std::optional<FreeAddressOffer> OfferFreeAddressFor(const QString& mac, const FormState& state,
+                                                    const std::vector<AddressHolder>& holders);
 
 }  // namespace dorix

@@ -98,4 +98,14 @@ void ReplyStore::SetAlterResult(std::uint8_t result) {
   alterResult_ = result;
 }
 
+std::vector<DeviceRecord> ReplyStore::Records() const {
+  std::vector<DeviceRecord> records;
+  ReadRecords([&](std::span<const std::uint8_t> bytes) {
+    for (std::size_t at = 0; at + wire::record::kSize <= bytes.size(); at += wire::record::kSize) {
+      records.push_back(ReadDeviceRecord(bytes.subspan(at).first<wire::record::kSize>()));
+    }
+  });
+  return records;
+}
+
 }  // namespace dorix

@@ -12,6 +12,7 @@
 
 #include "interfaces/AnswerOrigin.h"
 #include "platform/Socket.h"
+#include "protocol/Datagram.h"
 #include "protocol/Wire.h"
 
 namespace dorix {
@@ -43,6 +44,8 @@ class ReplyStore {
     std::lock_guard lock(mutex_);
     f(std::span<const std::uint8_t>(replyBuffer_.get(), replyBytes_));
   }
+  // Every stored record, read, in arrival order.
+  std::vector<DeviceRecord> Records() const;
   // The same, with what is known of each record beside it.
   template <class F>
   void ReadRecordsWithOrigins(F&& f) const {

@@ -96,12 +96,26 @@ void SearchRun::Run() {
   // report block says so. A specific address is asked through it all the same.
   const std::vector<LocalAddress> places =
       c_.view.SpecificAddressChecked() ? SearchedPlaces(c_.state.report) : BroadcastPlaces(c_.state.report);
-  const bool sweeping = IsSweep();
   const PassFailures failures =
-      RunPasses(places, c_.endpoint, c_.waits, sweeping ? PassSchedule{{0}, kSearchWaitMs} : kSearchSchedule,
-                [&](PassPlaces& from) { Send(request, target, from); });
+      !c_.view.SpecificAddressChecked()
+          ? Broadcast(places)
+          : RunPasses(places, c_.endpoint, c_.waits, IsSweep() ? PassSchedule{{0}, kSearchWaitMs} : kSearchSchedule,
+                      [&](PassPlaces& from) { Ask(request, target, from); });
   c_.view.SetSweepProgress(0);
   ListReplies(places);
+  ReportUnsearched(lost, failures);
+}
+
+PassFailures SearchRun::Broadcast(const std::vector<LocalAddress>& places) {
+  const auto request = SearchRequest();
+  return RunPasses(places, c_.endpoint, c_.waits, kSearchSchedule, [&](PassPlaces& from) {
+    from.Each([&](const LocalAddress&, std::size_t place) {
+      c_.endpoint.BroadcastFrom(place, request, wire::kDiscoveryPort);
+    });
+  });
+}
+
+void SearchRun::ReportUnsearched(const QStringList& lost, const PassFailures& failures) {
   ReportUnusedAddresses(c_.dialogs, QStringLiteral("These local addresses were not searched:"),
                         QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
 }
@@ -122,13 +136,7 @@ void SearchRun::ListReplies(const std::vector<LocalAddress>& places) {
   });
 }
 
-void SearchRun::Send(std::span<const std::uint8_t> request, Ipv4Address target, PassPlaces& from) {
-  if (!c_.view.SpecificAddressChecked()) {
-    from.Each([&](const LocalAddress&, std::size_t place) {
-      c_.endpoint.BroadcastFrom(place, request, wire::kDiscoveryPort);
-    });
-    return;
-  }
+void SearchRun::Ask(std::span<const std::uint8_t> request, Ipv4Address target, PassPlaces& from) {
   if (IsSweep()) {
     Sweep(Ipv4Network::Slash24(target), request, from);
   } else {
@@ -178,11 +186,7 @@ void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> 
   // A request or its answer may have been lost: each host that has not answered is asked once
   // more, a few milliseconds apart, before the pass's wait.
   std::set<std::uint32_t> answered;
-  store_.ReadRecords([&](std::span<const std::uint8_t> records) {
-    for (std::size_t at = 0; at + wire::record::kSize <= records.size(); at += wire::record::kSize) {
-      answered.insert(Ipv4Address(ReadDeviceRecord(records.subspan(at).first<wire::record::kSize>()).address).Number());
-    }
-  });
+  for (const DeviceRecord& r : store_.Records()) answered.insert(Ipv4Address(r.address).Number());
   for (std::uint32_t host = 1; host <= 255; ++host) {
     const Ipv4Address to(network.Base().Number() + host);
     if (answered.contains(to.Number())) continue;

@@ -42,9 +42,14 @@ class SearchRun {
   // Lists the devices of the reply store in the table, in place of those listed: grouped by
   // the address of `places` that heard them, with their notes.
   void ListReplies(const std::vector<LocalAddress>& places);
+  // One search by broadcast from every place, within its one wait.
+  PassFailures Broadcast(const std::vector<LocalAddress>& places);
+  // The box naming the addresses not searched and why; nothing when all were.
+  void ReportUnsearched(const QStringList& lost, const PassFailures& failures);
 
  private:
-  void Send(std::span<const std::uint8_t> request, Ipv4Address target, PassPlaces& from);
+  // Specific IP Address mode: the typed host, or the sweep of its /24, from every place.
+  void Ask(std::span<const std::uint8_t> request, Ipv4Address target, PassPlaces& from);
   bool IsSweep() const;
   // Hosts 1 to 255 of the network's /24, each from every address, one host every 100 ms; then
   // once more each host that has not answered, 5 ms apart. A host an address cannot send to is
