@@ -11,8 +11,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "commissioning/NetworkRules.h"
-#include "commissioning/TableText.h"
+#include "devices/NetworkRules.h"
+#include "platform/DeviceText.h"
+#include "table/TableText.h"
 #include "interfaces/Passes.h"
 #include "platform/SaveFile.h"
 
@@ -134,10 +135,11 @@ void AssignDialog::ShowRows() {
   const bool ran = !finishedAt_.isEmpty();
   for (std::size_t i = 0; i < plan_.rows.size(); ++i) {
     const PlanRow& r = plan_.rows[i];
-    const QString result = i < results_.size() ? results_[i] : ran ? QStringLiteral("Not sent") : QString();
+    const QString result = i < results_.size() ? results_[i].Text() : ran ? QStringLiteral("Not sent") : QString();
     QList<QStandardItem*> cells;
-    for (const QString& text : {r.device.mac, r.device.model, AddressText(r.device.address), AddressText(r.address),
-                                QString::number(r.terminalId), result}) {
+    for (const QString& text : {QString::fromLatin1(r.device.Mac().Text()), DeviceText(r.device.record.modelName),
+                                AddressText(r.device.Address()), AddressText(r.address), QString::number(r.terminalId),
+                                result}) {
       auto* item = new QStandardItem(text);
       if (!r.note.isEmpty()) {
         item->setToolTip(r.note);

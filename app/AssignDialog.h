@@ -9,7 +9,7 @@
 #include "change/PlanRun.h"
 #include "commissioning/AddressPlan.h"
 #include "search/ReplyStore.h"
-#include "window/FormContext.h"
+#include "session/FormContext.h"
 
 class QFormLayout;
 class QLabel;
@@ -22,7 +22,7 @@ namespace dorix {
 struct AssignContext {
   FormContext form;
   ReplyStore& store;
-  std::vector<PlanDevice> devices;  // the selected devices, in table order
+  DeviceList devices;  // the selected devices, in table order
   std::vector<AddressHolder> holders;
 };
 
@@ -32,7 +32,7 @@ class AssignDialog final : public QDialog {
   AssignDialog(AssignContext context, const PlanFields& defaults, QWidget* parent = nullptr);
 
   const AddressPlan& Plan() const { return plan_; }
-  const std::vector<QString>& Results() const { return results_; }
+  const std::vector<Verdict>& Results() const { return results_; }
   bool Running() const { return running_; }
 
   // The plan's column headings, in order.
@@ -52,7 +52,7 @@ class AssignDialog final : public QDialog {
 
   AssignContext c_;
   AddressPlan plan_;
-  std::vector<QString> results_;
+  std::vector<Verdict> results_;
   QString finishedAt_;  // when the results came, for the report
   bool running_ = false;
   bool stopAsked_ = false;

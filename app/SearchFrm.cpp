@@ -20,7 +20,7 @@
 #include "commissioning/AddressHolders.h"
 #include "commissioning/AddressPlan.h"
 #include "commissioning/FreeAddress.h"
-#include "commissioning/TableText.h"
+#include "table/TableText.h"
 #include "interfaces/LocalAddresses.h"
 #include "platform/ErrorGuard.h"
 #include "platform/SaveFile.h"
@@ -28,7 +28,7 @@
 #include "platform/widgets/QtPlatform.h"
 #include "platform/widgets/TextFit.h"
 #include "table/DeviceTable.h"
-#include "window/Inventory.h"
+#include "session/Inventory.h"
 #include "ui_SearchFrm.h"
 
 // The window's icon is compiled into the library; a static library must ask for it.
@@ -234,8 +234,7 @@ void TSearchFrm::BitBtn1Click() {
 }
 
 void TSearchFrm::IdUDPServerUDPRead(std::span<const std::uint8_t> datagram, const Peer& from) {
-  store_.HandleDatagram(datagram, from.local,
-                        {Ipv4Address::Read(from.ip).value_or(Ipv4Address()), from.unicast});
+  store_.HandleDatagram(datagram, from.local, {from.ip, from.unicast});
 }
 
 void TSearchFrm::StringGridClick() {
@@ -243,7 +242,7 @@ void TSearchFrm::StringGridClick() {
 }
 
 void TSearchFrm::StringGridDblClick() {
-  Guarded([this] { dorix::OpenDevicePage(Grid(), *services_.shell, *services_.dialogs); });
+  Guarded([this] { dorix::OpenDevicePage(state_.DeviceAtRow(Grid().Row()), *services_.shell, *services_.dialogs); });
 }
 
 void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
@@ -260,7 +259,7 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
     }
   }
   QMenu menu(grid);
-  const auto offer = OfferFreeAddress(Grid(), state_, services_.adapters->Neighbours());
+  const auto offer = OfferFreeAddress(state_, Grid().Row(), services_.adapters->Neighbours());
   if (offer) {
     fillFreeAddress_->setText(offer->address ? QStringLiteral("Fill in a free address in ") + offer->network
                                              : QStringLiteral("No free address in ") + offer->network);
@@ -284,7 +283,7 @@ std::vector<int> TSearchFrm::SelectedDeviceRows() const {
   if (rows.empty()) rows.insert(ui_->StringGrid->Grid().Row());
   std::vector<int> deviceRows;
   for (const int row : rows) {
-    if (row >= 1 && !ui_->StringGrid->Grid().CellText(col::kMac, row).isEmpty()) deviceRows.push_back(row);
+    if (state_.DeviceAtRow(row)) deviceRows.push_back(row);
   }
   return deviceRows;
 }
@@ -293,9 +292,10 @@ void TSearchFrm::AssignAddressesClick() {
   Guarded([this] {
     const std::vector<int> rows = SelectedDeviceRows();
     if (rows.empty()) return;
-    std::vector<AddressHolder> holders = AddressHolders(state_, Grid(), services_.adapters->Neighbours());
-    std::vector<PlanDevice> devices = PlanDevices(Grid(), rows, state_);
-    const PlanFields defaults = PlanDefaults(devices, state_, holders);
+    std::vector<AddressHolder> holders =
+        AddressHolders(state_.report, state_.devices, services_.adapters->Neighbours());
+    DeviceList devices = state_.DevicesAtRows(rows);
+    const PlanFields defaults = PlanDefaults(devices, holders);
     AssignDialog dialog({Context(), store_, std::move(devices), std::move(holders)}, defaults, this);
     dialog.exec();
   });

@@ -13,8 +13,8 @@
 #include "platform/Waits.h"
 #include "search/ReplyStore.h"
 #include "search/SearchRun.h"
-#include "window/FormState.h"
-#include "window/FormView.h"
+#include "session/FormState.h"
+#include "session/FormView.h"
 
 namespace Ui {
 class TSearchFrm;

@@ -139,7 +139,7 @@ void BM_PlanApplyAndVerify(benchmark::State& state) {
       const auto start = std::chrono::steady_clock::now();
       dialog->findChild<QPushButton*>("Apply")->click();
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      for (const QString& r : dialog->Results()) confirmed += r == "Confirmed";
+      for (const Verdict& r : dialog->Results()) confirmed += r.kind == Verdict::Kind::Confirmed;
       dialog->done(QDialog::Accepted);
     });
     form->findChild<QAction*>("AssignAddresses")->trigger();

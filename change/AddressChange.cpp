@@ -3,138 +3,146 @@
 #include <algorithm>
 
 #include "commissioning/AddressHolders.h"
-#include "commissioning/NetworkRules.h"
+#include "devices/NetworkRules.h"
 #include "interfaces/Passes.h"
 #include "platform/Convert.h"
 #include "platform/DeviceText.h"
 #include "platform/Errors.h"
-#include "window/Inventory.h"
+#include "session/Inventory.h"
 
 namespace dorix {
 namespace {
 
 // The checks judge numbers, not texts: "00" is zero like "0", and "300" is no octet. A text
 // that is no number passes them and meets the conversion error when the message is built.
-std::optional<int> NumberIn(const QString& text) {
-  try {
-    return ParseInteger(text);
-  } catch (const ConversionError&) {
-    return std::nullopt;
-  }
-}
-
-bool IsZero(const QString& text) { return NumberIn(text) == 0; }
+bool IsZero(const QString& text) { return ReadInteger(text) == 0; }
 
 bool AnyEmptyOrOutOfRange(const FormView& view, FieldGroup group) {
   for (const QString& text : view.OctetTexts(group)) {
     if (text.isEmpty()) return true;
-    const auto n = NumberIn(text);
+    const auto n = ReadInteger(text);
     if (n && (*n < 0 || *n > 255)) return true;
   }
   return false;
 }
 
-std::array<int, 4> Octets(const FormView& view, FieldGroup group) {
-  std::array<int, 4> out{};
+// The group's four fields, which the checks have kept within 0 to 255 where they are numbers.
+Ipv4Address GroupAddress(const FormView& view, FieldGroup group) {
+  Ipv4Octets octets{};
   std::size_t i = 0;
-  for (const QString& text : view.OctetTexts(group)) out[i++] = ParseInteger(text);
-  return out;
+  for (const QString& text : view.OctetTexts(group)) octets[i++] = static_cast<std::uint8_t>(ParseInteger(text));
+  return Ipv4Address(octets);
 }
 
 bool AllZero(const std::array<QString, 4>& texts) {
   return std::all_of(texts.begin(), texts.end(), IsZero);
 }
 
-// Octets the checks have kept within 0 to 255.
-Ipv4Address OctetsAddress(const std::array<int, 4>& o) {
-  return Ipv4Address(static_cast<std::uint8_t>(o[0]), static_cast<std::uint8_t>(o[1]), static_cast<std::uint8_t>(o[2]),
-                     static_cast<std::uint8_t>(o[3]));
-}
-
-AlterCheck Refuse(const char* message, std::optional<FieldGroup> reset = std::nullopt) {
-  return {std::nullopt, {message, reset}};
+// A 16-bit field: a number from 0 to 65535, or the refusal.
+std::optional<std::uint16_t> Field16(const QString& text) {
+  const int n = ParseInteger(text);
+  if (n < 0 || n > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(n);
 }
 
 }  // namespace
 
-std::array<int, 6> AlterMac(const QString& mac) {
-  std::array<int, 6> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = ParseInteger(QStringLiteral("0x") + mac.mid(static_cast<qsizetype>(3 * i), 2));
+QString AlterRefusal::Text() const {
+  switch (reason) {
+    case Reason::Address: return QString::fromLatin1(msg::kAddressIllegal);
+    case Reason::Mask: return QString::fromLatin1(msg::kMaskIllegal);
+    case Reason::Gateway: return QString::fromLatin1(msg::kGatewayIllegal);
+    case Reason::SoftwarePort: return QString::fromLatin1(msg::kSoftwarePortRange);
+    case Reason::SoftwareIpCharacters: return QString::fromLatin1(msg::kSoftwareIpCharacters);
+    case Reason::SoftwareIpTooLong: return QString::fromLatin1(msg::kSoftwareIpTooLong);
+    case Reason::TerminalId: return QString::fromLatin1(msg::kTerminalIdRange);
   }
-  return bytes;
+  return {};
 }
 
-AlterCheck CheckAlter(const FormView& view, const QString& mac) {
-  const auto text = [&](Field f) { return view.Text(f); };
+QString AlterOutcomeText(AlterOutcome outcome) {
+  switch (outcome) {
+    case AlterOutcome::Accepted: return QString::fromLatin1(msg::kSuccess);
+    case AlterOutcome::Refused: return QString::fromLatin1(msg::kFailure);
+    case AlterOutcome::NoAnswer: return QString::fromLatin1(msg::kNoAnswer);
+    case AlterOutcome::NotSent: return QString::fromLatin1(msg::kNoLocalAddress);
+  }
+  return {};
+}
+
+AlterCheck CheckAlter(const FormView& view, MacAddress mac) {
+  using Reason = AlterRefusal::Reason;
   const auto address = view.OctetTexts(FieldGroup::Address);
   if (AnyEmptyOrOutOfRange(view, FieldGroup::Address) || AllZero(address) || IsZero(address[0]) ||
       IsZero(address[3])) {
-    return Refuse(msg::kAddressIllegal, FieldGroup::Address);
+    return AlterRefusal{Reason::Address, FieldGroup::Address};
   }
   if (AnyEmptyOrOutOfRange(view, FieldGroup::Mask) || IsZero(view.Text(Field::Octet(FieldGroup::Mask, 0)))) {
-    return Refuse(msg::kMaskIllegal, FieldGroup::Mask);
+    return AlterRefusal{Reason::Mask, FieldGroup::Mask};
   }
   AlterPlan plan;
-  if (AnyEmptyOrOutOfRange(view, FieldGroup::Gateway)) return Refuse(msg::kGatewayIllegal, FieldGroup::Gateway);
+  if (AnyEmptyOrOutOfRange(view, FieldGroup::Gateway)) return AlterRefusal{Reason::Gateway, FieldGroup::Gateway};
   const auto gateway = view.OctetTexts(FieldGroup::Gateway);
   if (IsZero(gateway[0])) {
     // Gateway 0.0.0.0 means "leave it": only address and mask are sent.
-    if (!AllZero(gateway)) return Refuse(msg::kGatewayIllegal, FieldGroup::Gateway);
+    if (!AllZero(gateway)) return AlterRefusal{Reason::Gateway, FieldGroup::Gateway};
     plan.form = AlterForm::Short;
   }
 
   AlterSettings& s = plan.settings;
-  s.mac = AlterMac(mac);
-  s.address = Octets(view, FieldGroup::Address);
-  s.mask = Octets(view, FieldGroup::Mask);
-  s.gateway = Octets(view, FieldGroup::Gateway);
+  s.mac = mac;
+  s.address = GroupAddress(view, FieldGroup::Address);
+  s.mask = GroupAddress(view, FieldGroup::Mask);
+  s.gateway = GroupAddress(view, FieldGroup::Gateway);
   // Every field is converted whatever the form, so a bad port stops a short change too.
-  s.softwarePort = ParseInteger(text(Field::SoftwarePort));
-  if (s.softwarePort < 0 || s.softwarePort > 65535) return Refuse(msg::kSoftwarePortRange);
-  const auto softwareIp = DeviceBytes(text(Field::SoftwareIp));
-  if (!softwareIp) return Refuse(msg::kSoftwareIpCharacters);
-  if (softwareIp->size() > wire::alter::kSoftwareIpWidth) return Refuse(msg::kSoftwareIpTooLong);
+  const auto softwarePort = Field16(view.Text(Field::SoftwarePort));
+  if (!softwarePort) return AlterRefusal{Reason::SoftwarePort, std::nullopt};
+  s.softwarePort = *softwarePort;
+  const auto softwareIp = DeviceBytes(view.Text(Field::SoftwareIp));
+  if (!softwareIp) return AlterRefusal{Reason::SoftwareIpCharacters, std::nullopt};
+  if (softwareIp->size() > wire::alter::kSoftwareIpWidth) return AlterRefusal{Reason::SoftwareIpTooLong, std::nullopt};
   s.softwareIp = *softwareIp;
-  s.terminalId = ParseInteger(text(Field::TerminalId));
-  if (s.terminalId < 0 || s.terminalId > 65535) return Refuse(msg::kTerminalIdRange);
-  return {plan, {nullptr, std::nullopt}};
+  const auto terminalId = Field16(view.Text(Field::TerminalId));
+  if (!terminalId) return AlterRefusal{Reason::TerminalId, std::nullopt};
+  s.terminalId = *terminalId;
+  return plan;
 }
 
 void AddressChange::Alter() {
-  const QString mac = c_.state.selectedMac;
-  if (mac.isEmpty()) {
+  if (!c_.state.selectedMac) {
     // The panel still shows a MAC only after a change was sent: that device's row is stale and
     // it must be found again.
     const bool afterChange = !c_.view.Text(Field::Mac).isEmpty();
     c_.dialogs.ShowMessage(QString::fromLatin1(afterChange ? msg::kTableBeforeChange : msg::kNoDeviceSelected));
     return;
   }
+  const MacAddress mac = *c_.state.selectedMac;
   const AlterCheck check = CheckAlter(c_.view, mac);
-  if (!check.plan) {
-    c_.dialogs.ShowMessage(QString::fromLatin1(check.refusal.message));
-    if (check.refusal.reset) c_.view.SetOctetTexts(*check.refusal.reset, {"0", "0", "0", "0"});
+  if (const auto* refusal = std::get_if<AlterRefusal>(&check)) {
+    c_.dialogs.ShowMessage(refusal->Text());
+    if (refusal->reset) c_.view.SetOctetTexts(*refusal->reset, {"0", "0", "0", "0"});
     return;
   }
-  const QStringList doubts = Doubts(*check.plan, mac);
+  const AlterPlan& plan = std::get<AlterPlan>(check);
+  const QStringList doubts = Doubts(plan, mac);
   if (!doubts.isEmpty()) {
     const QString question = doubts.join(u'\n') + (doubts.size() == 1 ? QStringLiteral(" ") : QStringLiteral("\n\n")) +
                              QStringLiteral("Send the change anyway?");
     if (!c_.dialogs.Ask(question)) return;
   }
-  Send(AlterRequest(check.plan->settings, check.plan->form));
+  Send(AlterRequest(plan.settings, plan.form));
 }
 
-QStringList AddressChange::Doubts(const AlterPlan& plan, const QString& mac) {
-  const auto address = OctetsAddress(plan.settings.address);
+QStringList AddressChange::Doubts(const AlterPlan& plan, MacAddress mac) {
+  const Ipv4Address address = plan.settings.address;
   QStringList doubts;
   const QString holder =
-      HolderSentence(AddressHolders(c_.state, c_.view.Grid(), c_.adapters.Neighbours()), mac, address);
+      HolderSentence(AddressHolders(c_.state.report, c_.state.devices, c_.adapters.Neighbours()), mac, address);
   if (!holder.isEmpty()) doubts << holder;
   // The same words as the table's marks: what it would say of the device once changed.
   if (const auto impossible = NoDeviceAddressProblem(address)) doubts << *impossible;
-  const Ipv4Address gateway = plan.form == AlterForm::Full ? OctetsAddress(plan.settings.gateway) : Ipv4Address();
-  doubts += SettingsProblems(address, OctetsAddress(plan.settings.mask), gateway);
+  const Ipv4Address gateway = plan.form == AlterForm::Full ? plan.settings.gateway : Ipv4Address();
+  doubts += SettingsProblems(address, plan.settings.mask, gateway);
   return doubts;
 }
 
@@ -153,18 +161,21 @@ void AddressChange::Send(const std::vector<std::uint8_t>& message) {
                                         });
   const bool sent = passes.completed > 0;
   // Sent from no address at all: the device stays selected for another try.
-  if (sent || passes.Empty()) c_.state.selectedMac.clear();
+  if (sent || passes.Empty()) c_.state.selectedMac.reset();
 
+  std::optional<AlterOutcome> outcome;
   const std::uint8_t result = store_.AlterResult();
   if (result == ReplyStore::kRefused) {
-    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kFailure));
+    outcome = AlterOutcome::Refused;
   } else if (result == ReplyStore::kAccepted) {
-    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kSuccess));
+    outcome = AlterOutcome::Accepted;
   } else if (sent) {
-    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kNoAnswer));
+    outcome = AlterOutcome::NoAnswer;
   } else if (passes.Empty()) {
-    c_.dialogs.ShowMessage(QString::fromLatin1(msg::kNoLocalAddress));
+    outcome = AlterOutcome::NotSent;
   }
+  // Otherwise every address failed, and the box below says why.
+  if (outcome) c_.dialogs.ShowMessage(AlterOutcomeText(*outcome));
   store_.SetAlterResult(ReplyStore::kNoAnswer);
   ReportUnusedAddresses(c_.dialogs, QStringLiteral("The change was not sent from these local addresses:"),
                         sent ? QStringLiteral("It was sent from the others.") : QStringLiteral("Nothing was sent."),

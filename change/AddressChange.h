@@ -2,13 +2,15 @@
 #pragma once
 
 #include <QString>
-#include <array>
+#include <QStringList>
 #include <optional>
+#include <variant>
 #include <vector>
 
-#include "search/ReplyStore.h"
-#include "window/FormContext.h"
+#include "protocol/MacAddress.h"
 #include "protocol/Messages.h"
+#include "search/ReplyStore.h"
+#include "session/FormContext.h"
 
 namespace dorix {
 
@@ -42,23 +44,31 @@ struct AlterPlan {
   AlterForm form = AlterForm::Full;
 };
 
-// Why the panel cannot be sent: the message to show, and the group of fields set back to "0"
-// once it has been read.
+// Why the panel cannot be sent, and the group of fields set back to "0" once it has been read.
 struct AlterRefusal {
-  const char* message;
+  enum class Reason { Address, Mask, Gateway, SoftwarePort, SoftwareIpCharacters, SoftwareIpTooLong, TerminalId };
+  Reason reason;
   std::optional<FieldGroup> reset;
+
+  // The message the window shows.
+  QString Text() const;
 };
 
-// The checks of the edit panel, in their order, for the device with this MAC text. Touches
-// nothing. A text that is no number where one is needed raises the conversion error.
-struct AlterCheck {
-  std::optional<AlterPlan> plan;
-  AlterRefusal refusal{nullptr, std::nullopt};
-};
-AlterCheck CheckAlter(const FormView& view, const QString& mac);
+// The checks of the edit panel, in their order, for the device with this MAC: the change to
+// send, or why not. Touches nothing. A text that is no number where one is needed raises the
+// conversion error.
+using AlterCheck = std::variant<AlterPlan, AlterRefusal>;
+AlterCheck CheckAlter(const FormView& view, MacAddress mac);
 
-// The MAC as the table writes it ("00 0E 0C 0A FF 01"), as a change names it.
-std::array<int, 6> AlterMac(const QString& mac);
+// How a change that was sent ended.
+enum class AlterOutcome {
+  Accepted,  // a device answered that it took the change
+  Refused,   // a device answered that it refused it
+  NoAnswer,  // sent, and no device answered
+  NotSent,   // this computer had no address to send it from
+};
+// The message the window shows; empty where the failure is said elsewhere.
+QString AlterOutcomeText(AlterOutcome outcome);
 
 class AddressChange {
  public:
@@ -69,7 +79,7 @@ class AddressChange {
  private:
   // What to ask about before sending: who holds the new address already, and what the table
   // would mark on the new settings. Empty when nothing.
-  QStringList Doubts(const AlterPlan& plan, const QString& mac);
+  QStringList Doubts(const AlterPlan& plan, MacAddress mac);
   // Sends the message once from each local address and reports the device's answer.
   void Send(const std::vector<std::uint8_t>& message);
 

@@ -1,27 +1,23 @@
 #include "change/PlanRun.h"
 
-#include <map>
+#include <unordered_map>
 
 #include "change/AddressChange.h"
+#include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
 #include "protocol/Messages.h"
-#include "protocol/TextForms.h"
 #include "search/SearchRun.h"
-#include "window/Inventory.h"
+#include "session/Inventory.h"
 
 namespace dorix {
 namespace {
 
 AlterSettings Settings(const AddressPlan& plan, const PlanRow& row) {
   AlterSettings s;
-  s.mac = AlterMac(row.device.mac);
-  const auto octets = [](Ipv4Address a) {
-    const auto o = a.Octets();
-    return std::array<int, 4>{o[0], o[1], o[2], o[3]};
-  };
-  s.address = octets(row.address);
-  s.mask = octets(plan.mask);
-  s.gateway = octets(plan.gateway);
+  s.mac = row.device.Mac();
+  s.address = row.address;
+  s.mask = plan.mask;
+  s.gateway = plan.gateway;
   s.softwarePort = row.softwarePort;
   s.softwareIp = DeviceBytes(row.softwareIp).value_or(std::string());
   s.terminalId = row.terminalId;
@@ -41,38 +37,44 @@ void PumpUnlessStopped(Waits& waits, int ms, const PlanRunHooks& hooks) {
 
 }  // namespace
 
-QString JudgeRow(const AddressPlan& plan, const PlanRow& row, const std::optional<DeviceRecord>& answer) {
-  if (!answer) return QStringLiteral("No answer");
+QString Verdict::Text() const {
+  switch (kind) {
+    case Kind::Confirmed: return QStringLiteral("Confirmed");
+    case Kind::NotApplied: return QStringLiteral("Not applied");
+    case Kind::Different: return QStringLiteral("Different: ") + differences.join(QStringLiteral(", "));
+    case Kind::NoAnswer: return QStringLiteral("No answer");
+    case Kind::NotVerified: return QStringLiteral("Not verified");
+  }
+  return {};
+}
+
+Verdict JudgeRow(const AddressPlan& plan, const PlanRow& row, const std::optional<DeviceRecord>& answer) {
+  if (!answer) return {Verdict::Kind::NoAnswer, {}};
   QStringList differs;
   const auto compare = [&](const char* what, const QString& got, const QString& planned) {
     if (got != planned) differs << QStringLiteral("%1 %2 (planned %3)").arg(QLatin1String(what), got, planned);
   };
-  const auto text = [](const wire::Ipv4& octets) { return QString::fromStdString(Ipv4Address(octets).Text()); };
-  compare("address", text(answer->address), QString::fromStdString(row.address.Text()));
-  compare("mask", text(answer->mask), QString::fromStdString(plan.mask.Text()));
-  compare("gateway", text(answer->gateway), QString::fromStdString(plan.gateway.Text()));
+  compare("address", AddressText(answer->address), AddressText(row.address));
+  compare("mask", AddressText(answer->mask), AddressText(plan.mask));
+  compare("gateway", AddressText(answer->gateway), AddressText(plan.gateway));
   compare("Software IP", DeviceText(answer->softwareIp), row.softwareIp);
   compare("Software Port", QString::number(answer->softwarePort), QString::number(row.softwarePort));
   compare("Terminal ID", QString::number(answer->terminalId), QString::number(row.terminalId));
-  if (differs.isEmpty()) return QStringLiteral("Confirmed");
+  if (differs.isEmpty()) return {Verdict::Kind::Confirmed, {}};
   // Still at its old address: the change did not take, whatever the device answered to it.
-  if (Ipv4Address(answer->address) == row.device.address) return QStringLiteral("Not applied");
-  return QStringLiteral("Different: ") + differs.join(QStringLiteral(", "));
+  if (answer->address == row.device.Address()) return {Verdict::Kind::NotApplied, {}};
+  return {Verdict::Kind::Different, differs};
 }
 
-QString ResultSummary(const std::vector<QString>& results) {
+QString ResultSummary(const std::vector<Verdict>& results) {
   int confirmed = 0, notApplied = 0, different = 0, noAnswer = 0, notVerified = 0;
-  for (const QString& r : results) {
-    if (r == QLatin1String("Confirmed")) {
-      ++confirmed;
-    } else if (r == QLatin1String("Not applied")) {
-      ++notApplied;
-    } else if (r == QLatin1String("No answer")) {
-      ++noAnswer;
-    } else if (r == QLatin1String("Not verified")) {
-      ++notVerified;
-    } else {
-      ++different;
+  for (const Verdict& r : results) {
+    switch (r.kind) {
+      case Verdict::Kind::Confirmed: ++confirmed; break;
+      case Verdict::Kind::NotApplied: ++notApplied; break;
+      case Verdict::Kind::Different: ++different; break;
+      case Verdict::Kind::NoAnswer: ++noAnswer; break;
+      case Verdict::Kind::NotVerified: ++notVerified; break;
     }
   }
   QStringList parts{QStringLiteral("%1 confirmed").arg(confirmed)};
@@ -114,8 +116,8 @@ int PlanRun::Apply(const AddressPlan& plan, const PlanRunHooks& hooks) {
   return failures.completed > 0 ? sent : 0;
 }
 
-std::vector<QString> PlanRun::Verify(const AddressPlan& plan, int sent, const PlanRunHooks& hooks) {
-  std::vector<QString> results;
+std::vector<Verdict> PlanRun::Verify(const AddressPlan& plan, int sent, const PlanRunHooks& hooks) {
+  std::vector<Verdict> results;
   if (sent <= 0) return results;
   for (int s = plan.restartWaitSeconds; s > 0 && !Stopped(hooks); --s) {
     Progress(hooks, QStringLiteral("Restarting: %1 s").arg(s));
@@ -126,7 +128,7 @@ std::vector<QString> PlanRun::Verify(const AddressPlan& plan, int sent, const Pl
   const QStringList lost = TakeInventory(c_);
   const std::vector<LocalAddress> places = BroadcastPlaces(c_.state.report);
   SearchRun searchRun(c_, store_);
-  std::map<QString, DeviceRecord> heard;  // by MAC as the table writes it
+  std::unordered_map<MacAddress, DeviceRecord> heard;
   PassFailures failures;
   int searches = 0;
   for (int search = 1; search <= kVerifySearches && !Stopped(hooks); ++search) {
@@ -138,9 +140,9 @@ std::vector<QString> PlanRun::Verify(const AddressPlan& plan, int sent, const Pl
     ++searches;
     // The store keeps what earlier searches heard: a device heard once is not lost again.
     failures = searchRun.Broadcast(places);
-    for (const DeviceRecord& r : store_.Records()) heard.emplace(QString::fromStdString(MacText(r.mac)), r);
+    for (const DeviceRecord& r : store_.Records()) heard.emplace(r.mac, r);
     bool all = true;
-    for (int i = 0; i < sent && all; ++i) all = heard.contains(plan.rows[i].device.mac);
+    for (int i = 0; i < sent && all; ++i) all = heard.contains(plan.rows[i].device.Mac());
     if (all) break;
   }
   searchRun.ClearPanel();
@@ -149,10 +151,10 @@ std::vector<QString> PlanRun::Verify(const AddressPlan& plan, int sent, const Pl
   for (int i = 0; i < sent; ++i) {
     // Stopped before any search: nothing is known, and "No answer" would say otherwise.
     if (searches == 0) {
-      results.push_back(QStringLiteral("Not verified"));
+      results.push_back({Verdict::Kind::NotVerified, {}});
       continue;
     }
-    const auto answer = heard.find(plan.rows[i].device.mac);
+    const auto answer = heard.find(plan.rows[i].device.Mac());
     results.push_back(JudgeRow(plan, plan.rows[i],
                                answer == heard.end() ? std::nullopt : std::optional<DeviceRecord>(answer->second)));
   }

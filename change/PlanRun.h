@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "interfaces/Passes.h"
 #include "protocol/Datagram.h"
 #include "search/ReplyStore.h"
-#include "window/FormContext.h"
+#include "session/FormContext.h"
 
 namespace dorix {
 
@@ -28,9 +29,27 @@ struct PlanRunHooks {
 };
 
 // How one device of the plan answered the search after its restart.
-QString JudgeRow(const AddressPlan& plan, const PlanRow& row, const std::optional<DeviceRecord>& answer);
+struct Verdict {
+  enum class Kind {
+    Confirmed,    // it answered with every setting planned
+    NotApplied,   // it answered from its old address: the change did not take
+    Different,    // it answered with other settings than planned
+    NoAnswer,     // it did not answer
+    NotVerified,  // stopped before any search: nothing is known
+  };
+  Kind kind = Kind::NoAnswer;
+  // What differs: "address 10.77.1.99 (planned 10.77.1.20)", one per setting.
+  QStringList differences;
+
+  // "Confirmed", "Not applied", "Different: address ... (planned ...), ...", "No answer",
+  // "Not verified".
+  QString Text() const;
+  bool operator==(const Verdict&) const = default;
+};
+
+Verdict JudgeRow(const AddressPlan& plan, const PlanRow& row, const std::optional<DeviceRecord>& answer);
 // "18 confirmed, 1 not applied, 1 no answer": the confirmed always, the others when any.
-QString ResultSummary(const std::vector<QString>& results);
+QString ResultSummary(const std::vector<Verdict>& results);
 
 class PlanRun {
  public:
@@ -45,7 +64,7 @@ class PlanRun {
   // Waits the plan's restart time, then searches by broadcast from every address, up to three
   // times, until every device of the first `sent` rows has answered; gives each of those rows
   // its result, in plan order. The table then lists what the searches found, as Refresh would.
-  std::vector<QString> Verify(const AddressPlan& plan, int sent, const PlanRunHooks& hooks);
+  std::vector<Verdict> Verify(const AddressPlan& plan, int sent, const PlanRunHooks& hooks);
 
  private:
   FormContext c_;

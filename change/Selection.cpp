@@ -1,78 +1,60 @@
 #include "change/Selection.h"
 
 #include "commissioning/FreeAddress.h"
-#include "table/DeviceTable.h"
+#include "devices/NetworkRules.h"
+#include "platform/DeviceText.h"
 
 namespace dorix {
 namespace {
 
-void FillGroup(FormView& view, FieldGroup group, const QString& cell) {
-  view.SetOctetTexts(group, cell.isEmpty() ? std::array<QString, 4>{"0", "0", "0", "0"} : SplitDotted(cell));
+void FillGroup(FormView& view, FieldGroup group, Ipv4Address address) {
+  const Ipv4Octets o = address.Octets();
+  view.SetOctetTexts(group, {QString::number(o[0]), QString::number(o[1]), QString::number(o[2]), QString::number(o[3])});
 }
 
 }  // namespace
 
-std::array<QString, 4> SplitDotted(const QString& text) {
-  std::array<QString, 4> parts;
-  QString rest = text;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const qsizetype dot = rest.indexOf(u'.');
-    if (dot < 0) continue;  // no dot: an empty part, the rest unchanged
-    parts[i] = rest.left(dot);
-    rest = rest.mid(dot + 1);
-  }
-  parts[3] = rest;
-  return parts;
-}
-
 void SelectDevice(FormView& view, FormState& state) {
-  const StringGrid& grid = view.Grid();
-  if (!IsDeviceRow(grid)) return;
-  const int row = grid.Row();
-  state.selectedMac = grid.CellText(col::kMac, row);
-  view.SetText(Field::Mac, state.selectedMac);
-  FillGroup(view, FieldGroup::Address, grid.CellText(col::kAddress, row));
-  FillGroup(view, FieldGroup::Mask, grid.CellText(col::kMask, row));
-  view.SetText(Field::SoftwareIp, grid.CellText(col::kSoftwareIp, row));
-  view.SetText(Field::SoftwarePort, grid.CellText(col::kSoftwarePort, row));
-  view.SetText(Field::TerminalId, grid.CellText(col::kTerminalId, row));
-  FillGroup(view, FieldGroup::Gateway, grid.CellText(col::kGateway, row));
+  const Device* d = state.DeviceAtRow(view.Grid().Row());
+  if (!d) return;
+  const DeviceRecord& r = d->record;
+  state.selectedMac = r.mac;
+  view.SetText(Field::Mac, QString::fromLatin1(r.mac.Text()));
+  FillGroup(view, FieldGroup::Address, r.address);
+  FillGroup(view, FieldGroup::Mask, r.mask);
+  view.SetText(Field::SoftwareIp, DeviceText(r.softwareIp));
+  view.SetText(Field::SoftwarePort, QString::number(r.softwarePort));
+  view.SetText(Field::TerminalId, QString::number(r.terminalId));
+  FillGroup(view, FieldGroup::Gateway, r.gateway);
 }
 
 bool FillFreeAddress(FormView& view, FormState& state, const std::vector<Neighbour>& neighbours) {
-  const auto offer = OfferFreeAddress(view.Grid(), state, neighbours);
+  const auto offer = OfferFreeAddress(state, view.Grid().Row(), neighbours);
   if (!offer || !offer->address) return false;
   SelectDevice(view, state);
   FillGroup(view, FieldGroup::Address, *offer->address);
-  FillGroup(view, FieldGroup::Mask, QString::fromStdString(offer->heardOn.mask.Text()));
-  FillGroup(view, FieldGroup::Gateway, QString::fromStdString(offer->heardOn.gateway.Text()));
+  FillGroup(view, FieldGroup::Mask, offer->heardOn.mask);
+  FillGroup(view, FieldGroup::Gateway, offer->heardOn.gateway);
   return true;
 }
 
-std::optional<QString> DeviceUrl(const StringGrid& grid) {
-  if (!IsDeviceRow(grid)) return std::nullopt;
-  const int row = grid.Row();
-  return QStringLiteral("http://") + grid.CellText(col::kAddress, row) + u':' + grid.CellText(col::kWebPort, row);
+QString DeviceUrl(const Device& device) {
+  return QStringLiteral("http://%1:%2").arg(AddressText(device.Address())).arg(device.record.webPort);
 }
 
-void OpenDevicePage(const StringGrid& grid, Shell& shell, Dialogs& dialogs) {
-  const auto url = DeviceUrl(grid);
-  if (!url) return;
-  const QString address = grid.CellText(col::kAddress, grid.Row());
-  const auto ip = Ipv4Address::Read(address.toStdString());
+void OpenDevicePage(const Device* device, Shell& shell, Dialogs& dialogs) {
+  if (!device) return;
   QString why;
-  if (!ip) {
-    why = QStringLiteral("%1 is no IPv4 address").arg(address);
-  } else if (!ip->IsHostAddress()) {
-    why = QStringLiteral("no device can have the address %1").arg(address);
-  } else if (grid.CellText(col::kWebPort, grid.Row()) == QLatin1String("0")) {
+  if (!device->Address().IsHostAddress()) {
+    why = QStringLiteral("no device can have the address %1").arg(AddressText(device->Address()));
+  } else if (device->record.webPort == 0) {
     why = QStringLiteral("its web port is 0");
   }
   if (!why.isEmpty()) {
     dialogs.ShowMessage(QStringLiteral("The web page of this device cannot be opened: %1.").arg(why));
     return;
   }
-  shell.OpenUrl(*url);
+  shell.OpenUrl(DeviceUrl(*device));
 }
 
 }  // namespace dorix

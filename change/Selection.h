@@ -1,40 +1,34 @@
-// Selecting a device row: the edit panel filled from it (or from a free address), and the
+// Selecting a listed device: the edit panel filled from it (or from a free address), and the
 // device's web page.
 #pragma once
 
 #include <QString>
-#include <array>
-#include <optional>
-
 #include <vector>
 
+#include "devices/Device.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Dialogs.h"
 #include "platform/Shell.h"
-#include "window/FormState.h"
-#include "window/FormView.h"
+#include "session/FormState.h"
+#include "session/FormView.h"
 
 namespace dorix {
 
-// "192.168.1.20" into its four parts; other texts by the same rule ("1..2.3" gives 1, "", 2, 3).
-std::array<QString, 4> SplitDotted(const QString& text);
-
-// Copies the current device row into the edit panel and selects the device. The heading row,
-// the trailing empty row and an empty table change nothing.
+// Copies the device of the table's current row into the edit panel and selects it. The heading
+// row, the trailing empty row and an empty table change nothing.
 void SelectDevice(FormView& view, FormState& state);
 
-// "http://<address>:<web port>" of the current device row; nothing where no device is current.
-std::optional<QString> DeviceUrl(const StringGrid& grid);
+// "http://<address>:<web port>" of a device.
+QString DeviceUrl(const Device& device);
 
 // Selects the current device and fills the panel with the offer: that address, the network's
 // mask and the interface's gateway (0.0.0.0 stays 0.0.0.0). Nothing is sent until Alter.
 // False, changing nothing, when there is no offer.
 bool FillFreeAddress(FormView& view, FormState& state, const std::vector<Neighbour>& neighbours);
 
-// Opens the current device's web page.
-// A row whose address no device can have (0.0.0.0, loopback, multicast, 255.255.255.255) or
-// whose web port is 0 opens nothing and says why: whoever answered the search must not steer
-// the browser to a service on this computer.
-void OpenDevicePage(const StringGrid& grid, Shell& shell, Dialogs& dialogs);
+// Opens the device's web page; nothing for no device. A device whose address no device can have
+// (0.0.0.0, loopback, multicast, 255.255.255.255) or whose web port is 0 opens nothing and says
+// why: whoever answered the search must not steer the browser to a service on this computer.
+void OpenDevicePage(const Device* device, Shell& shell, Dialogs& dialogs);
 
 }  // namespace dorix

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 #include <vector>
 
+#include "devices/Device.h"
+#include "interfaces/LocalAddresses.h"
 #include "platform/AdapterQuery.h"
 #include "protocol/Ipv4.h"
-#include "table/StringGrid.h"
-#include "window/FormState.h"
+#include "protocol/MacAddress.h"
 
 namespace dorix {
 
@@ -18,17 +20,17 @@ struct AddressHolder {
   // eth0", "the address of the device in row 2 (MAC ...)", "in use by a host the computer has
   // seen at 10.77.1.9 (00:11:22:33:44:55)".
   QString who;
-  // The holder's MAC where it is known, as the table writes it ("00 11 22 33 44 55").
-  QString mac;
+  // The holder's MAC where it is known.
+  std::optional<MacAddress> mac;
 };
 
 // Every address that is taken: the computer's own, the gateway of every adapter, every listed
 // device's, and every host of the neighbour table; in that order.
-std::vector<AddressHolder> AddressHolders(const FormState& state, const StringGrid& grid,
+std::vector<AddressHolder> AddressHolders(const InterfaceReport& report, const DeviceList& devices,
                                           const std::vector<Neighbour>& neighbours);
 
 // "<address> is already <who>." for the first holder of the address other than the device with
 // `mac` itself (its row, or its entry in the neighbour table). Empty when nobody else has it.
-QString HolderSentence(const std::vector<AddressHolder>& holders, const QString& mac, Ipv4Address address);
+QString HolderSentence(const std::vector<AddressHolder>& holders, MacAddress mac, Ipv4Address address);
 
 }  // namespace dorix

@@ -4,9 +4,9 @@
 #include <set>
 
 #include "commissioning/FreeAddress.h"
-#include "commissioning/NetworkRules.h"
+#include "platform/DeviceText.h"
+#include "devices/NetworkRules.h"
 #include "platform/Convert.h"
-#include "table/DeviceTable.h"
 
 namespace dorix {
 namespace {
@@ -34,8 +34,7 @@ QString NotANumber(const char* field, int max) {
 
 }  // namespace
 
-AddressPlan MakePlan(const std::vector<PlanDevice>& devices, const PlanFields& fields,
-                     const std::vector<AddressHolder>& holders) {
+AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const std::vector<AddressHolder>& holders) {
   AddressPlan plan;
   const auto refuse = [&](const QString& why) {
     plan.refusal = why;
@@ -86,11 +85,11 @@ AddressPlan MakePlan(const std::vector<PlanDevice>& devices, const PlanFields& f
   plan.restartWaitSeconds = *restartWait;
 
   // Who holds what, leaving out the devices of the plan: their addresses are theirs to give up.
-  std::set<QString> planned;
-  for (const PlanDevice& d : devices) planned.insert(d.mac);
+  std::set<MacAddress> planned;
+  for (const Device& d : devices) planned.insert(d.Mac());
   std::map<std::uint32_t, QString> taken;
   for (const AddressHolder& h : holders) {
-    if (!h.mac.isEmpty() && planned.contains(h.mac)) continue;
+    if (h.mac && planned.contains(*h.mac)) continue;
     taken.emplace(h.address.Number(), h.who);
   }
   if (!gateway->IsUnspecified()) taken.emplace(gateway->Number(), QStringLiteral("the gateway of the plan"));
@@ -120,57 +119,37 @@ AddressPlan MakePlan(const std::vector<PlanDevice>& devices, const PlanFields& f
       }
     }
     const Ipv4Address address(static_cast<std::uint32_t>(next++));
-    const PlanDevice& d = devices[i];
+    const Device& d = devices[i];
+    const QString mac = QString::fromLatin1(d.Mac().Text());
     // What the table would mark once the device has these settings is refused here, before
     // anything is sent.
     if (const QStringList problems = SettingsProblems(address, *mask, *gateway); !problems.isEmpty()) {
-      return refuse(QStringLiteral("%1 for %2: %3").arg(AddressText(address), d.mac, problems.front()));
+      return refuse(QStringLiteral("%1 for %2: %3").arg(AddressText(address), mac, problems.front()));
     }
     if (d.heardOn) {
-      if (const auto outside = OutsideProblem(address, *d.heardOn, d.interfaceName)) {
-        return refuse(QStringLiteral("%1 for %2: %3").arg(AddressText(address), d.mac, *outside));
+      if (const auto outside = OutsideProblem(address, d.heardOn->Network(), d.heardOn->InterfaceText())) {
+        return refuse(QStringLiteral("%1 for %2: %3").arg(AddressText(address), mac, *outside));
       }
     }
     PlanRow row;
     row.device = d;
     row.address = address;
-    row.terminalId = firstTerminalId ? *firstTerminalId + static_cast<int>(i) : d.terminalId;
-    row.softwareIp = softwareIp ? AddressText(*softwareIp) : d.softwareIp;
-    row.softwarePort = softwarePort.value_or(d.softwarePort);
+    row.terminalId = firstTerminalId ? static_cast<std::uint16_t>(*firstTerminalId + static_cast<int>(i)) : d.record.terminalId;
+    row.softwareIp = softwareIp ? AddressText(*softwareIp) : DeviceText(d.record.softwareIp);
+    row.softwarePort = softwarePort ? static_cast<std::uint16_t>(*softwarePort) : d.record.softwarePort;
     if (!skipped.isEmpty()) row.note = QStringLiteral("Skipped ") + skipped.join(QStringLiteral(", ")) + u'.';
     plan.rows.push_back(row);
   }
   return plan;
 }
 
-std::vector<PlanDevice> PlanDevices(const StringGrid& grid, const std::vector<int>& rows, const FormState& state) {
-  std::vector<PlanDevice> devices;
-  for (const int row : rows) {
-    PlanDevice d;
-    d.mac = grid.CellText(col::kMac, row);
-    if (d.mac.isEmpty()) continue;  // the empty last row
-    d.model = grid.CellText(col::kModelName, row);
-    d.address = ReadTypedAddress(grid.CellText(col::kAddress, row)).value_or(Ipv4Address());
-    d.softwareIp = grid.CellText(col::kSoftwareIp, row);
-    d.softwarePort = ReadNumber(grid.CellText(col::kSoftwarePort, row), 65535).value_or(0);
-    d.terminalId = ReadNumber(grid.CellText(col::kTerminalId, row), 65535).value_or(0);
-    if (const auto on = state.heardOn.find(d.mac); on != state.heardOn.end()) {
-      d.heardOn = on->second.Network();
-      d.interfaceName = on->second.InterfaceText();
-    }
-    devices.push_back(d);
-  }
-  return devices;
-}
-
-PlanFields PlanDefaults(const std::vector<PlanDevice>& devices, const FormState& state,
-                        const std::vector<AddressHolder>& holders) {
+PlanFields PlanDefaults(const DeviceList& devices, const std::vector<AddressHolder>& holders) {
   PlanFields f;
   f.restartWait = QString::number(kDefaultRestartWaitSeconds);
   if (devices.empty()) return f;
-  const auto offer = OfferFreeAddressFor(devices.front().mac, state, holders);
+  const auto offer = OfferFreeAddressFor(devices.front(), holders);
   if (!offer) return f;
-  f.firstAddress = offer->address.value_or(QString());
+  if (offer->address) f.firstAddress = AddressText(*offer->address);
   f.mask = AddressText(offer->heardOn.mask);
   f.gateway = AddressText(offer->heardOn.gateway);
   return f;

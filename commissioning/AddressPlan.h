@@ -7,25 +7,10 @@
 #include <vector>
 
 #include "commissioning/AddressHolders.h"
-#include "table/StringGrid.h"
-#include "window/FormState.h"
+#include "devices/Device.h"
 #include "protocol/Ipv4.h"
 
 namespace dorix {
-
-// A selected device, as the table lists it.
-struct PlanDevice {
-  QString mac;  // as the table writes it: "00 0E 0C 0A FF 01"
-  QString model;
-  Ipv4Address address;
-  QString softwareIp;
-  int softwarePort = 0;
-  int terminalId = 0;
-  // The network of the interface that heard it, and that interface as the report names it;
-  // nothing when unknown.
-  std::optional<Ipv4Network> heardOn;
-  QString interfaceName;
-};
 
 // The plan dialog's fields as typed. Empty "Software IP", "Software Port" and "First terminal
 // ID" keep each device's own value.
@@ -41,11 +26,11 @@ struct PlanFields {
 
 // One device of the plan, in table order.
 struct PlanRow {
-  PlanDevice device;
-  Ipv4Address address;  // the new address
-  int terminalId = 0;   // the new terminal ID
-  QString softwareIp;   // what is sent
-  int softwarePort = 0;
+  Device device;
+  Ipv4Address address;         // the new address
+  std::uint16_t terminalId = 0;  // the new terminal ID
+  QString softwareIp;          // what is sent
+  std::uint16_t softwarePort = 0;
   // The addresses passed over for this device and why: "Skipped 10.77.1.21 (this computer's
   // address (pc0))."; empty when none.
   QString note;
@@ -70,17 +55,12 @@ inline constexpr int kMaxRestartWaitSeconds = 600;
 // that is taken: by a holder other than a device of the plan (this computer, a gateway, a listed
 // device outside the plan, a host of the neighbour table), the gateway typed, and the network's
 // own and broadcast addresses. Terminal IDs count up by one from the first typed.
-AddressPlan MakePlan(const std::vector<PlanDevice>& devices, const PlanFields& fields,
-                     const std::vector<AddressHolder>& holders);
-
-// The devices of these table rows, in order, with the interface that heard each.
-std::vector<PlanDevice> PlanDevices(const StringGrid& grid, const std::vector<int>& rows, const FormState& state);
+AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const std::vector<AddressHolder>& holders);
 
 // The dialog's first values: the lowest free address (by the rule of the free-address offer) in
 // the network of the interface that heard the first device, and that interface's mask and
 // gateway; the other fields empty and the restart wait 5 s. Addresses empty when the first
 // device was heard on no known interface.
-PlanFields PlanDefaults(const std::vector<PlanDevice>& devices, const FormState& state,
-                        const std::vector<AddressHolder>& holders);
+PlanFields PlanDefaults(const DeviceList& devices, const std::vector<AddressHolder>& holders);
 
 }  // namespace dorix

@@ -1,27 +1,23 @@
 #include "commissioning/FreeAddress.h"
 
-#include "commissioning/AddressHolders.h"
-#include "commissioning/NetworkRules.h"
-#include "table/DeviceTable.h"
+#include "devices/NetworkRules.h"
 
 namespace dorix {
 
-std::optional<FreeAddressOffer> OfferFreeAddress(const StringGrid& grid, const FormState& state,
-                                                 const std::vector<Neighbour>& neighbours) {
-  if (!IsDeviceRow(grid)) return std::nullopt;
-  return OfferFreeAddressFor(grid.CellText(col::kMac, grid.Row()), state, AddressHolders(state, grid, neighbours));
-}
-
-std::optional<FreeAddressOffer> OfferFreeAddressFor(const QString& mac, const FormState& state,
-                                                    const std::vector<AddressHolder>& holders) {
-  const auto on = state.heardOn.find(mac);
-  if (on == state.heardOn.end()) return std::nullopt;
+std::optional<FreeAddressOffer> OfferFreeAddressFor(const Device& device, const std::vector<AddressHolder>& holders) {
+  if (!device.heardOn) return std::nullopt;
   std::vector<Ipv4Address> taken;
   for (const AddressHolder& h : holders) taken.push_back(h.address);
-  const Ipv4Network network = on->second.Network();
-  FreeAddressOffer offer{on->second, NetworkText(network), std::nullopt};
-  if (const auto free = FreeAddress(network, taken)) offer.address = AddressText(*free);
+  const Ipv4Network network = device.heardOn->Network();
+  FreeAddressOffer offer{*device.heardOn, NetworkText(network), std::nullopt};
+  offer.address = FreeAddress(network, taken);
   return offer;
+}
+
+std::optional<FreeAddressOffer> OfferFreeAddress(const FormState& state, int row, const std::vector<Neighbour>& neighbours) {
+  const Device* device = state.DeviceAtRow(row);
+  if (!device) return std::nullopt;
+  return OfferFreeAddressFor(*device, AddressHolders(state.report, state.devices, neighbours));
 }
 
 }  // namespace dorix

@@ -3,30 +3,27 @@
 
 #include <QString>
 #include <optional>
-
 #include <vector>
 
 #include "commissioning/AddressHolders.h"
+#include "devices/Device.h"
 #include "interfaces/LocalAddresses.h"
-#include "platform/AdapterQuery.h"
-#include "table/StringGrid.h"
-#include "window/FormState.h"
+#include "session/FormState.h"
 
 namespace dorix {
 
-// The lowest free address of the network that heard the current device: neither that
-// network's own or broadcast address, nor any holder's (this computer, a gateway, a listed
-// device, a host in the neighbour table).
+// The lowest free address of the network that heard the device: neither that network's own or
+// broadcast address, nor any holder's (this computer, a gateway, a listed device, a host in the
+// neighbour table).
 struct FreeAddressOffer {
   LocalAddress heardOn;
-  QString network;                // "10.77.1.0/24"
-  std::optional<QString> address;  // nothing when the network is full
+  QString network;                 // "10.77.1.0/24"
+  std::optional<Ipv4Address> address;  // nothing when the network is full
 };
-std::optional<FreeAddressOffer> OfferFreeAddress(const StringGrid& grid, const FormState& state,
-                                                 const std::vector<Neighbour>& neighbours);
-// The same for the device with this MAC (as the table writes it), the holders given; nothing
-// when no interface is known to have heard it.
-std::optional<FreeAddressOffer> OfferFreeAddressFor(const QString& mac, const FormState& state,
-                                                    const std::vector<AddressHolder>& holders);
+// Nothing when no interface is known to have heard it.
+std::optional<FreeAddressOffer> OfferFreeAddressFor(const Device& device, const std::vector<AddressHolder>& holders);
+// The same for the device of a table row, with every holder the computer knows of; nothing for a
+// row that shows no device.
+std::optional<FreeAddressOffer> OfferFreeAddress(const FormState& state, int row, const std::vector<Neighbour>& neighbours);
 
 }  // namespace dorix

@@ -7,7 +7,7 @@
 #include "table/DeviceTable.h"
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
-#include "protocol/TextForms.h"
+#include "protocol/MacAddress.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> d(data, size);
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto record = dorix::ReadDeviceRecord(d.subspan(static_cast<std::size_t>(i) * r::kSize).first<r::kSize>());
     if (record.modelName.size() > r::kModelNameWidth || record.softwareIp.size() > r::kSoftwareIpWidth) std::abort();
     const auto texts = dorix::DeviceRowTexts(record);
-    if (texts[dorix::col::kMac].size() != dorix::kMacTextLength) std::abort();
+    if (texts[dorix::col::kMac].size() != static_cast<qsizetype>(dorix::MacAddress::kTextLength)) std::abort();
     // What a device would write back for it reads the same.
     if (dorix::ReadDeviceRecord(dorix::WriteDeviceRecord(record)) != record) std::abort();
   }

@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
   }
   const std::string classify = argv[1], store = argv[2];
   using namespace dorix;
-  devsim::Emulator devices(devsim::GenerateDevices(3, {192, 168, 0, 20}));
+  devsim::Emulator devices(devsim::GenerateDevices(3, Ipv4Address(192, 168, 0, 20)));
   const auto search = SearchRequest();
   const auto records = devices.Handle({search.begin(), search.end()});
-  devsim::Emulator paired(devsim::GenerateDevices(2, {10, 0, 0, 5}));
+  devsim::Emulator paired(devsim::GenerateDevices(2, Ipv4Address(10, 0, 0, 5)));
   paired.SetPaired(true);
   const auto pair = paired.Handle({search.begin(), search.end()});
   const auto acceptedReply = AlterReply(true), refusedReply = AlterReply(false);

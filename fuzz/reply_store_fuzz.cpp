@@ -1,5 +1,6 @@
 // Any sequence of datagrams into the datagram handler: the store keeps whole records within its
-// 2000, and the table built from it has one row per distinct MAC plus the empty row.
+// 2000, and the device list read from it has one device per distinct MAC, shown one row each
+// plus the empty row.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,8 +8,9 @@
 #include <span>
 #include <string>
 
-#include "table/DeviceTable.h"
+#include "devices/DeviceList.h"
 #include "search/ReplyStore.h"
+#include "table/DeviceTable.h"
 #include "table/ModelGrid.h"
 
 namespace {
@@ -40,16 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dorix::StringGridModel model(dorix::col::kCount, 2);
   dorix::ModelGrid grid(model);
   std::set<std::string> macs;
-  store.ReadRecords([&](std::span<const std::uint8_t> records) {
+  dorix::DeviceList devices;
+  store.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const dorix::AnswerOrigin> origins) {
     if (records.size() != bytes) std::abort();
     for (std::size_t i = 0; i < records.size(); i += r::kSize) {
       const auto at = records.begin() + static_cast<std::ptrdiff_t>(i + r::kMac);
       macs.insert(std::string(at, at + 6));
     }
-    dorix::AppendDeviceRows(grid, records);
+    devices = dorix::ReadDevices(records, origins, {}, {});
   });
+  dorix::ShowDevices(grid, devices);
   // The store keeps one record per MAC address.
-  if (macs.size() != bytes / r::kSize) std::abort();
+  if (macs.size() != bytes / r::kSize || devices.size() != macs.size()) std::abort();
   if (grid.RowCount() != static_cast<int>(macs.size()) + 2) std::abort();
   if (!grid.CellText(dorix::col::kMac, grid.EmptyRow()).isEmpty()) std::abort();
   return 0;

@@ -3,15 +3,14 @@
 namespace dorix {
 
 void AnswerOrigin::Heard(const net::Local& local) {
-  const auto same = [&](const net::Local& l) { return l.ip == local.ip && l.ifIndex == local.ifIndex; };
-  if (same(heardOn)) return;
+  if (heardOn == local) return;
   for (std::size_t i = 0; i < alsoHeardCount; ++i) {
-    if (same(alsoHeardOn[i])) return;
+    if (alsoHeardOn[i] == local) return;
   }
   if (alsoHeardCount < alsoHeardOn.size()) alsoHeardOn[alsoHeardCount++] = local;
 }
 
-void AnswerOrigin::AnsweredFrom(const Ipv4Octets& address) {
+void AnswerOrigin::AnsweredFrom(Ipv4Address address) {
   for (std::size_t i = 0; i < otherAddressCount; ++i) {
     if (otherAddresses[i] == address) return;
   }
@@ -24,7 +23,7 @@ std::vector<net::Local> AnswerOrigin::Places() const {
   return places;
 }
 
-std::vector<Ipv4Octets> AnswerOrigin::OtherAddresses() const {
+std::vector<Ipv4Address> AnswerOrigin::OtherAddresses() const {
   return {otherAddresses.begin(), otherAddresses.begin() + otherAddressCount};
 }
 
@@ -34,7 +33,7 @@ std::optional<LocalAddress> HeardOn(const net::Local& local, Ipv4Address deviceA
   const LocalAddress* first = nullptr;
   for (const LocalAddress& a : report.addresses) {
     const bool sameInterface = local.ifIndex != 0 && a.ifIndex == local.ifIndex;
-    const bool sameAddress = a.ip == Ipv4Address(local.ip);
+    const bool sameAddress = a.ip == local.ip;
     if (!sameInterface && !sameAddress) continue;
     if (!first) first = &a;
     if (sameAddress && !exact) exact = &a;

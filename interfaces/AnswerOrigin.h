@@ -32,18 +32,18 @@ struct AnswerOrigin {
   std::uint8_t alsoHeardCount = 0;
   // Other device addresses that answered later in the same run with this record's MAC address
   // (the first few): an address change names the MAC, so it would reach all of them.
-  std::array<Ipv4Octets, kPlaces> otherAddresses{};
+  std::array<Ipv4Address, kPlaces> otherAddresses{};
   std::uint8_t otherAddressCount = 0;
   // A unicast answer from the device's own address: the computer reaches it, whatever network
   // it is in (a router between them, say).
   bool reachedByUnicast = false;
 
   void Heard(const net::Local& local);
-  void AnsweredFrom(const Ipv4Octets& address);
+  void AnsweredFrom(Ipv4Address address);
   // Every place that heard it, the first one first.
   std::vector<net::Local> Places() const;
-  std::vector<Ipv4Octets> OtherAddresses() const;
-  std::optional<Ipv4Octets> AlsoAnsweredFrom() const {
+  std::vector<Ipv4Address> OtherAddresses() const;
+  std::optional<Ipv4Address> AlsoAnsweredFrom() const {
     return otherAddressCount > 0 ? std::optional(otherAddresses[0]) : std::nullopt;
   }
 };

@@ -8,9 +8,7 @@ namespace {
 
 const QString kStars(45, u'*');
 
-bool HasAddress(const AdapterAddress& entry) { return !entry.ip.empty() && entry.ip != "0.0.0.0"; }
-
-Ipv4Address AddressOf(const std::string& text) { return Ipv4Address::Read(text).value_or(Ipv4Address()); }
+bool HasAddress(const AdapterAddress& entry) { return !entry.ip.IsUnspecified(); }
 
 QString WhyNotSearched(const NetworkAdapter& adapter) {
   if (!adapter.up) return QStringLiteral("the interface is down");
@@ -43,21 +41,20 @@ InterfaceReport BuildInterfaceReport(const std::vector<NetworkAdapter>& adapters
       continue;
     }
     report.lines << description << kStars;
-    const std::string gateway = adapter.gateways.empty() ? "0.0.0.0" : adapter.gateways.front();
+    const Ipv4Address gateway = adapter.gateways.empty() ? Ipv4Address() : adapter.gateways.front();
     for (const AdapterAddress* entry : entries) {
       LocalAddress a;
       a.adapter = description;
       a.ifIndex = adapter.index;
-      a.ip = AddressOf(entry->ip);
-      a.mask = AddressOf(entry->mask);
-      a.gateway = AddressOf(gateway);
+      a.ip = entry->ip;
+      a.mask = entry->mask;
+      a.gateway = gateway;
       a.notSearched = WhyNotSearched(adapter);
       a.broadcast = adapter.broadcast;
-      // The report shows the texts as the system gave them.
       report.lines << QString() << QStringLiteral("  Active Route : ")
-                   << QStringLiteral("\tIP Address : ") + QString::fromStdString(entry->ip)
-                   << QStringLiteral("\tSubnet Mask : ") + QString::fromStdString(entry->mask)
-                   << QStringLiteral("\tGateway : ") + QString::fromStdString(gateway);
+                   << QStringLiteral("\tIP Address : ") + QString::fromStdString(entry->ip.Text())
+                   << QStringLiteral("\tSubnet Mask : ") + QString::fromStdString(entry->mask.Text())
+                   << QStringLiteral("\tGateway : ") + QString::fromStdString(gateway.Text());
       if (!a.Searched()) {
         report.lines << QStringLiteral("\tNot searched: ") + a.notSearched;
       } else if (!a.broadcast) {
@@ -86,28 +83,18 @@ std::vector<LocalAddress> BroadcastPlaces(const InterfaceReport& report) {
   return places;
 }
 
-std::vector<QString> SearchedAddresses(const InterfaceReport& report) {
-  std::vector<QString> ips;
+std::vector<Ipv4Address> SearchedAddresses(const InterfaceReport& report) {
+  std::vector<Ipv4Address> ips;
   for (const LocalAddress& a : report.addresses) {
-    if (a.Searched()) ips.push_back(a.IpText());
+    if (a.Searched()) ips.push_back(a.ip);
   }
   return ips;
 }
 
-QString SweepBase(const std::vector<QString>& localIPs) {
-  const auto usable = std::find_if(localIPs.begin(), localIPs.end(),
-                                   [](const QString& ip) { return ip != QLatin1String("0.0.0.0"); });
+QString SweepBase(const std::vector<Ipv4Address>& localIPs) {
+  const auto usable = std::find_if(localIPs.begin(), localIPs.end(), [](Ipv4Address ip) { return !ip.IsUnspecified(); });
   if (usable == localIPs.end()) return {};
-  const QString& t = *usable;
-  qsizetype cut = -1;  // index of the third dot, or the last one when there are fewer
-  qsizetype from = 0;
-  for (int dots = 0; dots < 3; ++dots) {
-    const qsizetype dot = t.indexOf(u'.', from);
-    if (dot < 0) break;
-    cut = dot;
-    from = dot + 1;
-  }
-  return t.left(cut + 1) + u'0';
+  return QString::fromStdString(Ipv4Network::Slash24(*usable).Base().Text());
 }
 
 }  // namespace dorix

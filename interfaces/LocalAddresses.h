@@ -45,7 +45,7 @@ struct InterfaceReport {
 InterfaceReport BuildInterfaceReport(const std::vector<NetworkAdapter>& adapters);
 
 // The addresses that get a pass, in the report's order.
-std::vector<QString> SearchedAddresses(const InterfaceReport& report);
+std::vector<Ipv4Address> SearchedAddresses(const InterfaceReport& report);
 // The same with what a pass needs of each: its interface, whether it can broadcast.
 std::vector<LocalAddress> SearchedPlaces(const InterfaceReport& report);
 // Of those, the ones whose interface can broadcast: a point-to-point link cannot.
@@ -53,6 +53,6 @@ std::vector<LocalAddress> BroadcastPlaces(const InterfaceReport& report);
 
 // The /24 base proposed for a sweep: the first searched address with its last part made "0"
 // (192.168.0.66 gives 192.168.0.0). Empty when no address is searched.
-QString SweepBase(const std::vector<QString>& localIPs);
+QString SweepBase(const std::vector<Ipv4Address>& localIPs);
 
 }  // namespace dorix

@@ -7,11 +7,6 @@
 #include "platform/ScopeExit.h"
 
 namespace dorix {
-QString OneLine(const std::string& what) {
-  return QString::fromStdString(what).replace(QStringLiteral("\r\n"), QStringLiteral(": "));
-}
-
-QString OneLine(const std::exception& e) { return OneLine(std::string(e.what())); }
 
 PassPlaces::PassPlaces(std::vector<LocalAddress> addresses, std::vector<QString> errors)
     : addresses_(std::move(addresses)), errors_(std::move(errors)), unasked_(addresses_.size()) {}
@@ -49,7 +44,7 @@ PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& 
   }
   if (used.empty()) return {};
   std::vector<SendPlace> places;
-  for (const LocalAddress& a : used) places.push_back({a.ip.Text(), a.ifIndex});
+  for (const LocalAddress& a : used) places.push_back({a.ip, a.ifIndex});
   endpoint.SetPlaces(std::move(places));
   // The endpoint is closed however the passes end.
   ScopeExit close([&] { endpoint.Close(); });

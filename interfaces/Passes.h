@@ -8,6 +8,7 @@
 
 #include "interfaces/LocalAddresses.h"
 #include "platform/Dialogs.h"
+#include "platform/ErrorText.h"
 #include "platform/UdpEndpoint.h"
 #include "platform/Waits.h"
 
@@ -68,10 +69,6 @@ using PassSend = std::function<void(PassPlaces& places)>;
 // and what they collect is kept.
 PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& endpoint, Waits& waits,
                        const PassSchedule& schedule, const PassSend& send);
-
-// An error's text on one line: the system's comes as "Socket Error # n\r\ntext".
-QString OneLine(const std::exception& e);
-QString OneLine(const std::string& what);
 
 // After a search or an address change: one error box naming each local address that was not
 // used and why, `lost` (from the inventory) first, then the hosts a sweep could not ask; and

@@ -2,25 +2,29 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "protocol/Ipv4.h"
+#include "protocol/MacAddress.h"
+
 namespace dorix {
 
-// One IPv4 address of an adapter, as the system's list gives it: dotted quads.
+// One IPv4 address of an adapter and its mask.
 struct AdapterAddress {
-  std::string ip;
-  std::string mask;
+  Ipv4Address ip;
+  Ipv4Address mask;
 
   bool operator==(const AdapterAddress&) const = default;
 };
 
 struct NetworkAdapter {
   std::string description;
-  // In the system's order; an adapter without an IPv4 address has one entry "0.0.0.0".
+  // In the system's order; an adapter without an IPv4 address has one entry 0.0.0.0.
   std::vector<AdapterAddress> addresses;
-  // The first entry is the adapter's default gateway, "0.0.0.0" when it has none.
-  std::vector<std::string> gateways;
+  // The first entry is the adapter's default gateway, 0.0.0.0 when it has none.
+  std::vector<Ipv4Address> gateways;
   // The system's interface number (0 when unknown), matched against where an answer came in.
   unsigned index = 0;
   // Administratively up, and with a link (cable, radio). Windows' list says neither: there an
@@ -35,23 +39,17 @@ struct NetworkAdapter {
 
 // A host the computer has talked to lately: an entry of its neighbour (ARP) table.
 struct Neighbour {
-  std::string ip;   // dotted quad
-  std::string mac;  // "00:11:22:33:44:55"; empty when the table holds none
+  Ipv4Address ip;
+  std::optional<MacAddress> mac;  // nothing when the table holds none (or not one of six bytes)
   unsigned ifIndex = 0;
 
   bool operator==(const Neighbour&) const = default;
 };
 
-// A hardware address as the neighbour table gives it: "00:11:22:33:44:55".
-inline std::string HardwareAddressText(const unsigned char* bytes, std::size_t length) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (std::size_t i = 0; i < length; ++i) {
-    if (i) text += ':';
-    text += kHex[bytes[i] >> 4];
-    text += kHex[bytes[i] & 0x0F];
-  }
-  return text;
+// A hardware address of the system's tables: a MAC when it has six bytes.
+inline std::optional<MacAddress> HardwareAddress(const unsigned char* bytes, std::size_t length) {
+  if (length != 6) return std::nullopt;
+  return MacAddress(bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5]);
 }
 
 class AdapterQuery {

@@ -21,17 +21,14 @@
 namespace dorix {
 namespace {
 
-std::string Dotted(const sockaddr* sa) {
-  char text[INET_ADDRSTRLEN] = "0.0.0.0";
-  if (sa && sa->sa_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, text, sizeof text);
-  }
-  return text;
+Ipv4Address AddressOf(const sockaddr* sa) {
+  if (!sa || sa->sa_family != AF_INET) return {};
+  return Ipv4Address(ntohl(reinterpret_cast<const sockaddr_in*>(sa)->sin_addr.s_addr));
 }
 
 // Each interface's first default gateway, from the kernel's routing table.
-std::map<std::string, std::string> DefaultGateways() {
-  std::map<std::string, std::string> gateways;
+std::map<std::string, Ipv4Address> DefaultGateways() {
+  std::map<std::string, Ipv4Address> gateways;
   std::ifstream routes("/proc/net/route");
   std::string line;
   std::getline(routes, line);  // headings
@@ -44,11 +41,8 @@ std::map<std::string, std::string> DefaultGateways() {
       continue;
     }
     if (destination != 0 || mask != 0 || !(flags & RTF_UP) || !(flags & RTF_GATEWAY)) continue;
-    in_addr addr{};
-    addr.s_addr = static_cast<in_addr_t>(gateway);  // the table holds it in network order
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &addr, text, sizeof text);
-    gateways.emplace(iface, text);  // the first one stays
+    // The table holds it in network order.
+    gateways.emplace(iface, Ipv4Address(ntohl(static_cast<std::uint32_t>(gateway))));  // the first one stays
   }
   return gateways;
 }
@@ -88,18 +82,20 @@ std::vector<Neighbour> KernelNeighbours() {
       if (nd->ndm_family != AF_INET) continue;
       if (nd->ndm_state & (NUD_FAILED | NUD_INCOMPLETE | NUD_NOARP)) continue;
       Neighbour neighbour;
+      bool haveAddress = false;
       neighbour.ifIndex = static_cast<unsigned>(nd->ndm_ifindex);
       int attributesLength = static_cast<int>(RTM_PAYLOAD(h));
       for (auto* a = RTM_RTA(nd); RTA_OK(a, attributesLength); a = RTA_NEXT(a, attributesLength)) {
         if (a->rta_type == NDA_DST && RTA_PAYLOAD(a) == sizeof(in_addr)) {
-          char text[INET_ADDRSTRLEN] = {};
-          inet_ntop(AF_INET, RTA_DATA(a), text, sizeof text);
-          neighbour.ip = text;
+          in_addr addr{};
+          std::memcpy(&addr, RTA_DATA(a), sizeof addr);
+          neighbour.ip = Ipv4Address(ntohl(addr.s_addr));
+          haveAddress = true;
         } else if (a->rta_type == NDA_LLADDR) {
-          neighbour.mac = HardwareAddressText(static_cast<const unsigned char*>(RTA_DATA(a)), RTA_PAYLOAD(a));
+          neighbour.mac = HardwareAddress(static_cast<const unsigned char*>(RTA_DATA(a)), RTA_PAYLOAD(a));
         }
       }
-      if (!neighbour.ip.empty()) neighbours.push_back(std::move(neighbour));
+      if (haveAddress) neighbours.push_back(neighbour);
     }
   }
   ::close(s);
@@ -124,7 +120,7 @@ class LinuxAdapterQuery final : public AdapterQuery {
         NetworkAdapter a;
         a.description = ifa->ifa_name;
         const auto gw = gateways.find(ifa->ifa_name);
-        a.gateways.push_back(gw == gateways.end() ? "0.0.0.0" : gw->second);
+        a.gateways.push_back(gw == gateways.end() ? Ipv4Address() : gw->second);
         a.index = ::if_nametoindex(ifa->ifa_name);
         a.up = (ifa->ifa_flags & IFF_UP) != 0;
         // IFF_RUNNING follows the operational state: no cable, no radio link, no peer.
@@ -140,12 +136,12 @@ class LinuxAdapterQuery final : public AdapterQuery {
       if (ifa->ifa_flags & IFF_LOOPBACK) continue;
       NetworkAdapter& a = adapterFor(ifa);
       if (ifa->ifa_addr && ifa->ifa_addr->sa_family == AF_INET) {
-        a.addresses.push_back({Dotted(ifa->ifa_addr), Dotted(ifa->ifa_netmask)});
+        a.addresses.push_back({AddressOf(ifa->ifa_addr), AddressOf(ifa->ifa_netmask)});
       }
     }
     freeifaddrs(list);
     for (NetworkAdapter& a : adapters) {
-      if (a.addresses.empty()) a.addresses.push_back({"0.0.0.0", "0.0.0.0"});
+      if (a.addresses.empty()) a.addresses.push_back({});
     }
     return adapters;
   }

@@ -13,6 +13,9 @@
 namespace dorix {
 namespace {
 
+// The list gives dotted quads; anything else (an empty entry) is no address.
+Ipv4Address Dotted(const char* text) { return Ipv4Address::Read(text).value_or(Ipv4Address()); }
+
 class WindowsAdapterQuery final : public AdapterQuery {
  public:
   std::vector<Neighbour> Neighbours() override {
@@ -22,14 +25,12 @@ class WindowsAdapterQuery final : public AdapterQuery {
     for (ULONG i = 0; i < table->NumEntries; ++i) {
       const MIB_IPNET_ROW2& row = table->Table[i];
       if (row.State == NlnsUnreachable || row.State == NlnsIncomplete) continue;
-      char text[INET_ADDRSTRLEN] = {};
-      ::inet_ntop(AF_INET, &row.Address.Ipv4.sin_addr, text, sizeof text);
       Neighbour n;
-      n.ip = text;
+      n.ip = Ipv4Address(ntohl(row.Address.Ipv4.sin_addr.s_addr));
       n.ifIndex = row.InterfaceIndex;
-      n.mac = HardwareAddressText(row.PhysicalAddress,
-                                  std::min<std::size_t>(row.PhysicalAddressLength, sizeof row.PhysicalAddress));
-      neighbours.push_back(std::move(n));
+      n.mac = HardwareAddress(row.PhysicalAddress,
+                              std::min<std::size_t>(row.PhysicalAddressLength, sizeof row.PhysicalAddress));
+      neighbours.push_back(n);
     }
     ::FreeMibTable(table);
     return neighbours;
@@ -50,9 +51,9 @@ class WindowsAdapterQuery final : public AdapterQuery {
       NetworkAdapter info;
       info.description = a->Description;
       for (const IP_ADDR_STRING* ip = &a->IpAddressList; ip; ip = ip->Next) {
-        info.addresses.push_back({ip->IpAddress.String, ip->IpMask.String});
+        info.addresses.push_back({Dotted(ip->IpAddress.String), Dotted(ip->IpMask.String)});
       }
-      info.gateways.push_back(a->GatewayList.IpAddress.String);
+      info.gateways.push_back(Dotted(a->GatewayList.IpAddress.String));
       info.index = a->Index;
       info.broadcast = a->Type != MIB_IF_TYPE_PPP;  // a dial-up or VPN line has no broadcast
       adapters.push_back(std::move(info));

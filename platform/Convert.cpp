@@ -7,9 +7,12 @@
 namespace dorix {
 
 int ParseInteger(const QString& text) {
-  const auto fail = [&]() -> int {
-    throw ConversionError("'" + text.toStdString() + "' is not a valid integer value");
-  };
+  const auto n = ReadInteger(text);
+  if (!n) throw ConversionError("'" + text.toStdString() + "' is not a valid integer value");
+  return *n;
+}
+
+std::optional<int> ReadInteger(const QString& text) {
   qsizetype i = 0;
   const qsizetype n = text.size();
   while (i < n && text[i] == u' ') ++i;
@@ -20,7 +23,7 @@ int ParseInteger(const QString& text) {
     base = 16;
     i += 2;
   }
-  if (i >= n) return fail();
+  if (i >= n) return std::nullopt;
   const long long limit = negative ? -static_cast<long long>(std::numeric_limits<int>::min())
                                    : std::numeric_limits<int>::max();
   long long value = 0;
@@ -34,10 +37,10 @@ int ParseInteger(const QString& text) {
     } else if (base == 16 && c >= u'A' && c <= u'F') {
       digit = c - u'A' + 10;
     } else {
-      return fail();
+      return std::nullopt;
     }
     value = value * base + digit;
-    if (value > limit) return fail();
+    if (value > limit) return std::nullopt;
   }
   return static_cast<int>(negative ? -value : value);
 }

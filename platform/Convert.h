@@ -9,7 +9,9 @@ namespace dorix {
 
 // The text-to-integer conversion of the window toolkit: optional leading blanks, an optional
 // sign, then decimal digits or "0x" and hexadecimal digits, nothing after them, within the
-// range of a 32-bit integer. Anything else raises ConversionError
+// range of a 32-bit integer. Nothing for anything else.
+std::optional<int> ReadInteger(const QString& text);
+// The same where a number must be: anything else raises ConversionError
 // "'<text>' is not a valid integer value".
 int ParseInteger(const QString& text);
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/Ipv4.h"
+
 namespace dorix::net {
 
 #ifdef _WIN32
@@ -18,17 +20,18 @@ using Handle = int;
 #endif
 inline constexpr Handle kNoSocket = static_cast<Handle>(-1);
 
-// Addresses are numbers in host byte order here, as Ipv4Address::Number() gives them.
 struct Address {
-  std::uint32_t ip = 0;
+  Ipv4Address ip;
   std::uint16_t port = 0;
 };
 
 // The computer's side of a datagram: the local address and its interface (0 where the system
 // does not say).
 struct Local {
-  std::uint32_t ip = 0;
+  Ipv4Address ip;
   unsigned ifIndex = 0;
+
+  bool operator==(const Local&) const = default;
 };
 
 Handle OpenUdp();  // "Cannot allocate socket."
@@ -49,7 +52,7 @@ struct Bound {
 };
 // `ifIndex`, where known (not 0), is the interface the requests leave by: two interfaces may
 // have the same address.
-Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, unsigned ifIndex = 0);
+Bound BindForRequests(Handle s, Ipv4Address local, std::uint16_t port, unsigned ifIndex = 0);
 
 // The sockets of places (local addresses) that request at once. POSIX: one socket per interface,
 // tied to it, so that every interface has its own send queue (requests waiting for an address
@@ -63,7 +66,7 @@ inline constexpr bool kSocketPerInterface = true;
 // POSIX: the source to name in SendTo for requests from `local` (0: the system picks) by
 // `ifIndex` (0: the interface that holds it), checked as a bind to it would be. Windows: only
 // a socket's binding decides, and this gives `local` unchecked.
-Local SourceFor(std::uint32_t local, unsigned ifIndex);
+Local SourceFor(Ipv4Address local, unsigned ifIndex);
 
 void SetBroadcast(Handle s, bool on);
 void SetReceiveBuffer(Handle s, int bytes);  // best effort
@@ -77,7 +80,7 @@ struct Received {
   std::size_t length = 0;  // the datagram's full length, even where the buffer was too small
   Address from;
   Local local;               // where it came in; POSIX only, zeros on Windows
-  std::uint32_t to = 0;      // the address it was sent to (255.255.255.255 for a broadcast); POSIX only
+  Ipv4Address to;            // the address it was sent to (255.255.255.255 for a broadcast); POSIX only
 };
 // One datagram into buf; nothing when none is waiting.
 std::optional<Received> ReceiveFrom(Handle s, std::span<std::uint8_t> buf);

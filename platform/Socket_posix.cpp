@@ -20,10 +20,10 @@ namespace {
 
 [[noreturn]] void ThrowSocketError(int number) { throw SocketError(number, std::strerror(number)); }
 
-sockaddr_in ToSockaddr(std::uint32_t ip, std::uint16_t port) {
+sockaddr_in ToSockaddr(Ipv4Address ip, std::uint16_t port) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(ip);
+  sa.sin_addr.s_addr = htonl(ip.Number());
   sa.sin_port = htons(port);
   return sa;
 }
@@ -40,7 +40,7 @@ namespace {
 
 // Whether ip is this computer's: a socket binds to it only then, with the system's own error
 // otherwise (an address gone with its adapter: "Cannot assign requested address").
-void CheckLocal(std::uint32_t ip) {
+void CheckLocal(Ipv4Address ip) {
   const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
   if (probe < 0) throw EndpointError("Cannot allocate socket.");
   const sockaddr_in sa = ToSockaddr(ip, 0);
@@ -52,17 +52,17 @@ void CheckLocal(std::uint32_t ip) {
 
 // The interface that holds ip, or else the one whose network holds it (127.0.0.2 is lo's);
 // 0 when none does, and the system then picks it by the source address.
-unsigned InterfaceOf(std::uint32_t ip) {
+unsigned InterfaceOf(Ipv4Address ip) {
   ifaddrs* list = nullptr;
   if (::getifaddrs(&list) != 0) ThrowSocketError(errno);
   unsigned exact = 0, network = 0;
   for (const ifaddrs* a = list; a && !exact; a = a->ifa_next) {
     if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || !a->ifa_netmask) continue;
-    const std::uint32_t address = ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr);
-    const std::uint32_t mask = ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr);
+    const Ipv4Address address(ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr));
+    const Ipv4Address mask(ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_netmask)->sin_addr.s_addr));
     if (address == ip) {
       exact = ::if_nametoindex(a->ifa_name);
-    } else if (network == 0 && Ipv4Network(Ipv4Address(address), Ipv4Address(mask)).Contains(Ipv4Address(ip))) {
+    } else if (network == 0 && Ipv4Network(address, mask).Contains(ip)) {
       network = ::if_nametoindex(a->ifa_name);
     }
   }
@@ -72,16 +72,16 @@ unsigned InterfaceOf(std::uint32_t ip) {
 
 }  // namespace
 
-Local SourceFor(std::uint32_t local, unsigned ifIndex) {
+Local SourceFor(Ipv4Address local, unsigned ifIndex) {
   Local source{local, ifIndex};
-  if (local != 0) {
+  if (!local.IsUnspecified()) {
     CheckLocal(local);
     if (ifIndex == 0) source.ifIndex = InterfaceOf(local);
   }
   return source;
 }
 
-Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, unsigned ifIndex) {
+Bound BindForRequests(Handle s, Ipv4Address local, std::uint16_t port, unsigned ifIndex) {
   const Local source = SourceFor(local, ifIndex);
   if (source.ifIndex != 0) {
     // Tied to its interface, the socket hears only what comes in there, and another socket of
@@ -96,7 +96,7 @@ Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, unsigne
     }
   }
   // Every local address: answers that a device broadcasts reach only such a socket.
-  const sockaddr_in sa = ToSockaddr(0, port);
+  const sockaddr_in sa = ToSockaddr(Ipv4Address(), port);
   if (::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     if (errno == EADDRINUSE) throw PortInUseError();
     ThrowSocketError(errno);
@@ -142,7 +142,7 @@ void SendTo(Handle s, const Local& from, Address to, std::span<const std::uint8_
   m.msg_iov = &iov;
   m.msg_iovlen = 1;
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-  if (from.ip != 0 || from.ifIndex != 0) {
+  if (!from.ip.IsUnspecified() || from.ifIndex != 0) {
     // Leave from this address and its interface, as a socket bound to it would; a broadcast
     // then goes out on that interface only.
     m.msg_control = control;
@@ -153,7 +153,7 @@ void SendTo(Handle s, const Local& from, Address to, std::span<const std::uint8_
     c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
     in_pktinfo info{};
     info.ipi_ifindex = static_cast<int>(from.ifIndex);
-    info.ipi_spec_dst.s_addr = htonl(from.ip);
+    info.ipi_spec_dst.s_addr = htonl(from.ip.Number());
     std::memcpy(CMSG_DATA(c), &info, sizeof info);
   }
   ssize_t sent;
@@ -184,14 +184,14 @@ std::optional<Received> ReceiveFrom(Handle s, std::span<std::uint8_t> buf) {
     ThrowSocketError(errno);
   }
   received.length = static_cast<std::size_t>(n);
-  received.from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+  received.from = {Ipv4Address(ntohl(sa.sin_addr.s_addr)), ntohs(sa.sin_port)};
   for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
     if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
       in_pktinfo info;
       std::memcpy(&info, CMSG_DATA(c), sizeof info);
       // ipi_spec_dst: the local address of the interface it came in on, also for a broadcast.
-      received.local = {ntohl(info.ipi_spec_dst.s_addr), static_cast<unsigned>(info.ipi_ifindex)};
-      received.to = ntohl(info.ipi_addr.s_addr);
+      received.local = {Ipv4Address(ntohl(info.ipi_spec_dst.s_addr)), static_cast<unsigned>(info.ipi_ifindex)};
+      received.to = Ipv4Address(ntohl(info.ipi_addr.s_addr));
     }
   }
   return received;

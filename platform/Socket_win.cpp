@@ -60,10 +60,10 @@ std::string SystemText(int number) {
 
 SOCKET S(Handle h) { return static_cast<SOCKET>(h); }
 
-sockaddr_in ToSockaddr(std::uint32_t ip, std::uint16_t port) {
+sockaddr_in ToSockaddr(Ipv4Address ip, std::uint16_t port) {
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(ip);
+  sa.sin_addr.s_addr = htonl(ip.Number());
   sa.sin_port = htons(port);
   return sa;
 }
@@ -84,9 +84,9 @@ Handle OpenUdp() {
   return static_cast<Handle>(s);
 }
 
-Local SourceFor(std::uint32_t local, unsigned) { return {local, 0}; }
+Local SourceFor(Ipv4Address local, unsigned) { return {local, 0}; }
 
-Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, unsigned) {
+Bound BindForRequests(Handle s, Ipv4Address local, std::uint16_t port, unsigned) {
   // Bound to the address itself: requests leave from it, and the interface's broadcasts
   // still reach the socket.
   const sockaddr_in sa = ToSockaddr(local, port);
@@ -98,7 +98,7 @@ Bound BindForRequests(Handle s, std::uint32_t local, std::uint16_t port, unsigne
   sockaddr_in bound{};
   int len = sizeof bound;
   if (::getsockname(S(s), reinterpret_cast<sockaddr*>(&bound), &len) != 0) ThrowSocketError(WSAGetLastError());
-  return {{ntohl(bound.sin_addr.s_addr), 0}, ntohs(bound.sin_port)};
+  return {{Ipv4Address(ntohl(bound.sin_addr.s_addr)), 0}, ntohs(bound.sin_port)};
 }
 
 void SetBroadcast(Handle s, bool on) {
@@ -140,13 +140,13 @@ std::optional<Received> ReceiveFrom(Handle s, std::span<std::uint8_t> buf) {
     if (e == WSAEWOULDBLOCK) return std::nullopt;
     if (e == WSAEMSGSIZE) {  // cut to the buffer, as on POSIX
       received.length = buf.size();
-      received.from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+      received.from = {Ipv4Address(ntohl(sa.sin_addr.s_addr)), ntohs(sa.sin_port)};
       return received;
     }
     ThrowSocketError(e);
   }
   received.length = static_cast<std::size_t>(n);
-  received.from = {ntohl(sa.sin_addr.s_addr), ntohs(sa.sin_port)};
+  received.from = {Ipv4Address(ntohl(sa.sin_addr.s_addr)), ntohs(sa.sin_port)};
   return received;
 }
 
@@ -159,8 +159,8 @@ void Close(Handle s) {
 // never keep it readable.
 Waker::Waker() {
   read_ = OpenUdp();
-  port_ = BindForRequests(read_, 0x7F000001u, 0).port;
-  const sockaddr_in self = ToSockaddr(0x7F000001u, port_);
+  port_ = BindForRequests(read_, Ipv4Address(127, 0, 0, 1), 0).port;
+  const sockaddr_in self = ToSockaddr(Ipv4Address(127, 0, 0, 1), port_);
   if (::connect(S(read_), reinterpret_cast<const sockaddr*>(&self), sizeof self) != 0) {
     const int e = WSAGetLastError();
     Close(read_);

@@ -15,7 +15,7 @@ ThreadedUdpEndpoint::ThreadedUdpEndpoint() = default;
 
 ThreadedUdpEndpoint::~ThreadedUdpEndpoint() { Close(); }
 
-net::Bound ThreadedUdpEndpoint::Bind(net::Handle s, std::uint32_t local, unsigned ifIndex) {
+net::Bound ThreadedUdpEndpoint::Bind(net::Handle s, Ipv4Address local, unsigned ifIndex) {
   // No address reuse: a port another program holds is never shared with it.
   try {
     return net::BindForRequests(s, local, port_, ifIndex);
@@ -41,19 +41,16 @@ void ThreadedUdpEndpoint::Open() {
   for (std::size_t i = 0; i < places_.size(); ++i) {
     const SendPlace& p = places_[i];
     try {
-      // Empty or 0.0.0.0: every local address. Only a dotted quad names an address; no text is
-      // ever looked up as a name.
-      const auto ip = p.ip.empty() ? std::optional<Ipv4Address>(Ipv4Address()) : Ipv4Address::Read(p.ip);
-      if (!ip) throw EndpointError("'" + p.ip + "' is not an IPv4 address");
-      net::Local source = net::SourceFor(ip->Number(), p.ifIndex);
-      const std::uint64_t key = net::kSocketPerInterface ? source.ifIndex : ip->Number();
+      // 0.0.0.0: every local address.
+      net::Local source = net::SourceFor(p.ip, p.ifIndex);
+      const std::uint64_t key = net::kSocketPerInterface ? source.ifIndex : p.ip.Number();
       if (const auto known = socketOf.find(key); known != socketOf.end()) {
         placeSocket_[i] = known->second;
       } else {
         const net::Handle s = net::OpenUdp();
         net::Bound bound;
         try {
-          bound = Bind(s, ip->Number(), source.ifIndex);
+          bound = Bind(s, p.ip, source.ifIndex);
           // A burst of replies from many devices must wait in the kernel, not be dropped there.
           net::SetReceiveBuffer(s, kKernelReceiveBuffer);
           net::SetNonBlocking(s);
@@ -136,10 +133,10 @@ std::pair<net::Handle, net::Local> ThreadedUdpEndpoint::Opened(std::size_t place
   return {sockets_[placeSocket_[place]], placeSource_[place]};
 }
 
-void ThreadedUdpEndpoint::SendFrom(std::size_t place, std::uint32_t ip, std::uint16_t port,
+void ThreadedUdpEndpoint::SendFrom(std::size_t place, Ipv4Address to, std::uint16_t port,
                                    std::span<const std::uint8_t> bytes) {
   const auto [s, source] = Opened(place);
-  net::SendTo(s, source, {ip, port}, bytes);
+  net::SendTo(s, source, {to, port}, bytes);
 }
 
 void ThreadedUdpEndpoint::BroadcastFrom(std::size_t place, std::span<const std::uint8_t> bytes, std::uint16_t port) {
@@ -154,7 +151,7 @@ void ThreadedUdpEndpoint::BroadcastFrom(std::size_t place, std::span<const std::
     } catch (...) {
     }
   });
-  net::SendTo(s, source, {0xFFFFFFFFu, port}, bytes);
+  net::SendTo(s, source, {Ipv4Address::LimitedBroadcast(), port}, bytes);
 }
 
 void ThreadedUdpEndpoint::ReceiveLoop() {
@@ -172,8 +169,8 @@ void ThreadedUdpEndpoint::ReceiveLoop() {
         } catch (...) {
           break;  // a receive error drops that datagram only; the next wait goes on
         }
-        Peer from{Ipv4Address(r->from.ip).Text(), r->from.port, r->local, r->to != 0 && r->to == r->local.ip};
-        if (from.local.ip == 0 && from.local.ifIndex == 0) from.local = socketLocal_[i];
+        Peer from{r->from.ip, r->from.port, r->local, !r->to.IsUnspecified() && r->to == r->local.ip};
+        if (from.local == net::Local{}) from.local = socketLocal_[i];
         Deliver(std::span(buffer.data(), std::min(r->length, buffer.size())), from);
       }
     }

@@ -41,7 +41,7 @@ class ThreadedUdpEndpoint final : public UdpEndpoint {
   void Close() override;
   void SetPlaces(std::vector<SendPlace> places) override { places_ = std::move(places); }
   std::string PlaceError(std::size_t place) const override;
-  void SendFrom(std::size_t place, std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override;
+  void SendFrom(std::size_t place, Ipv4Address to, std::uint16_t port, std::span<const std::uint8_t> bytes) override;
   void BroadcastFrom(std::size_t place, std::span<const std::uint8_t> bytes, std::uint16_t port) override;
   void SetDatagramHandler(DatagramHandler handler) override { onDatagram_ = std::move(handler); }
   // False: each datagram is handed to the user-interface thread and the receiving thread waits
@@ -67,7 +67,7 @@ class ThreadedUdpEndpoint final : public UdpEndpoint {
 
  private:
   // Binds s to `local` on the kept port, or on a new one when another program has taken it.
-  net::Bound Bind(net::Handle s, std::uint32_t local, unsigned ifIndex);
+  net::Bound Bind(net::Handle s, Ipv4Address local, unsigned ifIndex);
   void ReceiveLoop();
   void Deliver(std::span<const std::uint8_t> data, const Peer& from);
   // The open place's socket and source; "Socket is not open." for any other.

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "platform/Socket.h"
+#include "protocol/Ipv4.h"
 
 namespace dorix {
 
 // Who sent a datagram, and where on this computer it came in.
 struct Peer {
-  std::string ip;
+  Ipv4Address ip;
   std::uint16_t port = 0;
   // The local address and interface it came in on. Where the system does not say (Windows),
   // the address the endpoint is bound to, and interface 0.
@@ -27,7 +28,7 @@ struct Peer {
 // A local address requests leave from, and its interface (0: the one that holds the address).
 // Two interfaces may have the same address.
 struct SendPlace {
-  std::string ip = "0.0.0.0";  // empty or 0.0.0.0: every local address, the system picks
+  Ipv4Address ip;  // 0.0.0.0: every local address, the system picks
   unsigned ifIndex = 0;
 };
 
@@ -48,9 +49,8 @@ class UdpEndpoint {
   virtual void SetPlaces(std::vector<SendPlace> places) = 0;
   // Why a place was not opened at the last open; empty when it was.
   virtual std::string PlaceError(std::size_t place) const = 0;
-  // To one host, given as a number (no text reaches a resolver), from a place opened.
-  virtual void SendFrom(std::size_t place, std::uint32_t ip, std::uint16_t port,
-                        std::span<const std::uint8_t> bytes) = 0;
+  // To one host, from a place opened.
+  virtual void SendFrom(std::size_t place, Ipv4Address to, std::uint16_t port, std::span<const std::uint8_t> bytes) = 0;
   // To 255.255.255.255, leaving by that place's interface only.
   virtual void BroadcastFrom(std::size_t place, std::span<const std::uint8_t> bytes, std::uint16_t port) = 0;
   // Called for every datagram received while open. Set it while closed.
@@ -60,8 +60,8 @@ class UdpEndpoint {
   virtual void SetThreadedEvent(bool threaded) = 0;
 
   // One place only.
-  void SetBindingIP(const std::string& ip) { SetPlaces({SendPlace{ip, 0}}); }
-  void Send(std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) { SendFrom(0, ip, port, bytes); }
+  void SetBindingIP(Ipv4Address ip) { SetPlaces({SendPlace{ip, 0}}); }
+  void Send(Ipv4Address to, std::uint16_t port, std::span<const std::uint8_t> bytes) { SendFrom(0, to, port, bytes); }
   void Broadcast(std::span<const std::uint8_t> bytes, std::uint16_t port) { BroadcastFrom(0, bytes, port); }
 };
 

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "protocol/Ipv4.h"
+#include "protocol/MacAddress.h"
 #include "protocol/Wire.h"
 
 namespace dorix {
@@ -22,10 +24,10 @@ int RecordCount(DatagramKind kind);
 
 struct DeviceRecord {
   std::string modelName;  // bytes of the 8-bit character set, at most 32
-  wire::Ipv4 address{};
-  wire::Ipv4 mask{};
-  wire::Ipv4 gateway{};
-  wire::Mac mac{};
+  Ipv4Address address;
+  Ipv4Address mask;
+  Ipv4Address gateway;
+  MacAddress mac;
   std::uint16_t webPort = 0;
   std::uint16_t softwarePort = 0;
   std::string softwareIp;  // at most 64 bytes

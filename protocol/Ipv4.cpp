@@ -2,27 +2,6 @@
 
 namespace dorix {
 
-std::optional<Ipv4Address> Ipv4Address::Read(std::string_view text) {
-  Ipv4Octets octets{};
-  std::size_t i = 0;
-  for (std::size_t part = 0; part < octets.size(); ++part) {
-    if (part > 0) {
-      if (i >= text.size() || text[i] != '.') return std::nullopt;
-      ++i;
-    }
-    const std::size_t start = i;
-    unsigned value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-      value = value * 10 + static_cast<unsigned>(text[i] - '0');
-      if (value > 255) return std::nullopt;
-    }
-    if (i == start) return std::nullopt;
-    octets[part] = static_cast<std::uint8_t>(value);
-  }
-  if (i != text.size()) return std::nullopt;
-  return Ipv4Address(octets);
-}
-
 std::string Ipv4Address::Text() const {
   std::string text;
   text.reserve(15);

@@ -5,6 +5,7 @@
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +27,26 @@ class Ipv4Address {
   // The one reader of address texts, typed or reported: four decimal parts from 0 to 255
   // joined by ".". Leading zeros are allowed and decimal ("010" is 10, "0100" is 100); there is
   // no octal, no hex, no blank, no sign and never a name lookup. Nothing for any other text.
-  static std::optional<Ipv4Address> Read(std::string_view text);
+  static constexpr std::optional<Ipv4Address> Read(std::string_view text) {
+    std::uint32_t number = 0;
+    std::size_t i = 0;
+    for (int part = 0; part < 4; ++part) {
+      if (part > 0) {
+        if (i >= text.size() || text[i] != '.') return std::nullopt;
+        ++i;
+      }
+      const std::size_t start = i;
+      std::uint32_t value = 0;
+      for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<std::uint32_t>(text[i] - '0');
+        if (value > 255) return std::nullopt;
+      }
+      if (i == start) return std::nullopt;
+      number = number << 8 | value;
+    }
+    if (i != text.size()) return std::nullopt;
+    return Ipv4Address(number);
+  }
 
   constexpr std::uint32_t Number() const { return number_; }
   constexpr Ipv4Octets Octets() const {
@@ -97,4 +117,18 @@ class Ipv4Network {
   Ipv4Address mask_;
 };
 
+namespace literals {
+// "10.77.1.1"_ip: an address written in the program itself, checked as it is compiled.
+consteval Ipv4Address operator""_ip(const char* text, std::size_t size) {
+  const auto address = Ipv4Address::Read(std::string_view(text, size));
+  if (!address) throw "not a dotted quad";
+  return *address;
+}
+}  // namespace literals
+
 }  // namespace dorix
+
+template <>
+struct std::hash<dorix::Ipv4Address> {
+  std::size_t operator()(const dorix::Ipv4Address& a) const noexcept { return std::hash<std::uint32_t>{}(a.Number()); }
+};

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/Ipv4.h"
+#include "protocol/MacAddress.h"
 #include "protocol/Wire.h"
 
 namespace dorix {
@@ -19,17 +21,18 @@ bool IsSearchRequest(std::span<const std::uint8_t> datagram);
 
 enum class AlterForm { Full, Short };
 
-// Values as the address change has converted them from the window's texts. Every integer is
-// accepted: octets keep their low 8 bits and 16-bit fields follow the devices' own rule, so the
-// caller decides what range it allows.
+// What a change carries: the device it names and the settings it asks for. The device's side
+// reads the same fields back as AlterContent.
 struct AlterSettings {
-  std::array<int, 6> mac{};
-  std::array<int, 4> address{};
-  std::array<int, 4> mask{};
-  std::array<int, 4> gateway{};
-  int softwarePort = 0;
+  MacAddress mac;
+  Ipv4Address address;
+  Ipv4Address mask;
+  Ipv4Address gateway;
+  std::uint16_t softwarePort = 0;
   std::string softwareIp;  // bytes of the 8-bit character set, at most 64
-  int terminalId = 0;
+  std::uint16_t terminalId = 0;
+
+  bool operator==(const AlterSettings&) const = default;
 };
 
 // 108 bytes (full form) or their first 34 (short form). Throws std::length_error when the
@@ -39,11 +42,11 @@ std::vector<std::uint8_t> AlterRequest(const AlterSettings& settings, AlterForm 
 // The device's side of an address change: what a request of 34 or 108 bytes with the signature
 // and the change's command byte asks for. Nothing for anything else.
 struct AlterContent {
-  wire::Mac mac{};
-  wire::Ipv4 address{};
-  wire::Ipv4 mask{};
+  MacAddress mac;
+  Ipv4Address address;
+  Ipv4Address mask;
   struct Full {
-    wire::Ipv4 gateway{};
+    Ipv4Address gateway;
     std::uint16_t softwarePort = 0;
     std::string softwareIp;
     std::uint16_t terminalId = 0;

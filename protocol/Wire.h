@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "protocol/Ipv4.h"
 
 namespace dorix::wire {
 
@@ -71,9 +70,5 @@ static_assert(kTerminalId + 2 <= kSize);
 // Only this much of a received datagram is looked at: room for two records.
 inline constexpr std::size_t kLookedAt = 2 * record::kSize;
 static_assert(kLookedAt == 1024);
-
-// Addresses travel as their four octets (protocol/Ipv4.h has the address itself).
-using Ipv4 = Ipv4Octets;
-using Mac = std::array<std::uint8_t, 6>;
 
 }  // namespace dorix::wire

@@ -8,16 +8,17 @@
 namespace dorix {
 namespace {
 
+// The table's key for a record's MAC: the MAC's number + 1, as 0 marks an empty slot.
 std::uint64_t MacKey(std::span<const std::uint8_t, wire::record::kSize> record) {
-  std::uint64_t key = 0;
-  for (std::size_t i = 0; i < 6; ++i) key = (key << 8) | record[wire::record::kMac + i];
-  return key + 1;  // 0 marks an empty slot
+  MacOctets mac;
+  std::copy_n(record.begin() + wire::record::kMac, mac.size(), mac.begin());
+  return MacAddress(mac).Number() + 1;
 }
 
-wire::Ipv4 AddressOf(std::span<const std::uint8_t> record) {
-  wire::Ipv4 a;
+Ipv4Address AddressOf(std::span<const std::uint8_t> record) {
+  Ipv4Octets a;
   std::copy_n(record.begin() + wire::record::kAddress, a.size(), a.begin());
-  return a;
+  return Ipv4Address(a);
 }
 
 }  // namespace
@@ -36,8 +37,8 @@ void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> recor
                         const AnswerSender& sender) {
   const std::uint64_t key = MacKey(record);
   const std::size_t slot = Slot(key);
-  const wire::Ipv4 address = AddressOf(record);
-  const bool unicastFromItself = sender.unicast && sender.ip == Ipv4Address(address);
+  const Ipv4Address address = AddressOf(record);
+  const bool unicastFromItself = sender.unicast && sender.ip == address;
   if (macs_[slot].key == key) {
     AnswerOrigin& first = origins_[macs_[slot].record];
     const auto held = std::span<const std::uint8_t>(replyBuffer_.get() + macs_[slot].record * wire::record::kSize,

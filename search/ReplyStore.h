@@ -13,6 +13,7 @@
 #include "interfaces/AnswerOrigin.h"
 #include "platform/Socket.h"
 #include "protocol/Datagram.h"
+#include "protocol/MacAddress.h"
 #include "protocol/Wire.h"
 
 namespace dorix {

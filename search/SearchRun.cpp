@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "commissioning/DeviceNotes.h"
+#include "devices/DeviceList.h"
 #include "interfaces/AnswerOrigin.h"
 #include "interfaces/Passes.h"
 #include "platform/Convert.h"
@@ -13,62 +13,18 @@
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
 #include "table/DeviceTable.h"
-#include "window/Inventory.h"
+#include "session/Inventory.h"
 
 namespace dorix {
 namespace {
 
 const char* const kAddressFail = "IP Address input Fail!";
 
-// The records grouped by the local address that heard them, in the order of the addresses, and
-// in the order they came within each: as when each address had its own wait, now that one wait
-// hears them all mixed. Those heard on no address of the list come last.
-std::pair<std::vector<std::uint8_t>, std::vector<AnswerOrigin>> InPlaceOrder(
-    std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins,
-    const std::vector<LocalAddress>& places, const InterfaceReport& report) {
-  const std::size_t count = std::min(records.size() / wire::record::kSize, origins.size());
-  std::vector<std::size_t> placeOf(count, places.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto record = records.subspan(i * wire::record::kSize).first<wire::record::kSize>();
-    const auto heard = HeardOn(origins[i].heardOn, Ipv4Address(ReadDeviceRecord(record).address), report);
-    if (!heard) continue;
-    for (std::size_t p = 0; p < places.size(); ++p) {
-      if (places[p].ip == heard->ip && places[p].ifIndex == heard->ifIndex) {
-        placeOf[i] = p;
-        break;
-      }
-    }
-  }
-  std::vector<std::size_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return placeOf[x] < placeOf[y]; });
-  std::vector<std::uint8_t> sorted;
-  std::vector<AnswerOrigin> sortedOrigins;
-  sorted.reserve(count * wire::record::kSize);
-  sortedOrigins.reserve(count);
-  for (const std::size_t i : order) {
-    const auto record = records.subspan(i * wire::record::kSize, wire::record::kSize);
-    sorted.insert(sorted.end(), record.begin(), record.end());
-    sortedOrigins.push_back(origins[i]);
-  }
-  return {std::move(sorted), std::move(sortedOrigins)};
-}
-
-void ClearTable(StringGrid& grid) {
-  for (const int row : grid.DeviceRows()) {
-    for (int col = 0; col < grid.ColCount(); ++col) {
-      grid.SetCellText(col, row, QString());
-      grid.SetNote(col, row, QString());
-    }
-  }
-  grid.SetRowCount(2);  // the headings and the empty row
-}
-
 }  // namespace
 
 void SearchRun::Run() {
-  ClearTable(c_.view.Grid());
-  c_.state.heardOn.clear();
+  c_.state.devices.clear();
+  ShowDevices(c_.view.Grid(), c_.state.devices);
 
   ClearPanel();
 
@@ -123,17 +79,14 @@ void SearchRun::ReportUnsearched(const QStringList& lost, const PassFailures& fa
 void SearchRun::ClearPanel() {
   for (const FieldGroup group : kFieldGroups) c_.view.SetOctetTexts(group, {"0", "0", "0", "0"});
   c_.view.SetText(Field::Mac, QString());
-  c_.state.selectedMac.clear();
+  c_.state.selectedMac.reset();
 }
 
 void SearchRun::ListReplies(const std::vector<LocalAddress>& places) {
-  StringGrid& grid = c_.view.Grid();
-  ClearTable(grid);
   store_.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
-    const auto [sorted, sortedOrigins] = InPlaceOrder(records, origins, places, c_.state.report);
-    AppendDeviceRows(grid, sorted);
-    c_.state.heardOn = NoteDevices(grid, sorted, sortedOrigins, c_.state.report);
+    c_.state.devices = ReadDevices(records, origins, places, c_.state.report);
   });
+  ShowDevices(c_.view.Grid(), c_.state.devices);
 }
 
 void SearchRun::Ask(std::span<const std::uint8_t> request, Ipv4Address target, PassPlaces& from) {
@@ -141,7 +94,7 @@ void SearchRun::Ask(std::span<const std::uint8_t> request, Ipv4Address target, P
     Sweep(Ipv4Network::Slash24(target), request, from);
   } else {
     from.Each([&](const LocalAddress&, std::size_t place) {
-      c_.endpoint.SendFrom(place, target.Number(), wire::kDiscoveryPort, request);
+      c_.endpoint.SendFrom(place, target, wire::kDiscoveryPort, request);
     });
   }
 }
@@ -160,7 +113,7 @@ void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> 
   const auto ask = [&](Ipv4Address to) {
     from.Each([&](const LocalAddress&, std::size_t place) {
       try {
-        c_.endpoint.SendFrom(place, to.Number(), wire::kDiscoveryPort, request);
+        c_.endpoint.SendFrom(place, to, wire::kDiscoveryPort, request);
         failed[place].erase(to.Number());
       } catch (const std::exception& e) {
         // One host that cannot be sent to (no route, no ARP answer) costs the sweep nothing
@@ -186,7 +139,7 @@ void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> 
   // A request or its answer may have been lost: each host that has not answered is asked once
   // more, a few milliseconds apart, before the pass's wait.
   std::set<std::uint32_t> answered;
-  for (const DeviceRecord& r : store_.Records()) answered.insert(Ipv4Address(r.address).Number());
+  for (const DeviceRecord& r : store_.Records()) answered.insert(r.address.Number());
   for (std::uint32_t host = 1; host <= 255; ++host) {
     const Ipv4Address to(network.Base().Number() + host);
     if (answered.contains(to.Number())) continue;

@@ -10,7 +10,7 @@
 #include "interfaces/Passes.h"
 #include "protocol/Ipv4.h"
 #include "search/ReplyStore.h"
-#include "window/FormContext.h"
+#include "session/FormContext.h"
 
 namespace dorix {
 

@@ -1,13 +1,11 @@
-// The device table's columns, and the collected device records turned into its rows.
+// The device table's columns, and the listed devices shown as its rows.
 #pragma once
 
 #include <QString>
 #include <array>
-#include <cstdint>
-#include <span>
 
+#include "devices/Device.h"
 #include "table/StringGrid.h"
-#include "protocol/Datagram.h"
 
 namespace dorix {
 
@@ -32,18 +30,20 @@ inline constexpr std::array<const char*, col::kCount> kHeadings = {
 
 void WriteHeadings(StringGrid& grid);
 
-// The current row is a device's: a table of two rows lists none, and the empty last row has no
-// MAC.
-inline bool IsDeviceRow(const StringGrid& grid) {
-  return grid.DeviceRowCount() > 0 && !grid.CellText(col::kMac, grid.Row()).isEmpty();
-}
-
 // The texts of one device row, column 0 (the row number) left empty.
 std::array<QString, col::kCount> DeviceRowTexts(const DeviceRecord& record);
 
-// Appends one row per MAC address not yet listed, in the order of the records, each holding the
-// values of that device's first record; the table keeps its empty last row. Only whole records
-// are read.
-void AppendDeviceRows(StringGrid& grid, std::span<const std::uint8_t> records);
+// Shows the devices in place of the rows listed: device i in row i + 1, numbered, with its notes
+// (every cell says where it answered; the IP Address cell is marked with its address problems,
+// the MAC Address cell with its MAC problem). The table keeps its empty last row.
+void ShowDevices(StringGrid& grid, const DeviceList& devices);
+
+// The row a device is shown in, and the device a row shows (null for the headings, the empty
+// last row and anything beyond).
+inline int RowOfDevice(std::size_t index) { return static_cast<int>(index) + 1; }
+inline const Device* DeviceOfRow(const DeviceList& devices, int row) {
+  return row >= 1 && static_cast<std::size_t>(row) <= devices.size() ? &devices[static_cast<std::size_t>(row) - 1]
+                                                                       : nullptr;
+}
 
 }  // namespace dorix

@@ -35,6 +35,14 @@ struct CaseName {
 
 }  // namespace dorix::test
 
+// Addresses in failure messages as the program writes them.
+#include "protocol/Ipv4.h"
+#include "protocol/MacAddress.h"
+namespace dorix {
+[[maybe_unused]] inline void PrintTo(const Ipv4Address& a, std::ostream* os) { *os << a.Text(); }
+[[maybe_unused]] inline void PrintTo(const MacAddress& m, std::ostream* os) { *os << m.Text(); }
+}  // namespace dorix
+
 // Qt texts in failure messages as text, not as arrays of code units.
 #if __has_include(<QString>)
 #include <QString>

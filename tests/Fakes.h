@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "window/FormView.h"
+#include "session/FormView.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
 #include "table/ModelGrid.h"
@@ -85,11 +85,11 @@ class FakeEndpoint : public UdpEndpoint {
       errors.assign(places.size(), std::string());
       std::string opened;
       for (std::size_t i = 0; i < places.size(); ++i) {
-        if (gone.contains(places[i].ip)) {
+        if (gone.contains(places[i].ip.Text())) {
           errors[i] = SocketError(99, "Cannot assign requested address").what();
           continue;
         }
-        opened += (opened.empty() ? "" : ", ") + places[i].ip;
+        opened += (opened.empty() ? "" : ", ") + places[i].ip.Text();
         openedInterfaces.push_back(places[i].ifIndex);
       }
       if (opened.empty() && !places.empty()) throw SocketError(99, "Cannot assign requested address");
@@ -100,9 +100,9 @@ class FakeEndpoint : public UdpEndpoint {
   }
   void SetPlaces(std::vector<SendPlace> p) override { places = std::move(p); }
   std::string PlaceError(std::size_t place) const override { return place < errors.size() ? errors[place] : ""; }
-  void SendFrom(std::size_t place, std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
-    if (unreachable.contains(Ipv4Address(ip).Text())) throw std::runtime_error("Network is unreachable");
-    Sent(place, "send " + Ipv4Address(ip).Text() + ":" + std::to_string(port), bytes);
+  void SendFrom(std::size_t place, Ipv4Address to, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
+    if (unreachable.contains(to.Text())) throw std::runtime_error("Network is unreachable");
+    Sent(place, "send " + to.Text() + ":" + std::to_string(port), bytes);
   }
   void BroadcastFrom(std::size_t place, std::span<const std::uint8_t> bytes, std::uint16_t port) override {
     Sent(place, "broadcast :" + std::to_string(port), bytes);
@@ -110,7 +110,8 @@ class FakeEndpoint : public UdpEndpoint {
   void SetDatagramHandler(DatagramHandler h) override { handler = std::move(h); }
   void SetThreadedEvent(bool threaded) override { threadedEvent = threaded; }
   // A datagram arriving, from a device on the first test network.
-  void Deliver(const std::vector<std::uint8_t>& datagram, const Peer& from = {"10.0.0.50", 5051, {0x0A000009, 2}}) {
+  void Deliver(const std::vector<std::uint8_t>& datagram,
+               const Peer& from = {Ipv4Address(10, 0, 0, 50), 5051, {Ipv4Address(10, 0, 0, 9), 2}}) {
     if (handler) handler(datagram, from);
   }
   bool active = false;
@@ -136,7 +137,7 @@ class FakeEndpoint : public UdpEndpoint {
       failOnSend = -1;  // that send only
       throw std::runtime_error("send failed");
     }
-    log.push_back(line + " from " + places[place].ip);
+    log.push_back(line + " from " + places[place].ip.Text());
     payloads.emplace_back(bytes.begin(), bytes.end());
     if (onSend) onSend(line);
   }
@@ -202,8 +203,8 @@ class FakeDialogs : public Dialogs {
 #include "platform/AdapterQuery.h"
 #include "platform/Shell.h"
 #include "search/ReplyStore.h"
-#include "window/FormContext.h"
-#include "window/FormState.h"
+#include "session/FormContext.h"
+#include "session/FormState.h"
 
 namespace dorix::test {
 
@@ -226,8 +227,8 @@ class FakeAdapterQuery : public AdapterQuery {
     for (const std::string& ip : ips) {
       NetworkAdapter a;
       a.description = "eth" + std::to_string(adapters.size());
-      a.addresses.push_back({ip, "255.255.255.0"});
-      a.gateways.push_back("0.0.0.0");
+      a.addresses.push_back({*Ipv4Address::Read(ip), Ipv4Address(255, 255, 255, 0)});
+      a.gateways.push_back(Ipv4Address());
       a.index = static_cast<unsigned>(adapters.size() + 2);
       adapters.push_back(a);
     }
@@ -240,7 +241,7 @@ class FakeAdapterQuery : public AdapterQuery {
 };
 
 inline NetworkAdapter Adapter(const std::string& description, std::vector<AdapterAddress> addresses,
-                              const std::string& gateway = "0.0.0.0") {
+                              Ipv4Address gateway = {}) {
   return NetworkAdapter{description, std::move(addresses), {gateway}};
 }
 

@@ -5,11 +5,10 @@
 #include <vector>
 
 #include "protocol/Datagram.h"
-#include "protocol/Datagram.h"
 
 namespace dorix::test {
 
-inline DeviceRecord Device(std::uint8_t lastMacByte, wire::Ipv4 address = {10, 0, 0, 1}) {
+inline DeviceRecord Device(std::uint8_t lastMacByte, Ipv4Address address = {10, 0, 0, 1}) {
   DeviceRecord r;
   r.modelName = "DORIX-100";
   r.address = address;
@@ -22,6 +21,9 @@ inline DeviceRecord Device(std::uint8_t lastMacByte, wire::Ipv4 address = {10, 0
   r.terminalId = lastMacByte;
   return r;
 }
+
+// A MAC written as a test writes it: "00 0E 0C 0A FF 01".
+inline MacAddress Mac(const char* text) { return *MacAddress::Read(text); }
 
 inline std::vector<std::uint8_t> Store(const std::vector<DeviceRecord>& records) {
   std::vector<std::uint8_t> bytes;

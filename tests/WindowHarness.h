@@ -15,6 +15,8 @@
 
 namespace dorix::test {
 
+using namespace dorix::literals;
+
 // Waits that pump the real event loop, sleep for a fraction of the designed time, and let a
 // test act at a given pump (a click on STOP, a close request).
 class PumpingWaits : public Waits {
@@ -49,8 +51,8 @@ class CountingEndpoint : public UdpEndpoint {
   void Close() override { real.Close(); }
   void SetPlaces(std::vector<SendPlace> places) override { real.SetPlaces(std::move(places)); }
   std::string PlaceError(std::size_t place) const override { return real.PlaceError(place); }
-  void SendFrom(std::size_t place, std::uint32_t ip, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
-    real.SendFrom(place, ip, port, bytes);
+  void SendFrom(std::size_t place, Ipv4Address to, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
+    real.SendFrom(place, to, port, bytes);
   }
   void BroadcastFrom(std::size_t place, std::span<const std::uint8_t> bytes, std::uint16_t port) override {
     real.BroadcastFrom(place, bytes, port);
@@ -133,7 +135,7 @@ struct DevicesWindow {
     fake->onSend = [fake, devices](const std::string&) {
       for (const DeviceRecord& d : devices) fake->Deliver(Store({d}));
     };
-    return WindowHarness({NetworkAdapter{"eth0", {{"10.0.0.9", "255.255.255.0"}}, {"0.0.0.0"}}}, std::move(waits), {},
+    return WindowHarness({NetworkAdapter{"eth0", {{"10.0.0.9"_ip, "255.255.255.0"_ip}}, {Ipv4Address()}}}, std::move(waits), {},
                          std::move(e));
   }
 

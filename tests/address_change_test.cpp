@@ -6,8 +6,11 @@
 #include "platform/Errors.h"
 #include "tests/Bytes.h"
 #include "tests/Fakes.h"
+#include "tests/Listing.h"
 
 namespace dorix {
+
+using namespace dorix::literals;
 namespace {
 
 using test::Bytes;
@@ -38,7 +41,7 @@ class AlterTest : public testing::Test, protected test::FakeForm {
         {Field::Mac, "00 0E 0C 0A FF 01"}, {Field::SoftwareIp, "192.168.1.5"}, {Field::SoftwarePort, "5051"},
         {Field::TerminalId, "1"}};
     for (const auto& [f, t] : panel) view.SetText(f, t);
-    state.selectedMac = "00 0E 0C 0A FF 01";
+    state.selectedMac = test::Mac("00 0E 0C 0A FF 01");
     adapters.SetAddresses({"10.0.0.1"});
   }
   // A device answers the change with this command byte.
@@ -78,17 +81,17 @@ TEST_P(AlterCheckTest, RefusesOrSendsAsTheFieldsSay) {
   switch (c.sent) {
     case Sent::Nothing:
       EXPECT_TRUE(endpoint.payloads.empty());
-      EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");  // still selected
+      EXPECT_EQ(state.selectedMac, test::Mac("00 0E 0C 0A FF 01"));  // still selected
       break;
     case Sent::Short:
       ASSERT_EQ(endpoint.payloads.size(), 1u);
       EXPECT_EQ(endpoint.payloads[0].size(), 34u);
-      EXPECT_EQ(state.selectedMac, "");
+      EXPECT_FALSE(state.selectedMac);
       break;
     case Sent::Full:
       ASSERT_EQ(endpoint.payloads.size(), 1u);
       EXPECT_EQ(endpoint.payloads[0].size(), 108u);
-      EXPECT_EQ(state.selectedMac, "");
+      EXPECT_FALSE(state.selectedMac);
       break;
   }
 }
@@ -201,7 +204,7 @@ TEST_P(AlterResultTest, ReportsTheLastAnswer) {
   change.Alter();
   EXPECT_EQ(dialogs.messages, GetParam().shown[0] ? QStringList{GetParam().shown} : QStringList{});
   EXPECT_EQ(store.AlterResult(), 0);
-  EXPECT_EQ(state.selectedMac, "");
+  EXPECT_FALSE(state.selectedMac);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, AlterResultTest,
@@ -222,7 +225,7 @@ TEST_F(AlterTest, AnswerFromBeforeTheChangeIsNotReportedAsItsResult) {
 }
 
 TEST_F(AlterTest, NothingSelectedSaysSoAndSendsNothing) {
-  state.selectedMac.clear();
+  state.selectedMac.reset();
   view.SetText(Field::Mac, "");  // as a search leaves the panel
   view.SetText(IpField(1), "0");
   change.Alter();
@@ -246,7 +249,7 @@ TEST_F(AlterTest, WithoutUsableAddressNothingIsSentAndTheUserIsTold) {
   adapters.SetAddresses({"0.0.0.0"});
   change.Alter();
   EXPECT_TRUE(endpoint.payloads.empty());
-  EXPECT_EQ(state.selectedMac, "");
+  EXPECT_FALSE(state.selectedMac);
   EXPECT_EQ(dialogs.messages,
             QStringList{"The change was not sent: this computer has no IPv4 address to send it from."});
 }
@@ -257,7 +260,7 @@ TEST_F(AlterTest, AddressThatCannotBeUsedIsNamedAfterTheOutcomeOfTheOthers) {
   endpoint.failOnSend = 0;  // the first address's pass
   change.Alter();
   ASSERT_EQ(endpoint.payloads.size(), 1u);  // sent from the second address
-  EXPECT_EQ(state.selectedMac, "");
+  EXPECT_FALSE(state.selectedMac);
   EXPECT_EQ(dialogs.messages, QStringList{"Success ! Please Refresh Again After 5 Seconds !"});
   EXPECT_EQ(dialogs.errors, QStringList{"The change was not sent from these local addresses:\n\n"
                                         "10.0.0.1: send failed\n\nIt was sent from the others."});
@@ -266,7 +269,7 @@ TEST_F(AlterTest, AddressThatCannotBeUsedIsNamedAfterTheOutcomeOfTheOthers) {
 TEST_F(AlterTest, SentFromNoAddressKeepsTheSelection) {
   endpoint.failOpen = true;
   change.Alter();
-  EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");
+  EXPECT_EQ(state.selectedMac, test::Mac("00 0E 0C 0A FF 01"));
   EXPECT_TRUE(dialogs.messages.isEmpty());
   EXPECT_EQ(dialogs.errors, QStringList{"The change was not sent from these local addresses:\n\n"
                                         "10.0.0.1: open failed\n\nNothing was sent."});
@@ -290,7 +293,7 @@ TEST_P(AlterDoubtTest, IsAskedFirstAndNoSendsNothingAndKeepsThePanel) {
   EXPECT_EQ(dialogs.questions, QStringList{GetParam().question});
   EXPECT_TRUE(endpoint.log.empty());
   EXPECT_EQ(view.texts, panel);
-  EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");
+  EXPECT_EQ(state.selectedMac, test::Mac("00 0E 0C 0A FF 01"));
   dialogs.answerYes = true;
   change.Alter();
   EXPECT_EQ(endpoint.payloads.size(), 1u);
@@ -332,15 +335,8 @@ TEST_F(AlterTest, TheShortFormLeavesTheGatewayAndAsksNothingOfIt) {
 class ConflictTest : public AlterTest {
  protected:
   ConflictTest() {
-    view.grid.SetRowCount(4);
-    const std::pair<const char*, const char*> rows[] = {{"00 0E 0C 0A FF 01", "192.168.1.50"},
-                                                        {"00 0E 0C 0A FF 02", "192.168.1.60"}};
-    int r = 1;
-    for (const auto& [mac, ip] : rows) {
-      view.grid.SetCellText(6, r, mac);
-      view.grid.SetCellText(3, r, ip);
-      ++r;
-    }
+    test::List(state, view.grid,
+               {test::AsDevice(test::Device(1, {192, 168, 1, 50})), test::AsDevice(test::Device(2, {192, 168, 1, 60}))});
     adapters.SetAddresses({"192.168.1.9"});
     state.report = BuildInterfaceReport(adapters.adapters);
   }
@@ -354,7 +350,7 @@ TEST_F(ConflictTest, AnotherDevicesAddressIsAskedAboutAndNoSendsNothing) {
                                            "(MAC 00 0E 0C 0A FF 02). Send the change anyway?"});
   EXPECT_TRUE(endpoint.log.empty());
   EXPECT_EQ(view.texts, panel);
-  EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");
+  EXPECT_EQ(state.selectedMac, test::Mac("00 0E 0C 0A FF 01"));
   EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
@@ -381,7 +377,7 @@ TEST_F(ConflictTest, KeepingItsOwnAddressAsksNothing) {
 }
 
 TEST_F(ConflictTest, AnAdaptersGatewayIsAskedAboutByName) {
-  adapters.adapters[0].gateways = {"192.168.1.3"};
+  adapters.adapters[0].gateways = {"192.168.1.3"_ip};
   state.report = BuildInterfaceReport(adapters.adapters);
   view.SetText(IpField(4), "3");
   change.Alter();
@@ -390,7 +386,7 @@ TEST_F(ConflictTest, AnAdaptersGatewayIsAskedAboutByName) {
 }
 
 TEST_F(ConflictTest, AHostOfTheNeighbourTableIsAskedAbout) {
-  adapters.neighbours = {{"192.168.1.70", "00:11:22:33:44:55", 2}};
+  adapters.neighbours = {{"192.168.1.70"_ip, test::Mac("00:11:22:33:44:55"), 2}};
   view.SetText(IpField(4), "70");
   change.Alter();
   EXPECT_EQ(dialogs.questions, QStringList{"192.168.1.70 is already in use by a host the computer has seen at "
@@ -399,7 +395,7 @@ TEST_F(ConflictTest, AHostOfTheNeighbourTableIsAskedAbout) {
 }
 
 TEST_F(ConflictTest, TheDeviceItselfInTheNeighbourTableAsksNothing) {
-  adapters.neighbours = {{"192.168.1.50", "00:0e:0c:0a:ff:01", 2}};
+  adapters.neighbours = {{"192.168.1.50"_ip, test::Mac("00:0e:0c:0a:ff:01"), 2}};
   change.Alter();
   EXPECT_TRUE(dialogs.questions.isEmpty());
   EXPECT_EQ(endpoint.payloads.size(), 1u);

@@ -3,33 +3,41 @@
 #include <gtest/gtest.h>
 
 #include "commissioning/AddressPlan.h"
+#include "tests/Records.h"
 #include "tests/Bytes.h"
 
 namespace dorix {
+
 namespace {
 
 Ipv4Address Ip(const char* text) { return *Ipv4Address::Read(text); }
 
 // Four selected devices, all at the factory address, heard on pc0 (10.77.1.0/24); the third
 // also answers ARP at 10.77.1.24 (in the neighbour table).
-std::vector<PlanDevice> Devices(int count = 4) {
-  std::vector<PlanDevice> devices;
+DeviceList Devices(int count = 4) {
+  DeviceList devices;
   for (int i = 1; i <= count; ++i) {
-    devices.push_back(PlanDevice{QStringLiteral("00 0E 0C 0A 00 %1").arg(i, 2, 10, QLatin1Char('0')), "DORIX-100",
-                                 Ip("192.168.0.66"), "10.0.0.5", 5051, 7,
-                                 Ipv4Network(Ip("10.77.1.1"), Ip("255.255.255.0")), "pc0 (10.77.1.1/24)"});
+    Device d;
+    d.record = test::Device(static_cast<std::uint8_t>(i), Ip("192.168.0.66"));
+    d.record.mac = {0x00, 0x0E, 0x0C, 0x0A, 0x00, static_cast<std::uint8_t>(i)};
+    d.record.softwareIp = "10.0.0.5";
+    d.record.terminalId = 7;
+    d.heardOn = LocalAddress{"pc0", 2, Ip("10.77.1.1"), Ip("255.255.255.0"), {}, {}};
+    devices.push_back(d);
   }
   return devices;
 }
 
+MacAddress Mac(const char* text) { return *MacAddress::Read(text); }
+
 // The computer at .21, a listed device outside the plan at .23, the third planned device's own
 // neighbour-table entry at .24 (its address to give up), another adapter's gateway.
 std::vector<AddressHolder> Holders() {
-  return {{Ip("10.77.1.21"), "this computer's address (pc0)", ""},
-          {Ip("10.77.9.1"), "the gateway of pc1", ""},
-          {Ip("10.77.1.23"), "the address of the device in row 9 (MAC 00 0E 0C 0B 00 09)", "00 0E 0C 0B 00 09"},
+  return {{Ip("10.77.1.21"), "this computer's address (pc0)", std::nullopt},
+          {Ip("10.77.9.1"), "the gateway of pc1", std::nullopt},
+          {Ip("10.77.1.23"), "the address of the device in row 9 (MAC 00 0E 0C 0B 00 09)", Mac("00 0E 0C 0B 00 09")},
           {Ip("10.77.1.24"), "in use by a host the computer has seen at 10.77.1.24 (00:0e:0c:0a:00:03)",
-           "00 0E 0C 0A 00 03"}};
+           Mac("00:0e:0c:0a:00:03")}};
 }
 
 struct PlanCase {
@@ -58,7 +66,7 @@ TEST_P(AddressPlanTest, NumbersTheDevicesOrRefusesWithTheReason) {
   ASSERT_EQ(plan.rows.size(), c.addresses.size());
   for (std::size_t i = 0; i < plan.rows.size(); ++i) {
     EXPECT_EQ(plan.rows[i].address.Text(), c.addresses[i]) << i;
-    EXPECT_EQ(plan.rows[i].device.mac, Devices(c.devices)[i].mac) << i;  // in table order
+    EXPECT_EQ(plan.rows[i].device.Mac(), Devices(c.devices)[i].Mac()) << i;  // in table order
     if (!c.terminalIds.empty()) {
       EXPECT_EQ(plan.rows[i].terminalId, c.terminalIds[i]) << i;
     }
@@ -129,9 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
 // typed ones are sent to every device.
 TEST(AddressPlanSettingsTest, EmptyFieldsKeepEachDevicesOwnValuesAndTypedOnesGoToAll) {
   auto devices = Devices(2);
-  devices[1].softwareIp = "10.0.0.6";
-  devices[1].softwarePort = 6000;
-  devices[1].terminalId = 9;
+  devices[1].record.softwareIp = "10.0.0.6";
+  devices[1].record.softwarePort = 6000;
+  devices[1].record.terminalId = 9;
   AddressPlan kept = MakePlan(devices, kSite, {});
   ASSERT_TRUE(kept.CanApply()) << kept.refusal.toStdString();
   EXPECT_EQ(kept.rows[1].softwareIp, "10.0.0.6");

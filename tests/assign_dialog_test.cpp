@@ -11,10 +11,10 @@
 
 #include "app/AssignDialog.h"
 #include "protocol/Messages.h"
-#include "protocol/TextForms.h"
 #include "table/DeviceTable.h"
 #include "tests/Bytes.h"
 #include "tests/Fakes.h"
+#include "tests/Listing.h"
 #include "tests/Records.h"
 
 namespace dorix {
@@ -28,10 +28,8 @@ class AssignDialogTest : public testing::Test, protected test::FakeForm {
     // Two new devices; the second's model name is a formula, as anything on the network may send.
     records = {test::Device(1, {192, 168, 0, 66}), test::Device(2, {192, 168, 0, 66})};
     records[1].modelName = "=HYPERLINK(\"http://x\")";
-    for (const DeviceRecord& r : records) {
-      devices.push_back({QString::fromStdString(MacText(r.mac)), QString::fromStdString(r.modelName),
-                         *Ipv4Address::Read("192.168.0.66"), "10.0.0.200", 5051, 1, std::nullopt, {}});
-    }
+    for (DeviceRecord& r : records) r.terminalId = 1;
+    for (const DeviceRecord& r : records) devices.push_back(test::AsDevice(r));
     // Every request is answered with the devices' settings from before the change.
     endpoint.onSend = [this](const std::string&) {
       for (const DeviceRecord& r : records) store.HandleDatagram(test::Store({r}));
@@ -51,7 +49,7 @@ class AssignDialogTest : public testing::Test, protected test::FakeForm {
   }
 
   std::vector<DeviceRecord> records;
-  std::vector<PlanDevice> devices;
+  DeviceList devices;
 };
 
 TEST_F(AssignDialogTest, PlanFollowsTheFieldsAndARefusalLeavesApplyDisabled) {
@@ -76,7 +74,8 @@ TEST_F(AssignDialogTest, ReportHoldsThePlanWithResultsMadeSafeForSpreadsheets) {
   auto d = Open();
   EXPECT_FALSE(Get<QPushButton>(*d, "ExportReport")->isEnabled());
   Get<QPushButton>(*d, "Apply")->click();
-  ASSERT_EQ(d->Results(), (std::vector<QString>{"Not applied", "Not applied"}));
+  ASSERT_EQ(d->Results().size(), 2u);
+  for (const Verdict& v : d->Results()) EXPECT_EQ(v.kind, Verdict::Kind::NotApplied);
   QTemporaryDir dir;
   dialogs.savePath = dir.filePath("report.csv");
   ASSERT_TRUE(Get<QPushButton>(*d, "ExportReport")->isEnabled());

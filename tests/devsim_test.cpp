@@ -23,9 +23,9 @@ Bytes Search() {
   return Bytes(r.begin(), r.end());
 }
 
-AlterSettings Change(const wire::Mac& mac) {
+AlterSettings Change(const MacAddress& mac) {
   AlterSettings s;
-  std::copy(mac.begin(), mac.end(), s.mac.begin());
+  s.mac = mac;
   s.address = {10, 1, 1, 50};
   s.mask = {255, 255, 0, 0};
   s.gateway = {10, 1, 1, 1};
@@ -38,11 +38,11 @@ AlterSettings Change(const wire::Mac& mac) {
 TEST(DevsimTest, ParsesEveryKey) {
   const auto d = Parse("mac=00:0E:0C:0A:FF:01,model=DORIX-100,ip=10.0.0.5,mask=255.255.0.0,gw=10.0.0.1,"
                        "web=8080,sport=6000,sip=10.0.0.200,tid=7,refuse");
-  EXPECT_EQ(d.record.mac, (wire::Mac{0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01}));
+  EXPECT_EQ(d.record.mac, (MacAddress{0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01}));
   EXPECT_EQ(d.record.modelName, "DORIX-100");
-  EXPECT_EQ(d.record.address, (wire::Ipv4{10, 0, 0, 5}));
-  EXPECT_EQ(d.record.mask, (wire::Ipv4{255, 255, 0, 0}));
-  EXPECT_EQ(d.record.gateway, (wire::Ipv4{10, 0, 0, 1}));
+  EXPECT_EQ(d.record.address, (Ipv4Address{10, 0, 0, 5}));
+  EXPECT_EQ(d.record.mask, (Ipv4Address{255, 255, 0, 0}));
+  EXPECT_EQ(d.record.gateway, (Ipv4Address{10, 0, 0, 1}));
   EXPECT_EQ(d.record.webPort, 8080);
   EXPECT_EQ(d.record.softwarePort, 6000);
   EXPECT_EQ(d.record.softwareIp, "10.0.0.200");
@@ -66,8 +66,8 @@ TEST(DevsimTest, AnswersASearchWithOneRecordPerDevice) {
   const auto out = e.Handle(Search());
   ASSERT_EQ(out.size(), 3u);
   const auto third = ReadDeviceRecord(std::span<const std::uint8_t>(out[2].bytes).first<512>());
-  EXPECT_EQ(third.address, (wire::Ipv4{10, 0, 0, 12}));
-  EXPECT_EQ(third.mac, (wire::Mac{0x02, 0, 0, 0, 0, 3}));
+  EXPECT_EQ(third.address, (Ipv4Address{10, 0, 0, 12}));
+  EXPECT_EQ(third.mac, (MacAddress{0x02, 0, 0, 0, 0, 3}));
 }
 
 TEST(DevsimTest, PairsRecordsIntoTwoRecordDatagrams) {
@@ -86,9 +86,9 @@ TEST(DevsimTest, FullChangeAppliesEverySetting) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(Classify(out[0].bytes), DatagramKind::Accepted);
   const DeviceRecord& r = e.Devices()[0].record;
-  EXPECT_EQ(r.address, (wire::Ipv4{10, 1, 1, 50}));
-  EXPECT_EQ(r.mask, (wire::Ipv4{255, 255, 0, 0}));
-  EXPECT_EQ(r.gateway, (wire::Ipv4{10, 1, 1, 1}));
+  EXPECT_EQ(r.address, (Ipv4Address{10, 1, 1, 50}));
+  EXPECT_EQ(r.mask, (Ipv4Address{255, 255, 0, 0}));
+  EXPECT_EQ(r.gateway, (Ipv4Address{10, 1, 1, 1}));
   EXPECT_EQ(r.softwarePort, 6000);
   EXPECT_EQ(r.softwareIp, "10.1.1.2");
   EXPECT_EQ(r.terminalId, 42);
@@ -98,8 +98,8 @@ TEST(DevsimTest, ShortChangeAppliesAddressAndMaskOnly) {
   Emulator e({Parse("mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,gw=10.0.0.1,sport=5051,tid=3")});
   e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Short));
   const DeviceRecord& r = e.Devices()[0].record;
-  EXPECT_EQ(r.address, (wire::Ipv4{10, 1, 1, 50}));
-  EXPECT_EQ(r.gateway, (wire::Ipv4{10, 0, 0, 1}));
+  EXPECT_EQ(r.address, (Ipv4Address{10, 1, 1, 50}));
+  EXPECT_EQ(r.gateway, (Ipv4Address{10, 0, 0, 1}));
   EXPECT_EQ(r.softwarePort, 5051);
   EXPECT_EQ(r.terminalId, 3);
 }
@@ -109,7 +109,7 @@ TEST(DevsimTest, RefusingDeviceAnswersWithARefusalAndKeepsItsSettings) {
   const auto out = e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Full));
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(Classify(out[0].bytes), DatagramKind::Refused);
-  EXPECT_EQ(e.Devices()[0].record.address, (wire::Ipv4{10, 0, 0, 5}));
+  EXPECT_EQ(e.Devices()[0].record.address, (Ipv4Address{10, 0, 0, 5}));
 }
 
 // What the field's devices do with a change: one table of device, answer and what it holds.
@@ -117,7 +117,7 @@ struct ChangeCase {
   const char* name;
   const char* device;
   DatagramKind answer;
-  wire::Ipv4 holds;  // the address it answers a search with afterwards
+  Ipv4Address holds;  // the address it answers a search with afterwards
 };
 DORIX_PRINTS_NAME(ChangeCase)
 
@@ -156,7 +156,7 @@ TEST(DevsimTest, RestartingDeviceIsSilentForItsRestartTimeThenAnswersWithItsNewS
   now += 1;
   const auto found = e.Handle(Search());
   ASSERT_EQ(found.size(), 2u);
-  EXPECT_EQ(ReadDeviceRecord(std::span(found[0].bytes).first<wire::record::kSize>()).address, (wire::Ipv4{10, 1, 1, 50}));
+  EXPECT_EQ(ReadDeviceRecord(std::span(found[0].bytes).first<wire::record::kSize>()).address, (Ipv4Address{10, 1, 1, 50}));
 }
 
 TEST(DevsimTest, ChangeForAnotherDeviceGetsNoAnswer) {
@@ -170,13 +170,13 @@ TEST(DevsimTest, BroadcastingDeviceAnswersByBroadcastFromItsOwnAddress) {
   const auto out = e.Handle(Search());
   ASSERT_EQ(out.size(), 2u);
   EXPECT_TRUE(out[0].broadcast);
-  EXPECT_EQ(out[0].from, (wire::Ipv4{192, 168, 0, 66}));
+  EXPECT_EQ(out[0].from, (Ipv4Address{192, 168, 0, 66}));
   EXPECT_EQ(out[0].bytes.size(), 512u);
   EXPECT_FALSE(out[1].broadcast);
   const auto change = e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Full));
   ASSERT_EQ(change.size(), 1u);
   EXPECT_TRUE(change[0].broadcast);
-  EXPECT_EQ(change[0].from, (wire::Ipv4{192, 168, 0, 66}));  // its address before the change
+  EXPECT_EQ(change[0].from, (Ipv4Address{192, 168, 0, 66}));  // its address before the change
 }
 
 TEST(DevsimTest, RepeatingDeviceSendsItsRecordThatManyTimes) {
@@ -190,7 +190,7 @@ TEST(DevsimTest, RepeatingDeviceSendsItsRecordThatManyTimes) {
 TEST(DevsimTest, SilentDeviceAppliesTheChangeWithoutAnswering) {
   Emulator e({Parse("mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,silent")});
   EXPECT_TRUE(e.Handle(AlterRequest(Change(e.Devices()[0].record.mac), AlterForm::Full)).empty());
-  EXPECT_EQ(e.Devices()[0].record.address, (wire::Ipv4{10, 1, 1, 50}));
+  EXPECT_EQ(e.Devices()[0].record.address, (Ipv4Address{10, 1, 1, 50}));
   EXPECT_EQ(e.Handle(Search()).size(), 1u);  // it still answers a search
 }
 
@@ -253,7 +253,7 @@ TEST(OptionsTest, GeneratedDevicesFollowTheirOptions) {
   ASSERT_TRUE(parsed.options);
   ASSERT_EQ(parsed.options->devices.size(), 2u);
   EXPECT_EQ(Ipv4Address(parsed.options->devices[1].record.address).Text(), "10.0.0.255");
-  EXPECT_EQ(parsed.options->devices[1].record.mac, (wire::Mac{0x0A, 0x0B, 0x0C, 0, 0, 2}));
+  EXPECT_EQ(parsed.options->devices[1].record.mac, (MacAddress{0x0A, 0x0B, 0x0C, 0, 0, 2}));
 }
 
 // A lossy network: a device misses a request or its answer is lost, each with the given

@@ -20,13 +20,15 @@
 #include "tests/TestSocket.h"
 
 namespace dorix {
+
+using namespace dorix::literals;
 namespace {
 
 using namespace std::chrono_literals;
 using test::TestSocket;
 using test::WaitFor;
 
-constexpr std::uint32_t kLoopback = 0x7F000001;  // 127.0.0.1
+constexpr Ipv4Address kLoopback(127, 0, 0, 1);
 
 // The process's threads; -1 where the test cannot count them (Windows).
 int ThreadCount() {
@@ -71,7 +73,7 @@ TEST_F(EndpointTest, KeepsItsPortAcrossCloseAndOpen) {
   server.Open();
   const std::uint16_t first = Port();
   ASSERT_NE(first, 0);
-  EXPECT_EQ(server.Places().front().ip, "0.0.0.0");
+  EXPECT_EQ(server.Places().front().ip, "0.0.0.0"_ip);
   server.Close();
   EXPECT_EQ(Port(), first);  // closing keeps what was bound
   server.Open();
@@ -81,7 +83,7 @@ TEST_F(EndpointTest, KeepsItsPortAcrossCloseAndOpen) {
 TEST_F(EndpointTest, SecondOpenBindsTheAddressStoredAfterTheFirst) {
   server.Open();
   const std::uint16_t port = Port();
-  server.SetBindingIP("127.0.0.2");
+  server.SetBindingIP("127.0.0.2"_ip);
   TestSocket peer;
   server.Send(kLoopback, peer.Port(), std::vector<std::uint8_t>{1});
   const auto stillWildcard = peer.Receive();
@@ -90,7 +92,7 @@ TEST_F(EndpointTest, SecondOpenBindsTheAddressStoredAfterTheFirst) {
   server.Close();
 
   server.Open();
-  EXPECT_EQ(server.Places().front().ip, "127.0.0.2");
+  EXPECT_EQ(server.Places().front().ip, "127.0.0.2"_ip);
   server.Send(kLoopback, peer.Port(), std::vector<std::uint8_t>{2});
   const auto got = peer.Receive();
   ASSERT_TRUE(got);
@@ -108,12 +110,12 @@ TEST_F(EndpointTest, OpeningAnOpenEndpointDoesNothing) {
   server.Open();
   const std::uint16_t port = Port();
   const int threads = ThreadCount();
-  server.SetBindingIP("127.0.0.2");
+  server.SetBindingIP("127.0.0.2"_ip);
   server.Open();
   EXPECT_TRUE(server.IsOpen());
   EXPECT_EQ(ThreadCount(), threads);
   EXPECT_EQ(Port(), port);
-  EXPECT_EQ(server.Places().front().ip, "127.0.0.2");  // stored, not bound
+  EXPECT_EQ(server.Places().front().ip, "127.0.0.2"_ip);  // stored, not bound
   TestSocket peer;
   peer.SendTo("127.0.0.1", port, {7});
   ASSERT_TRUE(WaitFor([&] { return recorder.calls == 1; }));
@@ -146,7 +148,7 @@ TEST_F(EndpointTest, SeveralPlacesOpenTogetherOnTheKeptPortEachSendingFromItsOwn
   server.Open();
   const std::uint16_t port = Port();
   server.Close();
-  server.SetPlaces({{"127.0.0.2", 0}, {"127.0.0.3", 0}});
+  server.SetPlaces({{"127.0.0.2"_ip, 0}, {"127.0.0.3"_ip, 0}});
   server.Open();
   EXPECT_EQ(Port(), port);
   EXPECT_EQ(server.PlaceError(0), "");
@@ -177,7 +179,7 @@ TEST_F(EndpointTest, SeveralPlacesOpenTogetherOnTheKeptPortEachSendingFromItsOwn
 // fails with the first place's error.
 TEST_F(EndpointTest, PlaceThatCannotBeHadFailsAloneAndTheOthersOpen) {
   if (test::UnderWine()) GTEST_SKIP() << "Wine binds an address the machine does not have (see below)";
-  server.SetPlaces({{"10.254.253.252", 0}, {"127.0.0.2", 0}});
+  server.SetPlaces({{"10.254.253.252"_ip, 0}, {"127.0.0.2"_ip, 0}});
   server.Open();
   EXPECT_TRUE(server.IsOpen());
   EXPECT_NE(server.PlaceError(0), "");
@@ -187,13 +189,13 @@ TEST_F(EndpointTest, PlaceThatCannotBeHadFailsAloneAndTheOthersOpen) {
   server.SendFrom(1, kLoopback, peer.Port(), std::vector<std::uint8_t>{2});
   ASSERT_TRUE(peer.Receive());
   server.Close();
-  server.SetPlaces({{"10.254.253.252", 0}, {"10.254.253.251", 0}});
+  server.SetPlaces({{"10.254.253.252"_ip, 0}, {"10.254.253.251"_ip, 0}});
   EXPECT_THROW(server.Open(), SocketError);
   EXPECT_FALSE(server.IsOpen());
 }
 
 TEST_F(EndpointTest, AddressNotOnTheMachineGivesTheSocketError) {
-  server.SetBindingIP("10.254.253.252");
+  server.SetBindingIP("10.254.253.252"_ip);
   if (test::UnderWine()) {
     // Wine, unlike Windows, binds an address the machine does not have; the error comes with
     // the first send instead, as an unreachable network (10051). A pass fails all the same.
@@ -236,25 +238,12 @@ TEST_F(EndpointTest, HandsEachDatagramWholeWithItsSender) {
   EXPECT_TRUE(recorder.datagrams[0].empty());  // an empty datagram is handed over too
   EXPECT_EQ(recorder.datagrams[1], (std::vector<std::uint8_t>{1, 2, 3}));
   EXPECT_EQ(recorder.datagrams[2], big);
-  EXPECT_EQ(recorder.peers[1].ip, "127.0.0.1");
+  EXPECT_EQ(recorder.peers[1].ip, kLoopback);
   EXPECT_EQ(recorder.peers[1].port, peer.Port());
 }
 
-TEST_F(EndpointTest, BindingAddressMustBeADottedQuadAndIsNeverLookedUp) {
-  for (const char* text : {"localhost", "127.0.0.0100x", "127.1"}) {
-    server.SetBindingIP(text);
-    try {
-      server.Open();
-      FAIL() << "opened on " << text;
-    } catch (const EndpointError& e) {
-      EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not an IPv4 address");
-    }
-    EXPECT_FALSE(server.IsOpen());
-  }
-}
-
 TEST_F(EndpointTest, TellsTheLocalAddressAndInterfaceEachDatagramCameInOn) {
-  server.SetBindingIP("127.0.0.2");
+  server.SetBindingIP("127.0.0.2"_ip);
   server.Open();
   TestSocket peer;
 #ifdef _WIN32
@@ -262,7 +251,7 @@ TEST_F(EndpointTest, TellsTheLocalAddressAndInterfaceEachDatagramCameInOn) {
   peer.SendTo("127.0.0.2", Port(), {1});
   ASSERT_TRUE(WaitFor([&] { return recorder.calls == 1; }));
   std::lock_guard lock(recorder.m);
-  EXPECT_EQ(recorder.peers[0].local.ip, 0x7F000002u);
+  EXPECT_EQ(recorder.peers[0].local.ip, "127.0.0.2"_ip);
   EXPECT_EQ(recorder.peers[0].local.ifIndex, 0u);
 #else
   // Bound to every address; the system says where each datagram came in.
@@ -405,7 +394,7 @@ TEST(WakerTest, WakeUpsNeverHideADatagramAndStrangersCannotWakeIt) {
   net::Waker waker;
   TestSocket device;
   const net::Handle s = net::OpenUdp();
-  const std::uint16_t port = net::BindForRequests(s, 0x7F000001u, 0).port;
+  const std::uint16_t port = net::BindForRequests(s, kLoopback, 0).port;
   net::SetNonBlocking(s);
   device.SendTo("127.0.0.1", port, {1, 2, 3});
   waker.Wake();

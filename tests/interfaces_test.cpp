@@ -12,6 +12,8 @@
 #include "tests/Fakes.h"
 
 namespace dorix {
+
+using namespace dorix::literals;
 namespace {
 
 using test::Adapter;
@@ -23,28 +25,28 @@ Ipv4Address Ip(const char* text) { return *Ipv4Address::Read(text); }
 // --- the report and the sweep base, from the inventory alone ------------------------------
 
 TEST(InterfaceReportTest, TwoAddressesOnOneAdapterShareItsGateway) {
-  const auto r = BuildInterfaceReport({Adapter("A", {{"10.0.0.5", "255.0.0.0"}, {"10.1.0.5", "255.255.0.0"}},
-                                               "10.0.0.1")});
+  const auto r = BuildInterfaceReport({Adapter("A", {{"10.0.0.5"_ip, "255.0.0.0"_ip}, {"10.1.0.5"_ip, "255.255.0.0"_ip}},
+                                               "10.0.0.1"_ip)});
   EXPECT_EQ(r.lines, (QStringList{"A", kStars,
                                   "", "  Active Route : ", "\tIP Address : 10.0.0.5", "\tSubnet Mask : 255.0.0.0",
                                   "\tGateway : 10.0.0.1", "", kStars,
                                   "", "  Active Route : ", "\tIP Address : 10.1.0.5", "\tSubnet Mask : 255.255.0.0",
                                   "\tGateway : 10.0.0.1", "", kStars,
                                   ""}));
-  EXPECT_EQ(SearchedAddresses(r), (std::vector<QString>{"10.0.0.5", "10.1.0.5"}));
+  EXPECT_EQ(SearchedAddresses(r), (std::vector<Ipv4Address>{"10.0.0.5"_ip, "10.1.0.5"_ip}));
 }
 
 TEST(InterfaceReportTest, EachAdapterShowsItsOwnGateway) {
-  const auto r = BuildInterfaceReport({Adapter("A", {{"10.0.0.5", "255.0.0.0"}}, "10.0.0.1"),
-                                       Adapter("B", {{"172.16.0.5", "255.255.0.0"}}, "172.16.0.1")});
+  const auto r = BuildInterfaceReport({Adapter("A", {{"10.0.0.5"_ip, "255.0.0.0"_ip}}, "10.0.0.1"_ip),
+                                       Adapter("B", {{"172.16.0.5"_ip, "255.255.0.0"_ip}}, "172.16.0.1"_ip)});
   EXPECT_EQ(r.lines[6], "\tGateway : 10.0.0.1");
   EXPECT_EQ(r.lines[10], "B");
   EXPECT_EQ(r.lines[16], "\tGateway : 172.16.0.1");
 }
 
 TEST(InterfaceReportTest, AdapterWithoutAddressIsListedAfterTheOthersAndNeverSearched) {
-  const auto r = BuildInterfaceReport({Adapter("Wi-Fi", {{"0.0.0.0", "0.0.0.0"}}), Adapter("LAN", {{"10.1.2.3", "255.0.0.0"}})});
-  EXPECT_EQ(SearchedAddresses(r), std::vector<QString>{"10.1.2.3"});
+  const auto r = BuildInterfaceReport({Adapter("Wi-Fi", {{"0.0.0.0"_ip, "0.0.0.0"_ip}}), Adapter("LAN", {{"10.1.2.3"_ip, "255.0.0.0"_ip}})});
+  EXPECT_EQ(SearchedAddresses(r), std::vector<Ipv4Address>{"10.1.2.3"_ip});
   EXPECT_EQ(r.lines.first(), "LAN");
   EXPECT_EQ(r.lines.last(), "Wi-Fi: no IPv4 address");
   EXPECT_EQ(SweepBase(SearchedAddresses(r)), "10.1.2.0");
@@ -52,16 +54,18 @@ TEST(InterfaceReportTest, AdapterWithoutAddressIsListedAfterTheOthersAndNeverSea
 
 TEST(InterfaceReportTest, SeventeenthAddressOfAnAdapterIsLeftOut) {
   std::vector<AdapterAddress> many;
-  for (int i = 1; i <= 17; ++i) many.push_back({"10.0.0." + std::to_string(i), "255.0.0.0"});
+  for (int i = 1; i <= 17; ++i) many.push_back({Ipv4Address(10, 0, 0, static_cast<std::uint8_t>(i)), "255.0.0.0"_ip});
   const auto r = BuildInterfaceReport({Adapter("A", many)});
   EXPECT_EQ(SearchedAddresses(r).size(), 16u);
-  EXPECT_EQ(SearchedAddresses(r).back(), "10.0.0.16");
+  EXPECT_EQ(SearchedAddresses(r).back(), "10.0.0.16"_ip);
   EXPECT_EQ(r.lines.size(), 2 + 16 * 7 + 1);
 }
 
 TEST(InterfaceReportTest, EveryAdapterWithAnAddressIsTakenWhateverTheCount) {
   std::vector<NetworkAdapter> adapters;
-  for (int a = 1; a <= 20; ++a) adapters.push_back(Adapter("A" + std::to_string(a), {{"10.0.0." + std::to_string(a), "255.0.0.0"}}));
+  for (int a = 1; a <= 20; ++a) {
+    adapters.push_back(Adapter("A" + std::to_string(a), {{Ipv4Address(10, 0, 0, static_cast<std::uint8_t>(a)), "255.0.0.0"_ip}}));
+  }
   const auto r = BuildInterfaceReport(adapters);
   EXPECT_EQ(SearchedAddresses(r).size(), 20u);
   EXPECT_TRUE(r.lines.contains("A20"));
@@ -70,10 +74,10 @@ TEST(InterfaceReportTest, EveryAdapterWithAnAddressIsTakenWhateverTheCount) {
 // A computer running containers: many interfaces without an address come first.
 TEST(InterfaceReportTest, AddresslessInterfacesDoNotCrowdOutTheRealAdapter) {
   std::vector<NetworkAdapter> adapters;
-  for (int i = 0; i < 20; ++i) adapters.push_back(Adapter("veth" + std::to_string(i), {{"0.0.0.0", "0.0.0.0"}}));
-  adapters.push_back(Adapter("eth0", {{"192.168.5.10", "255.255.255.0"}}, "192.168.5.1"));
+  for (int i = 0; i < 20; ++i) adapters.push_back(Adapter("veth" + std::to_string(i), {{"0.0.0.0"_ip, "0.0.0.0"_ip}}));
+  adapters.push_back(Adapter("eth0", {{"192.168.5.10"_ip, "255.255.255.0"_ip}}, "192.168.5.1"_ip));
   const auto r = BuildInterfaceReport(adapters);
-  EXPECT_EQ(SearchedAddresses(r), std::vector<QString>{"192.168.5.10"});
+  EXPECT_EQ(SearchedAddresses(r), std::vector<Ipv4Address>{"192.168.5.10"_ip});
   EXPECT_EQ(r.lines.mid(0, 2), (QStringList{"eth0", kStars}));
   EXPECT_TRUE(r.lines.contains("\tIP Address : 192.168.5.10"));
   EXPECT_TRUE(r.lines.contains("veth19: no IPv4 address"));
@@ -85,7 +89,7 @@ struct ReachCase {
   bool up;
   bool carrier;
   std::vector<AdapterAddress> addresses;
-  std::vector<QString> searched;
+  std::vector<Ipv4Address> searched;
   QStringList notes;  // the "Not searched" lines, in order
 };
 DORIX_PRINTS_NAME(ReachCase)
@@ -97,8 +101,8 @@ TEST_P(UnreachableAddressTest, IsReportedWithItsReasonButGetsNoPass) {
   NetworkAdapter a = Adapter("eth1", c.addresses);
   a.up = c.up;
   a.carrier = c.carrier;
-  const auto r = BuildInterfaceReport({Adapter("eth0", {{"10.0.0.1", "255.0.0.0"}}), a});
-  std::vector<QString> expected = {"10.0.0.1"};
+  const auto r = BuildInterfaceReport({Adapter("eth0", {{"10.0.0.1"_ip, "255.0.0.0"_ip}}), a});
+  std::vector<Ipv4Address> expected = {"10.0.0.1"_ip};
   expected.insert(expected.end(), c.searched.begin(), c.searched.end());
   EXPECT_EQ(SearchedAddresses(r), expected);
   QStringList notes;
@@ -107,25 +111,25 @@ TEST_P(UnreachableAddressTest, IsReportedWithItsReasonButGetsNoPass) {
   }
   EXPECT_EQ(notes, c.notes);
   for (const AdapterAddress& ip : c.addresses) {
-    EXPECT_TRUE(r.lines.contains("\tIP Address : " + QString::fromStdString(ip.ip))) << ip.ip;
+    EXPECT_TRUE(r.lines.contains("\tIP Address : " + QString::fromStdString(ip.ip.Text()))) << ip.ip.Text();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Interfaces, UnreachableAddressTest,
     testing::Values(
-        ReachCase{"Down", false, false, {{"10.9.0.1", "255.255.0.0"}}, {}, {"\tNot searched: the interface is down"}},
-        ReachCase{"NoCarrier", true, false, {{"10.9.0.1", "255.255.0.0"}}, {},
+        ReachCase{"Down", false, false, {{"10.9.0.1"_ip, "255.255.0.0"_ip}}, {}, {"\tNot searched: the interface is down"}},
+        ReachCase{"NoCarrier", true, false, {{"10.9.0.1"_ip, "255.255.0.0"_ip}}, {},
                   {"\tNot searched: the interface has no link"}},
         // A device that fell back to 169.254.x.y answers only a request from that network.
         ReachCase{"LinkLocalBesideAnotherAddress", true, true,
-                  {{"169.254.7.7", "255.255.0.0"}, {"10.9.0.1", "255.255.0.0"}}, {"169.254.7.7", "10.9.0.1"}, {}},
-        ReachCase{"LinkLocalAlone", true, true, {{"169.254.7.7", "255.255.0.0"}}, {"169.254.7.7"}, {}}),
+                  {{"169.254.7.7"_ip, "255.255.0.0"_ip}, {"10.9.0.1"_ip, "255.255.0.0"_ip}}, {"169.254.7.7"_ip, "10.9.0.1"_ip}, {}},
+        ReachCase{"LinkLocalAlone", true, true, {{"169.254.7.7"_ip, "255.255.0.0"_ip}}, {"169.254.7.7"_ip}, {}}),
     test::CaseName());
 
 struct BaseCase {
   const char* name;
-  std::vector<QString> ips;
+  std::vector<Ipv4Address> ips;
   const char* base;
 };
 DORIX_PRINTS_NAME(BaseCase)
@@ -137,21 +141,18 @@ TEST_P(SweepBaseTest, ReplacesTheLastPartOfTheFirstUsableAddress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, SweepBaseTest,
-                         testing::Values(BaseCase{"Quad", {"192.168.0.66"}, "192.168.0.0"},
-                                         BaseCase{"FirstUsable", {"0.0.0.0", "10.1.2.3", "172.16.0.1"}, "10.1.2.0"},
-                                         BaseCase{"TwoDots", {"10.1.2"}, "10.1.0"},
-                                         BaseCase{"OneDot", {"10.1"}, "10.0"},
-                                         BaseCase{"NoDot", {"localhost"}, "0"},
-                                         BaseCase{"AllUnusable", {"0.0.0.0", "0.0.0.0"}, ""},
+                         testing::Values(BaseCase{"Quad", {"192.168.0.66"_ip}, "192.168.0.0"},
+                                         BaseCase{"FirstUsable", {"0.0.0.0"_ip, "10.1.2.3"_ip, "172.16.0.1"_ip}, "10.1.2.0"},
+                                         BaseCase{"AllUnusable", {"0.0.0.0"_ip, "0.0.0.0"_ip}, ""},
                                          BaseCase{"Empty", {}, ""}),
                          test::CaseName());
 
 // A VPN tunnel has no broadcast: its address is searched only for a specific host.
 TEST(InterfaceReportTest, PointToPointLinkIsSaidOnceAndGetsNoBroadcast) {
-  NetworkAdapter tunnel = Adapter("wg0", {{"10.200.0.2", "255.255.255.255"}});
+  NetworkAdapter tunnel = Adapter("wg0", {{"10.200.0.2"_ip, "255.255.255.255"_ip}});
   tunnel.broadcast = false;
-  const auto r = BuildInterfaceReport({Adapter("eth0", {{"10.0.0.1", "255.0.0.0"}}), tunnel});
-  EXPECT_EQ(SearchedAddresses(r), (std::vector<QString>{"10.0.0.1", "10.200.0.2"}));
+  const auto r = BuildInterfaceReport({Adapter("eth0", {{"10.0.0.1"_ip, "255.0.0.0"_ip}}), tunnel});
+  EXPECT_EQ(SearchedAddresses(r), (std::vector<Ipv4Address>{"10.0.0.1"_ip, "10.200.0.2"_ip}));
   EXPECT_EQ(r.lines.count("\tNot searched by broadcast: point-to-point link"), 1);
   EXPECT_FALSE(SearchedPlaces(r)[1].broadcast);
   EXPECT_TRUE(SearchedPlaces(r)[0].broadcast);
@@ -273,12 +274,12 @@ TEST(HeardOnTest, PicksTheInterfacesAddressWhoseNetworkHoldsTheDevice) {
                       LocalAddress{"eth0", 2, Ip("192.168.0.10"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}},
                       LocalAddress{"eth1", 3, Ip("10.77.2.1"), Ip("255.255.255.0"), Ip("0.0.0.0"), {}}};
   // Linux: the interface it came in on, and there the address in the device's network.
-  EXPECT_EQ(HeardOn({Ip("10.77.1.1").Number(), 2}, Ip("192.168.0.66"), report)->ip, Ip("192.168.0.10"));
-  EXPECT_EQ(HeardOn({Ip("10.77.1.1").Number(), 2}, Ip("172.16.0.9"), report)->ip, Ip("10.77.1.1"));
-  EXPECT_EQ(HeardOn({Ip("10.77.2.1").Number(), 3}, Ip("10.77.2.9"), report)->InterfaceText(), "eth1 (10.77.2.1/24)");
+  EXPECT_EQ(HeardOn({Ip("10.77.1.1"), 2}, Ip("192.168.0.66"), report)->ip, Ip("192.168.0.10"));
+  EXPECT_EQ(HeardOn({Ip("10.77.1.1"), 2}, Ip("172.16.0.9"), report)->ip, Ip("10.77.1.1"));
+  EXPECT_EQ(HeardOn({Ip("10.77.2.1"), 3}, Ip("10.77.2.9"), report)->InterfaceText(), "eth1 (10.77.2.1/24)");
   // Windows: only the bound address is known.
-  EXPECT_EQ(HeardOn({Ip("10.77.2.1").Number(), 0}, Ip("10.77.2.9"), report)->adapter, "eth1");
-  EXPECT_FALSE(HeardOn({Ip("10.9.9.9").Number(), 0}, Ip("10.9.9.8"), report).has_value());
+  EXPECT_EQ(HeardOn({Ip("10.77.2.1"), 0}, Ip("10.77.2.9"), report)->adapter, "eth1");
+  EXPECT_FALSE(HeardOn({Ip("10.9.9.9"), 0}, Ip("10.9.9.8"), report).has_value());
 }
 
 }  // namespace

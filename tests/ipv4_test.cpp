@@ -12,18 +12,58 @@ namespace {
 
 Ipv4Address Ip(const char* text) { return *Ipv4Address::Read(text); }
 
-TEST(DottedQuadTest, TakesFourDecimalPartsUpTo255AndNothingElse) {
-  const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
-      {"192.168.0.66", 0xC0A80042u},     {"010.001.0.9", 0x0A010009u},  {"0001.1.1.1", 0x01010101u},
-      {"10.77.1.0100", 0x0A4D0164u},     {"0.0.0.0", 0u},               {"255.255.255.255", 0xFFFFFFFFu},
-      {"256.1.1.1", std::nullopt},       {"1.2.3", std::nullopt},       {"1.2.3.4.", std::nullopt},
-      {"1..2.3", std::nullopt},          {" 1.2.3.4", std::nullopt},    {"host.example", std::nullopt},
-      {"0x7f.0.0.1", std::nullopt},      {"1.2.3.-4", std::nullopt},    {"99999999999.1.1.1", std::nullopt},
-      {"", std::nullopt}};
-  for (const auto& [text, expected] : cases) {
-    const auto read = Ipv4Address::Read(text);
-    EXPECT_EQ(read ? std::optional(read->Number()) : std::nullopt, expected) << text;
-  }
+// The one table of address texts: every reader of a typed, reported or stored address is this
+// reader (the window's fields add only that a character beyond ASCII is no digit).
+struct ReadCase {
+  const char* name;
+  const char* text;
+  const char* reads;  // the address it names, "" when refused
+};
+DORIX_PRINTS_NAME(ReadCase)
+
+class DottedQuadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(DottedQuadTest, TakesFourDecimalPartsUpTo255AndNothingElse) {
+  const ReadCase& c = GetParam();
+  const auto ip = Ipv4Address::Read(c.text);
+  EXPECT_EQ(ip ? ip->Text() : "", c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, DottedQuadTest,
+    testing::Values(ReadCase{"Host", "192.168.0.66", "192.168.0.66"},
+                    ReadCase{"SweepBase", "192.168.0.0", "192.168.0.0"},
+                    ReadCase{"Unspecified", "0.0.0.0", "0.0.0.0"},
+                    ReadCase{"LimitedBroadcast", "255.255.255.255", "255.255.255.255"},
+                    ReadCase{"LeadingZeros", "010.001.0.1", "10.1.0.1"},
+                    // A resolver reads these as octal: 10.77.1.64, or no address at all.
+                    ReadCase{"FourDigitPartIsDecimal", "10.77.1.0100", "10.77.1.100"},
+                    ReadCase{"FourDigitPartWithAnEight", "10.77.1.0008", "10.77.1.8"},
+                    ReadCase{"ManyLeadingZeros", "0000010.77.1.1", "10.77.1.1"},
+                    ReadCase{"ThreeParts", "1.2.3", ""},
+                    ReadCase{"TwoParts", "127.1", ""},
+                    ReadCase{"TrailingDot", "1.2.3.", ""},
+                    ReadCase{"LastPartTooLarge", "1.2.3.256", ""},
+                    ReadCase{"FirstPartTooLarge", "256.1.1.1", ""},
+                    ReadCase{"NoWrapAround", "99999999999.1.1.1", ""},
+                    ReadCase{"NegativePart", "1.-2.3.4", ""},
+                    ReadCase{"PlusSign", "+1.2.3.4", ""},
+                    ReadCase{"Empty", "", ""},
+                    ReadCase{"NoDot", "19216801", ""},
+                    ReadCase{"EmptyPart", "1..2.3", ""},
+                    ReadCase{"FiveParts", "1.2.3.4.5", ""},
+                    ReadCase{"PastedLetters", "10.0.a.1", ""},
+                    ReadCase{"HostName", "localhost", ""},
+                    ReadCase{"DomainName", "host.example", ""},
+                    ReadCase{"HexPart", "0x0A.0.0.1", ""},
+                    ReadCase{"LeadingBlank", " 10.0.0.1", ""},
+                    ReadCase{"InnerBlank", "10.0. 0.1", ""},
+                    ReadCase{"TrailingBlank", "10.0.0.1 ", ""},
+                    ReadCase{"ArabicIndicDigit", "10.0.0.\u0663", ""}),
+    test::CaseName());
+
+TEST(DottedQuadTest, NumberIsTheOctetsFirstToLast) {
+  EXPECT_EQ(Ipv4Address::Read("10.77.1.0100")->Number(), 0x0A4D0164u);
   EXPECT_EQ(Ipv4Address(0x0A4D0164u).Text(), "10.77.1.100");
 }
 

@@ -7,7 +7,7 @@
 #include "platform/ThreadedUdpEndpoint.h"
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
-#include "protocol/TextForms.h"
+#include "protocol/MacAddress.h"
 #include "tests/Bytes.h"
 #include "tests/LabFixture.h"
 #include "tools/devsim/Emulator.h"
@@ -30,7 +30,7 @@ class LabEndpointTest : public test::LabTest {
   // One pass: the address is stored first, then the endpoint opens, broadcasts, and closes once
   // the expected number of records is in (or the time is up).
   void BroadcastFrom(const std::string& local, std::uint32_t expectBytes) {
-    server.SetBindingIP(local);
+    server.SetBindingIP(*Ipv4Address::Read(local));
     server.Open();
     server.Broadcast(SearchRequest(), wire::kDiscoveryPort);
     WaitFor([&] { return store.ReplyBytes() >= expectBytes; });
@@ -41,7 +41,7 @@ class LabEndpointTest : public test::LabTest {
     std::vector<std::string> macs;
     store.ReadRecords([&](std::span<const std::uint8_t> r) {
       for (std::size_t i = 0; i + 512 <= r.size(); i += 512) {
-        macs.push_back(MacText(ReadDeviceRecord(r.subspan(i).first<512>()).mac));
+        macs.push_back(ReadDeviceRecord(r.subspan(i).first<512>()).mac.Text());
       }
     });
     return macs;

@@ -32,7 +32,7 @@
 #include "table/DeviceTable.h"
 #include "table/view/StringGridView.h"
 #include "protocol/Messages.h"
-#include "protocol/TextForms.h"
+#include "protocol/MacAddress.h"
 #include "tests/Bytes.h"
 #include "tests/LabWindow.h"
 #include "platform/AdapterQuery.h"
@@ -40,6 +40,8 @@
 #include "tools/devsim/Emulator.h"
 
 namespace dorix {
+
+using namespace dorix::literals;
 namespace {
 
 using lab::NetLab;
@@ -407,7 +409,7 @@ TEST_F(FieldLabTest, InterfaceWithoutLinkIsReportedButNotSearched) {
   EXPECT_EQ(w->sleeps, (std::vector<int>{150, 150, 200}));  // one wait for every address
   // The two addresses with a link were searched, not the third.
   std::vector<std::string> searched;
-  for (const SendPlace& p : h->endpoint->real.Places()) searched.push_back(p.ip);
+  for (const SendPlace& p : h->endpoint->real.Places()) searched.push_back(p.ip.Text());
   EXPECT_EQ(searched, (std::vector<std::string>{"10.77.1.1", "10.77.2.1"}));
   EXPECT_EQ(Received(b.log).size(), kSends);
   const QStringList memo = h->Get<QPlainTextEdit>("Memo")->toPlainText().split('\n');
@@ -618,11 +620,11 @@ class OfficeLabTest : public test::LabWindowTest {
     // 10.77.1.2 (the device namespace) is a host the computer talks to: its ARP answer puts it
     // in the computer's neighbour table.
     const net::Handle s = net::OpenUdp();
-    net::SendTo(s, {}, {Ipv4Address(10, 77, 1, 2).Number(), 9}, std::vector<std::uint8_t>{0});
+    net::SendTo(s, {}, {Ipv4Address(10, 77, 1, 2), 9}, std::vector<std::uint8_t>{0});
     net::Close(s);
     ASSERT_TRUE(test::WaitFor([] {
       for (const Neighbour& n : SystemAdapterQuery()->Neighbours()) {
-        if (n.ip == "10.77.1.2") return true;
+        if (n.ip == Ipv4Address(10, 77, 1, 2)) return true;
       }
       return false;
     }));
@@ -771,7 +773,7 @@ TEST_F(FieldLabTest, PlanForTwentyNewDevicesSkipsTakenAddressesAndEachResultIsOn
     if (!change) continue;
     ++heard;
     ASSERT_TRUE(change->full);
-    changes[QString::fromStdString(MacText(change->mac))].insert(Ipv4Address(change->address).Text() + " " +
+    changes[QString::fromStdString(change->mac.Text())].insert(Ipv4Address(change->address).Text() + " " +
                                                                   std::to_string(change->full->terminalId));
   }
   EXPECT_EQ(heard, 2 * 20);

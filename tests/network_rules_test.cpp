@@ -6,16 +6,18 @@
 #include <malloc.h>
 #endif
 
-#include "commissioning/DeviceNotes.h"
+#include "devices/DeviceList.h"
 #include "commissioning/FreeAddress.h"
-#include "commissioning/NetworkRules.h"
+#include "devices/NetworkRules.h"
 #include "search/ReplyStore.h"
 #include "table/DeviceTable.h"
 #include "table/ModelGrid.h"
+#include "tests/Listing.h"
 #include "tests/Records.h"
 #include "tests/Bytes.h"
 
 namespace dorix {
+
 namespace {
 
 Ipv4Address Ip(const char* text) { return *Ipv4Address::Read(text); }
@@ -134,18 +136,18 @@ InterfaceReport TwoNetworks() {
   return report;
 }
 
-// Lists what the store kept and notes it, as a search run does.
+// Reads what the store kept into devices and shows them, as a search run does.
 struct NotedTable {
   StringGridModel model{col::kCount, 2};
   ModelGrid grid{model};
-  std::map<QString, LocalAddress> heard;
+  DeviceList devices;
 
   explicit NotedTable(const ReplyStore& store, const InterfaceReport& report = TwoNetworks()) {
     WriteHeadings(grid);
     store.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
-      AppendDeviceRows(grid, records);
-      heard = NoteDevices(grid, records, origins, report);
+      devices = ReadDevices(records, origins, {}, report);
     });
+    ShowDevices(grid, devices);
   }
   QStringList Problems(int row) const {
     QStringList lines = grid.Note(col::kAddress, row).split('\n');
@@ -158,12 +160,12 @@ class DeviceNotesTest : public testing::TestWithParam<NoteCase> {};
 
 TEST_P(DeviceNotesTest, MarksOnlyWhatIsWrongAndSaysWhereItAnswered) {
   const NoteCase& c = GetParam();
-  DeviceRecord r = test::Device(1, Ip(c.address).Octets());
-  r.mask = Ip(c.mask).Octets();
-  r.gateway = Ip(c.gateway).Octets();
+  DeviceRecord r = test::Device(1, Ip(c.address));
+  r.mask = Ip(c.mask);
+  r.gateway = Ip(c.gateway);
   ReplyStore store;
   for (const Heard& h : c.answers) {
-    store.HandleDatagram(test::Store({r}), {Ip(h.on).Number(), h.ifIndex}, {Ip(h.sender), h.unicast});
+    store.HandleDatagram(test::Store({r}), {Ip(h.on), h.ifIndex}, {Ip(h.sender), h.unicast});
   }
   const NotedTable table(store);
   const QStringList problems = table.Problems(1);
@@ -212,11 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DeviceNotesTest, TheFreeAddressComesFromTheInterfaceWhoseNetworkHoldsTheDevice) {
   DeviceRecord r = test::Device(1, {10, 77, 2, 9});
   ReplyStore store;
-  store.HandleDatagram(test::Store({r}), {Ip("10.77.1.1").Number(), 2});
-  store.HandleDatagram(test::Store({r}), {Ip("10.77.2.1").Number(), 3});
+  store.HandleDatagram(test::Store({r}), {Ip("10.77.1.1"), 2});
+  store.HandleDatagram(test::Store({r}), {Ip("10.77.2.1"), 3});
   const NotedTable table(store);
-  ASSERT_EQ(table.heard.size(), 1u);
-  EXPECT_EQ(table.heard.begin()->second.adapter, "eth1");
+  ASSERT_EQ(table.devices.size(), 1u);
+  ASSERT_TRUE(table.devices[0].heardOn);
+  EXPECT_EQ(table.devices[0].heardOn->adapter, "eth1");
 }
 
 TEST(DeviceNotesTest, AMacHeardFromThreeAddressesNamesBothOthers) {
@@ -235,19 +238,21 @@ TEST(DeviceNotesTest, TwoThousandRowsSharingAnAddressGetNotesOfOneLine) {
   const auto noted = [](bool shared) {
     ReplyStore store;
     for (int i = 0; i < 2000; ++i) {
-      DeviceRecord r = test::Device(0, shared ? Ipv4Octets{10, 77, 1, 66} : Ipv4Address(Ip("10.77.8.0").Number() + i).Octets());
-      r.mac[3] = static_cast<std::uint8_t>(i / 256);
-      r.mac[4] = static_cast<std::uint8_t>(i % 256);
+      DeviceRecord r = test::Device(0, shared ? Ipv4Address(10, 77, 1, 66) : Ipv4Address(Ip("10.77.8.0").Number() + i));
+      r.mac = {0x00, 0x0E, 0x0C, static_cast<std::uint8_t>(i / 256), static_cast<std::uint8_t>(i % 256), 0};
       r.gateway = {0, 0, 0, 0};
       r.mask = {255, 255, 0, 0};
-      store.HandleDatagram(test::Store({r}), {Ip("10.77.1.1").Number(), 2});
+      store.HandleDatagram(test::Store({r}), {Ip("10.77.1.1"), 2});
     }
     return std::make_unique<NotedTable>(store);
   };
-  // The heap the whole table takes: store, rows and notes.
+  // The heap the whole table takes: store, rows and notes. Large blocks (the grid's cells) may
+  // be mapped rather than taken from the heap, depending on what was freed before (glibc moves
+  // its threshold): both count.
   const auto heap = [] {
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    return static_cast<double>(mallinfo2().uordblks);
+    const auto info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd);
 #else
     return 0.0;  // not measurable here
 #endif
@@ -288,20 +293,16 @@ TEST_P(FreeAddressOfferTest, SkipsTheComputerEveryGatewayTheDevicesAndTheNeighbo
   FormState state;
   state.report.addresses = {LocalAddress{"eth0", 2, Ip("10.77.1.100"), Ip("255.255.255.0"), Ip(c.gateway), {}},
                             LocalAddress{"eth1", 3, Ip("10.77.2.1"), Ip("255.255.255.0"), Ip("10.77.1.9"), {}}};
-  StringGridModel model(col::kCount, 2);
-  ModelGrid grid(model);
-  WriteHeadings(grid);
-  std::vector<DeviceRecord> records;
-  for (std::size_t i = 0; i < c.devices.size(); ++i) records.push_back(test::Device(static_cast<std::uint8_t>(i + 1), Ip(c.devices[i]).Octets()));
-  AppendDeviceRows(grid, test::Store(records));
-  state.heardOn.emplace(grid.CellText(col::kMac, 1), state.report.addresses[0]);
-  grid.SetRow(1);
+  for (std::size_t i = 0; i < c.devices.size(); ++i) {
+    state.devices.push_back(test::AsDevice(test::Device(static_cast<std::uint8_t>(i + 1), Ip(c.devices[i]))));
+  }
+  state.devices[0].heardOn = state.report.addresses[0];
   std::vector<Neighbour> neighbours;
-  for (const char* n : c.neighbours) neighbours.push_back({n, "00:11:22:33:44:55", 2});
-  const auto offer = OfferFreeAddress(grid, state, neighbours);
+  for (const char* n : c.neighbours) neighbours.push_back({Ip(n), test::Mac("00:11:22:33:44:55"), 2});
+  const auto offer = OfferFreeAddress(state, 1, neighbours);
   ASSERT_TRUE(offer);
   EXPECT_EQ(offer->network, "10.77.1.0/24");
-  EXPECT_EQ(offer->address.value_or("none"), c.offer);
+  EXPECT_EQ(offer->address ? offer->address->Text() : "none", c.offer);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,15 +5,23 @@
 
 #include "change/PlanRun.h"
 #include "protocol/Messages.h"
-#include "protocol/TextForms.h"
 #include "table/DeviceTable.h"
 #include "tests/Fakes.h"
+#include "tests/Listing.h"
 #include "tests/Records.h"
 
 namespace dorix {
+
+using namespace dorix::literals;
 namespace {
 
 Ipv4Address Ip(const char* text) { return *Ipv4Address::Read(text); }
+
+std::vector<QString> Texts(const std::vector<Verdict>& verdicts) {
+  std::vector<QString> texts;
+  for (const Verdict& v : verdicts) texts.push_back(v.Text());
+  return texts;
+}
 
 class PlanRunTest : public testing::Test, protected test::FakeForm {
  protected:
@@ -24,19 +32,15 @@ class PlanRunTest : public testing::Test, protected test::FakeForm {
 
   // Four devices at their factory address, planned from 10.0.0.20 with terminal IDs from 100.
   AddressPlan Plan(int restartWait = 2) {
-    std::vector<PlanDevice> devices;
-    for (std::uint8_t i = 1; i <= 4; ++i) {
-      const DeviceRecord r = test::Device(i, {192, 168, 0, 66});
-      devices.push_back({QString::fromStdString(MacText(r.mac)), "DORIX-100", Ip("192.168.0.66"), "10.0.0.200", 5051,
-                         i, std::nullopt, {}});
-    }
+    DeviceList devices;
+    for (std::uint8_t i = 1; i <= 4; ++i) devices.push_back(test::AsDevice(test::Device(i, {192, 168, 0, 66})));
     return MakePlan(devices,
                     {"10.0.0.20", "255.255.255.0", "10.0.0.254", "", "", "100", QString::number(restartWait)}, {});
   }
 
   // How device i answers a search after the change.
   static DeviceRecord Answered(const AddressPlan& plan, std::size_t i) {
-    DeviceRecord r = test::Device(static_cast<std::uint8_t>(i + 1), plan.rows[i].address.Octets());
+    DeviceRecord r = test::Device(static_cast<std::uint8_t>(i + 1), plan.rows[i].address);
     r.terminalId = static_cast<std::uint16_t>(plan.rows[i].terminalId);
     return r;
   }
@@ -100,7 +104,7 @@ TEST_F(PlanRunTest, VerifyJudgesEachDeviceByItsAnswerAfterTheRestart) {
     for (const DeviceRecord& r : answers) store.HandleDatagram(test::Store({r}));  // the fourth never answers
   };
   const auto results = run.Verify(plan, 4, hooks);
-  EXPECT_EQ(results, (std::vector<QString>{"Confirmed", "Not applied",
+  EXPECT_EQ(Texts(results), (std::vector<QString>{"Confirmed", "Not applied",
                                            "Different: address 10.0.0.99 (planned 10.0.0.22)", "No answer"}));
   EXPECT_EQ(ResultSummary(results), "1 confirmed, 1 not applied, 1 different, 1 no answer");
   EXPECT_EQ(Count("broadcast :5051 from 10.0.0.9"), 3u * 3u);  // three searches of three requests
@@ -121,7 +125,7 @@ TEST_F(PlanRunTest, VerifySearchesOnceWhenEveryDeviceAnswers) {
     for (const DeviceRecord& r : answers) store.HandleDatagram(test::Store({r}));
   };
   const auto results = run.Verify(plan, 4, hooks);
-  EXPECT_EQ(results, std::vector<QString>(4, "Confirmed"));
+  EXPECT_EQ(Texts(results), std::vector<QString>(4, "Confirmed"));
   EXPECT_EQ(ResultSummary(results), "4 confirmed");
   EXPECT_EQ(Count("broadcast :5051 from 10.0.1.9"), 3u);
   EXPECT_EQ(waits.pumps, 0);  // no restart wait, no second search
@@ -134,13 +138,13 @@ TEST_F(PlanRunTest, StopDuringTheRestartWaitEndsTheWait) {
   const auto results = run.Verify(plan, 4, hooks);
   EXPECT_EQ(waits.pumps, 3);
   EXPECT_EQ(Count("broadcast :5051 from 10.0.0.9"), 0u);
-  EXPECT_EQ(results, std::vector<QString>(4, "Not verified"));  // not "No answer": nobody was asked
+  EXPECT_EQ(Texts(results), std::vector<QString>(4, "Not verified"));  // not "No answer": nobody was asked
   EXPECT_EQ(ResultSummary(results), "0 confirmed, 4 not verified");
 }
 
 TEST(PlanResultTest, EveryDifferenceIsNamedWithWhatWasPlanned) {
   PlanRow row;
-  row.device.address = Ip("192.168.0.66");
+  row.device.record.address = Ip("192.168.0.66");
   row.address = Ip("10.0.0.20");
   row.softwareIp = "10.0.0.5";
   row.softwarePort = 6000;
@@ -155,7 +159,7 @@ TEST(PlanResultTest, EveryDifferenceIsNamedWithWhatWasPlanned) {
   r.softwareIp = "10.0.0.6";
   r.softwarePort = 6000;
   r.terminalId = 8;
-  EXPECT_EQ(JudgeRow(plan, row, r),
+  EXPECT_EQ(JudgeRow(plan, row, r).Text(),
             "Different: mask 255.255.0.0 (planned 255.255.255.0), Software IP 10.0.0.6 (planned 10.0.0.5), Terminal ID "
             "8 (planned 7)");
 }

@@ -51,6 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
                     IntCase{"NonAscii", "٣", 0, false}),
     test::CaseName());
 
+// The window's fields hand QStrings to the one reader of addresses (tests/ipv4_test.cpp); a
+// character beyond ASCII must not become '?' or a digit on the way.
+TEST(TypedAddressTest, CharactersBeyondAsciiAreNoDigits) {
+  EXPECT_EQ(ReadTypedAddress(QStringLiteral("10.0.0.1")), Ipv4Address(10, 0, 0, 1));
+  EXPECT_FALSE(ReadTypedAddress(QString::fromUtf8("10.0.0.\u0663")).has_value());  // Arabic-Indic 3
+  EXPECT_FALSE(ReadTypedAddress(QString::fromUtf8("\uFF11\uFF10.0.0.1")).has_value());  // full-width 10
+  EXPECT_FALSE(ReadTypedAddress(QStringLiteral("10.0.0.1") + QChar(0)).has_value());
+}
+
 TEST(ErrorBoxTextTest, AddsAFullStopOnlyAfterCharactersPastTheFullStop) {
   EXPECT_EQ(ErrorBoxText("'abc' is not a valid integer value"), "'abc' is not a valid integer value.");
   EXPECT_EQ(ErrorBoxText("Cannot allocate socket."), "Cannot allocate socket.");

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <type_traits>
 
 #include "protocol/ByteCodec.h"
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
-#include "protocol/TextForms.h"
+#include "protocol/MacAddress.h"
 #include "tests/Bytes.h"
 #include "protocol/Datagram.h"
 
@@ -70,14 +71,14 @@ TEST(AlterRequestTest, ShortFormIsTheFirst34BytesEndingWithTheLastMaskOctet) {
 
 struct Field16Case {
   const char* name;
-  int value;
+  std::uint16_t value;
   std::uint8_t high, low;
 };
 DORIX_PRINTS_NAME(Field16Case)
 
 class AlterField16Test : public testing::TestWithParam<Field16Case> {};
 
-TEST_P(AlterField16Test, StoresHighThenLowByteByTheDevicesRule) {
+TEST_P(AlterField16Test, StoresHighThenLowByte) {
   const Field16Case& c = GetParam();
   AlterSettings s = SampleSettings();
   s.softwarePort = c.value;
@@ -93,21 +94,16 @@ INSTANTIATE_TEST_SUITE_P(Values, AlterField16Test,
                          testing::Values(Field16Case{"Port5051", 5051, 0x13, 0xBB},
                                          Field16Case{"One", 1, 0x00, 0x01},
                                          Field16Case{"Zero", 0, 0x00, 0x00},
-                                         Field16Case{"Max", 65535, 0xFF, 0xFF},
-                                         Field16Case{"Wraps65536", 65536, 0x00, 0x00},
-                                         Field16Case{"Wraps70000", 70000, 0x11, 0x70},
-                                         Field16Case{"MinusOne", -1, 0x00, 0xFF},
-                                         Field16Case{"Minus300", -300, 0xFF, 0xD4}),
+                                         Field16Case{"Max", 65535, 0xFF, 0xFF}),
                          test::CaseName());
 
-TEST(AlterRequestTest, OctetsKeepTheirLow8Bits) {
-  AlterSettings s = SampleSettings();
-  s.address = {300, -1, 256, 255};
-  s.mac = {0x100, 0x1AB, -2, 0, 0, 0};
-  const Bytes m = AlterRequest(s, AlterForm::Short);
-  EXPECT_EQ(Bytes(m.begin() + 26, m.begin() + 30), (Bytes{44, 255, 0, 255}));
-  EXPECT_EQ(Bytes(m.begin() + 20, m.begin() + 23), (Bytes{0x00, 0xAB, 0xFE}));
-}
+// A change carries values, never numbers out of their range: an octet or a 16-bit field that
+// a text gave too large is refused before a change exists (CheckAlter), so no rule here has to
+// cut it down.
+static_assert(std::is_same_v<decltype(AlterSettings::address), Ipv4Address>);
+static_assert(std::is_same_v<decltype(AlterSettings::mac), MacAddress>);
+static_assert(std::is_same_v<decltype(AlterSettings::softwarePort), std::uint16_t>);
+static_assert(std::is_same_v<decltype(AlterSettings::terminalId), std::uint16_t>);
 
 TEST(AlterRequestTest, EmptySoftwareIpLeavesTheWholeFieldZero) {
   AlterSettings s = SampleSettings();
@@ -227,10 +223,10 @@ TEST(DeviceRecordTest, ReadsEveryFieldAtItsOffset) {
   const auto rec = TryReadDeviceRecord(std::span<const std::uint8_t>(SampleRecordBytes()));
   ASSERT_TRUE(rec.has_value());
   EXPECT_EQ(rec->modelName, "DORIX-100");
-  EXPECT_EQ(rec->address, (wire::Ipv4{192, 168, 0, 66}));
-  EXPECT_EQ(rec->mask, (wire::Ipv4{255, 255, 255, 0}));
-  EXPECT_EQ(rec->gateway, (wire::Ipv4{192, 168, 0, 1}));
-  EXPECT_EQ(rec->mac, (wire::Mac{0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01}));
+  EXPECT_EQ(rec->address, (Ipv4Address{192, 168, 0, 66}));
+  EXPECT_EQ(rec->mask, (Ipv4Address{255, 255, 255, 0}));
+  EXPECT_EQ(rec->gateway, (Ipv4Address{192, 168, 0, 1}));
+  EXPECT_EQ(rec->mac, (MacAddress{0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01}));
   EXPECT_EQ(rec->webPort, 8080);
   EXPECT_EQ(rec->softwarePort, 5051);
   EXPECT_EQ(rec->softwareIp, "10.0.0.5");
@@ -285,13 +281,13 @@ struct RecordTrip {
 };
 DORIX_PRINTS_NAME(RecordTrip)
 
-DeviceRecord Record(std::string model, wire::Ipv4 ip, wire::Mac mac, std::uint16_t web, std::uint16_t sport,
+DeviceRecord Record(std::string model, Ipv4Address ip, MacAddress mac, std::uint16_t web, std::uint16_t sport,
                     std::string sip, std::uint16_t tid) {
   DeviceRecord r;
   r.modelName = std::move(model);
   r.address = ip;
   r.mask = {255, 255, 255, 0};
-  r.gateway = {ip[0], ip[1], ip[2], 1};
+  r.gateway = Ipv4Address((ip.Number() & 0xFFFFFF00u) | 1);
   r.mac = mac;
   r.webPort = web;
   r.softwarePort = sport;
@@ -340,19 +336,19 @@ TEST_P(AlterRoundTripTest, WhatTheProgramSendsIsWhatTheDeviceReads) {
   EXPECT_EQ(ReadAlterRequest(AlterRequest(GetParam().settings, GetParam().form)), GetParam().read);
 }
 
-AlterSettings Settings(std::array<int, 4> ip, int sport, std::string sip, int tid) {
+AlterSettings Settings(Ipv4Address ip, std::uint16_t sport, std::string sip, std::uint16_t tid) {
   AlterSettings s;
   s.mac = {0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01};
   s.address = ip;
   s.mask = {255, 255, 255, 0};
-  s.gateway = {ip[0], ip[1], ip[2], 1};
+  s.gateway = Ipv4Address((ip.Number() & 0xFFFFFF00u) | 1);
   s.softwarePort = sport;
   s.softwareIp = std::move(sip);
   s.terminalId = tid;
   return s;
 }
 
-AlterContent Content(wire::Ipv4 ip, std::optional<AlterContent::Full> full) {
+AlterContent Content(Ipv4Address ip, std::optional<AlterContent::Full> full) {
   return AlterContent{{0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01}, ip, {255, 255, 255, 0}, std::move(full)};
 }
 
@@ -365,8 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Content({10, 0, 0, 5}, std::nullopt)},
         AlterTrip{"SoftwareIpOf64Bytes", Settings({10, 0, 0, 5}, 1, std::string(64, 'a'), 65535), AlterForm::Full,
                   Content({10, 0, 0, 5}, AlterContent::Full{{10, 0, 0, 1}, 1, std::string(64, 'a'), 65535})},
-        AlterTrip{"OctetsKeepTheirLow8Bits", Settings({300, -1, 0, 5}, 0, "", 0), AlterForm::Full,
-                  Content({44, 255, 0, 5}, AlterContent::Full{{44, 255, 0, 1}, 0, "", 0})}),
+        AlterTrip{"HighestOctets", Settings({255, 255, 0, 5}, 0, "", 0), AlterForm::Full,
+                  Content({255, 255, 0, 5}, AlterContent::Full{{255, 255, 0, 1}, 0, "", 0})}),
     test::CaseName());
 
 TEST(AlterRequestReaderTest, TakesOnlyAChangeOfEitherLengthWithItsSignature) {
@@ -413,13 +409,37 @@ TEST(ByteCodecTest, NothingIsReadOrWrittenPastTheEnd) {
 
 // --- texts --------------------------------------------------------------------------------
 
-TEST(TextFormsTest, MacTextIsUpperCaseHexPairsJoinedBySingleBlanks) {
-  EXPECT_EQ(MacText({0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01}), "00 0E 0C 0A FF 01");
-  EXPECT_EQ(MacText({0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}), "0A 0B 0C 0D 0E 0F");
-  EXPECT_EQ(MacText({}), "00 00 00 00 00 00");
-  EXPECT_EQ(MacText({0x0A, 0, 0, 0, 0, 0}).size(), kMacTextLength);
+TEST(MacAddressTest, TextIsUpperCaseHexPairsJoinedBySingleBlanks) {
+  EXPECT_EQ(MacAddress(0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01).Text(), "00 0E 0C 0A FF 01");
+  EXPECT_EQ(MacAddress(0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F).Text(), "0A 0B 0C 0D 0E 0F");
+  EXPECT_EQ(MacAddress().Text(), "00 00 00 00 00 00");
+  EXPECT_EQ(MacAddress(0x0A, 0, 0, 0, 0, 0).Text().size(), MacAddress::kTextLength);
+  EXPECT_EQ(MacAddress(0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01).ColonText(), "00:0e:0c:0a:ff:01");
 }
 
+// Labels, spreadsheets, the neighbour table and the table itself write a MAC in different ways;
+// each is read, and nothing else is.
+TEST(MacAddressTest, ReadsEveryUsualFormAndNothingElse) {
+  const MacAddress mac(0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01);
+  const std::pair<const char*, std::optional<MacAddress>> cases[] = {
+      {"00 0E 0C 0A FF 01", mac},    {"00:0e:0c:0a:ff:01", mac},    {"00-0E-0C-0A-FF-01", mac},
+      {"000E0C0AFF01", mac},         {"000e0c0aff01", mac},         {"00:0E 0C:0A:FF:01", std::nullopt},
+      {"00 0E 0C 0A FF", std::nullopt}, {"00 0E 0C 0A FF 01 ", std::nullopt}, {" 00 0E 0C 0A FF 01", std::nullopt},
+      {"00.0E.0C.0A.FF.01", std::nullopt}, {"0G 0E 0C 0A FF 01", std::nullopt}, {"0 0E 0C 0A FF 011", std::nullopt},
+      {"000E0C0AFF0", std::nullopt},  {"", std::nullopt}};
+  for (const auto& [text, expected] : cases) EXPECT_EQ(MacAddress::Read(text), expected) << text;
+}
+
+TEST(MacAddressTest, NoDevicesOwnAddresses) {
+  EXPECT_TRUE(MacAddress(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF).IsBroadcast());
+  EXPECT_TRUE(MacAddress().IsZero());
+  EXPECT_FALSE(MacAddress(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE).IsBroadcast());
+  EXPECT_FALSE(MacAddress(0, 0, 0, 0, 0, 1).IsZero());
+  // One MAC, one key: every map by device relies on it.
+  EXPECT_EQ(std::hash<MacAddress>{}(*MacAddress::Read("00:0e:0c:0a:ff:01")),
+            std::hash<MacAddress>{}(*MacAddress::Read("00 0E 0C 0A FF 01")));
+  EXPECT_LT(MacAddress(0, 0, 0, 0, 0, 1), MacAddress(0, 0, 0, 0, 1, 0));
+}
 
 }  // namespace
 }  // namespace dorix

@@ -5,7 +5,7 @@
 
 #include "search/ReplyStore.h"
 #include "protocol/Datagram.h"
-#include "protocol/TextForms.h"
+#include "protocol/MacAddress.h"
 #include "tests/Bytes.h"
 #include "tests/Records.h"
 
@@ -33,7 +33,7 @@ std::vector<std::string> StoredMacs(const ReplyStore& store) {
   std::vector<std::string> macs;
   store.ReadRecords([&](std::span<const std::uint8_t> r) {
     for (std::size_t i = 0; i + 512 <= r.size(); i += 512) {
-      macs.push_back(MacText(ReadDeviceRecord(r.subspan(i).first<512>()).mac));
+      macs.push_back(ReadDeviceRecord(r.subspan(i).first<512>()).mac.Text());
     }
   });
   return macs;
@@ -147,18 +147,18 @@ TEST(ReplyStoreTest, SameMacAfterAResetIsStoredAgain) {
 
 TEST(ReplyStoreTest, KeepsWhereEachDeviceWasHeardAndAnotherAddressItsMacAnsweredFrom) {
   ReplyStore store;
-  store.HandleDatagram(test::Store({test::Device(1, {10, 0, 0, 5})}), {0x0A000001, 3});
-  store.HandleDatagram(test::Store({test::Device(2, {10, 0, 0, 6})}), {0x0A000101, 4});
-  store.HandleDatagram(test::Store({test::Device(1, {10, 0, 0, 5})}), {0x0A000101, 4});  // the same again
-  store.HandleDatagram(test::Store({test::Device(2, {192, 168, 0, 66})}), {0x0A000101, 4});
+  store.HandleDatagram(test::Store({test::Device(1, {10, 0, 0, 5})}), {Ipv4Address(10, 0, 0, 1), 3});
+  store.HandleDatagram(test::Store({test::Device(2, {10, 0, 0, 6})}), {Ipv4Address(10, 0, 1, 1), 4});
+  store.HandleDatagram(test::Store({test::Device(1, {10, 0, 0, 5})}), {Ipv4Address(10, 0, 1, 1), 4});  // the same again
+  store.HandleDatagram(test::Store({test::Device(2, {192, 168, 0, 66})}), {Ipv4Address(10, 0, 1, 1), 4});
   store.ReadRecordsWithOrigins([](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
     ASSERT_EQ(records.size(), 1024u);
     ASSERT_EQ(origins.size(), 2u);
-    EXPECT_EQ(origins[0].heardOn.ip, 0x0A000001u);
+    EXPECT_EQ(origins[0].heardOn.ip, Ipv4Address(10, 0, 0, 1));
     EXPECT_EQ(origins[0].heardOn.ifIndex, 3u);
     EXPECT_FALSE(origins[0].AlsoAnsweredFrom());
     EXPECT_EQ(origins[1].heardOn.ifIndex, 4u);
-    EXPECT_EQ(origins[1].AlsoAnsweredFrom(), (wire::Ipv4{192, 168, 0, 66}));
+    EXPECT_EQ(origins[1].AlsoAnsweredFrom(), (Ipv4Address{192, 168, 0, 66}));
   });
 }
 

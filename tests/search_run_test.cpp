@@ -12,6 +12,8 @@
 #include "tests/Records.h"
 
 namespace dorix {
+
+using namespace dorix::literals;
 namespace {
 
 using test::FakeDialogs;
@@ -80,7 +82,7 @@ TEST_F(SearchRunTest, EmptiesTheTableAndTheAddressFieldsButKeepsTheServerFields)
   view.SetText(Field::SoftwareIp, "10.9.9.9");
   view.SetText(Field::SoftwarePort, "6000");
   view.SetText(Field::TerminalId, "12");
-  state.selectedMac = "00 0E 0C 0A FF 01";
+  state.selectedMac = test::Mac("00 0E 0C 0A FF 01");
   endpoint.onSend = nullptr;  // nobody answers this time
 
   run.Run();
@@ -89,7 +91,7 @@ TEST_F(SearchRunTest, EmptiesTheTableAndTheAddressFieldsButKeepsTheServerFields)
   EXPECT_EQ(view.grid.CellText(0, 1), "");
   for (Field f : {IpField(1), IpField(4), MaskField(2), GatewayField(3)}) EXPECT_EQ(view.Text(f), "0");
   EXPECT_EQ(view.Text(Field::Mac), "");
-  EXPECT_EQ(state.selectedMac, "");
+  EXPECT_FALSE(state.selectedMac);
   EXPECT_EQ(view.Text(Field::SoftwareIp), "10.9.9.9");
   EXPECT_EQ(view.Text(Field::SoftwarePort), "6000");
   EXPECT_EQ(view.Text(Field::TerminalId), "12");
@@ -214,48 +216,6 @@ TEST_F(SearchRunTest, StopEndsTheSweepForEveryAddressAtOnce) {
   EXPECT_EQ(view.states, (std::vector<bool>{true, false}));
 }
 
-struct CheckCase {
-  const char* name;
-  const char* text;
-  const char* reads;  // the host it names, "" when refused
-};
-DORIX_PRINTS_NAME(CheckCase)
-
-class AddressCheckTest : public testing::TestWithParam<CheckCase> {};
-
-TEST_P(AddressCheckTest, ReadsTheTypedAddressStrictly) {
-  const CheckCase& c = GetParam();
-  const auto ip = ReadTypedAddress(QString::fromUtf8(c.text));
-  EXPECT_EQ(ip ? ip->Text() : "", c.reads);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, AddressCheckTest,
-    testing::Values(CheckCase{"Host", "192.168.0.66", "192.168.0.66"},
-                    CheckCase{"SweepBase", "192.168.0.0", "192.168.0.0"},
-                    CheckCase{"LeadingZeros", "010.001.0.1", "10.1.0.1"},
-                    // A resolver reads these as octal: 10.77.1.64, or no address at all.
-                    CheckCase{"FourDigitPartIsDecimal", "10.77.1.0100", "10.77.1.100"},
-                    CheckCase{"FourDigitPartWithAnEight", "10.77.1.0008", "10.77.1.8"},
-                    CheckCase{"ManyLeadingZeros", "0000010.77.1.1", "10.77.1.1"},
-                    CheckCase{"ThreeParts", "1.2.3", ""},
-                    CheckCase{"TrailingDot", "1.2.3.", ""},
-                    CheckCase{"LastPartTooLarge", "1.2.3.256", ""},
-                    CheckCase{"FirstPartTooLarge", "256.1.1.1", ""},
-                    CheckCase{"NegativePart", "1.-2.3.4", ""},
-                    CheckCase{"PlusSign", "+1.2.3.4", ""},
-                    CheckCase{"Empty", "", ""},
-                    CheckCase{"NoDot", "19216801", ""},
-                    CheckCase{"EmptyPart", "1..2.3", ""},
-                    CheckCase{"FiveParts", "1.2.3.4.5", ""},
-                    CheckCase{"PastedLetters", "10.0.a.1", ""},
-                    CheckCase{"HostName", "localhost", ""},
-                    CheckCase{"HexPart", "0x0A.0.0.1", ""},
-                    CheckCase{"LeadingBlank", " 10.0.0.1", ""},
-                    CheckCase{"InnerBlank", "10.0. 0.1", ""},
-                    CheckCase{"TrailingBlank", "10.0.0.1 ", ""},
-                    CheckCase{"ArabicIndicDigit", "10.0.0.\u0663", ""}),
-    test::CaseName());
 
 TEST_F(SearchRunTest, FailedCheckShowsTheMessageSendsNothingAndRestoresTheWindow) {
   adapters.SetAddresses({"10.0.0.1"});

@@ -4,33 +4,11 @@
 #include "table/DeviceTable.h"
 #include "tests/Bytes.h"
 #include "tests/Fakes.h"
+#include "tests/Listing.h"
 #include "tests/Records.h"
 
 namespace dorix {
 namespace {
-
-struct SplitCase {
-  const char* name;
-  const char* text;
-  std::array<const char*, 4> parts;
-};
-DORIX_PRINTS_NAME(SplitCase)
-
-class SplitDottedTest : public testing::TestWithParam<SplitCase> {};
-
-TEST_P(SplitDottedTest, GivesTheFourParts) {
-  const auto parts = SplitDotted(GetParam().text);
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(parts[i], GetParam().parts[i]) << "part " << i + 1;
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, SplitDottedTest,
-                         testing::Values(SplitCase{"Quad", "192.168.1.20", {"192", "168", "1", "20"}},
-                                         SplitCase{"TwoDots", "10.0.0", {"10", "0", "", "0"}},
-                                         SplitCase{"NoDot", "abc", {"", "", "", "abc"}},
-                                         SplitCase{"FourDots", "1.2.3.4.5", {"1", "2", "3", "4.5"}},
-                                         SplitCase{"EmptyPart", "1..2.3", {"1", "", "2", "3"}},
-                                         SplitCase{"TrailingDot", "1.2.3.", {"1", "2", "3", ""}}),
-                         test::CaseName());
 
 class SelectionTest : public testing::Test {
  protected:
@@ -43,8 +21,9 @@ class SelectionTest : public testing::Test {
     a.softwarePort = 6000;
     a.terminalId = 17;
     a.webPort = 8080;
-    AppendDeviceRows(view.grid, test::Store({a, test::Device(2, {10, 0, 0, 2})}));
+    test::List(state, view.grid, test::Listed({a, test::Device(2, {10, 0, 0, 2})}));
   }
+  const Device* Current() const { return state.DeviceAtRow(view.grid.Row()); }
   std::array<QString, 4> Group(FieldGroup group) const { return view.OctetTexts(group); }
 
   test::FakeView view;
@@ -56,7 +35,7 @@ class SelectionTest : public testing::Test {
 TEST_F(SelectionTest, ClickCopiesTheRowIntoThePanel) {
   view.grid.SetRow(1);
   SelectDevice(view, state);
-  EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");
+  EXPECT_EQ(state.selectedMac, test::Mac("00 0E 0C 0A FF 01"));
   EXPECT_EQ(view.Text(Field::Mac), "00 0E 0C 0A FF 01");
   EXPECT_EQ(Group(FieldGroup::Address), (std::array<QString, 4>{"192", "168", "1", "20"}));
   EXPECT_EQ(Group(FieldGroup::Mask), (std::array<QString, 4>{"255", "255", "0", "0"}));
@@ -71,15 +50,15 @@ TEST_F(SelectionTest, SecondRowReplacesEveryField) {
   SelectDevice(view, state);
   view.grid.SetRow(2);
   SelectDevice(view, state);
-  EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 02");
+  EXPECT_EQ(state.selectedMac, test::Mac("00 0E 0C 0A FF 02"));
   EXPECT_EQ(Group(FieldGroup::Address), (std::array<QString, 4>{"10", "0", "0", "2"}));
   EXPECT_EQ(view.Text(Field::SoftwareIp), "10.0.0.200");
   EXPECT_EQ(view.Text(Field::TerminalId), "2");
 }
 
-TEST_F(SelectionTest, EmptyAddressCellGivesZeros) {
-  view.grid.SetCellText(col::kAddress, 1, "");
-  view.grid.SetCellText(col::kGateway, 1, "");
+TEST_F(SelectionTest, UnsetAddressAndGatewayGiveZeros) {
+  state.devices[0].record.address = {};
+  state.devices[0].record.gateway = {};
   view.grid.SetRow(1);
   SelectDevice(view, state);
   EXPECT_EQ(Group(FieldGroup::Address), (std::array<QString, 4>{"0", "0", "0", "0"}));
@@ -91,30 +70,29 @@ TEST_F(SelectionTest, TrailingEmptyRowChangesNothing) {
   SelectDevice(view, state);
   view.grid.SetRow(3);
   SelectDevice(view, state);
-  OpenDevicePage(view.grid, shell, dialogs);
-  EXPECT_EQ(state.selectedMac, "00 0E 0C 0A FF 01");
+  OpenDevicePage(Current(), shell, dialogs);
+  EXPECT_EQ(state.selectedMac, test::Mac("00 0E 0C 0A FF 01"));
   EXPECT_EQ(view.Text(IpField(1)), "192");
   EXPECT_TRUE(shell.urls.isEmpty());
 }
 
 TEST_F(SelectionTest, EmptyTableChangesAndOpensNothing) {
-  view.grid.SetRowCount(2);
+  test::List(state, view.grid, {});
   view.grid.SetCellText(col::kMac, 1, "00 0E 0C 0A FF 09");  // even a stray text in the last row
   view.grid.SetRow(1);
   SelectDevice(view, state);
-  OpenDevicePage(view.grid, shell, dialogs);
-  EXPECT_EQ(state.selectedMac, "");
+  OpenDevicePage(Current(), shell, dialogs);
+  EXPECT_FALSE(state.selectedMac);
   EXPECT_TRUE(shell.urls.isEmpty());
 }
 
 TEST_F(SelectionTest, DoubleClickOpensTheDevicesWebPage) {
   view.grid.SetRow(1);
-  OpenDevicePage(view.grid, shell, dialogs);
-  view.grid.SetCellText(col::kWebPort, 2, "");
+  OpenDevicePage(Current(), shell, dialogs);
   view.grid.SetRow(2);
-  OpenDevicePage(view.grid, shell, dialogs);
-  EXPECT_EQ(shell.urls, (QStringList{"http://192.168.1.20:8080", "http://10.0.0.2:"}));
-  EXPECT_EQ(state.selectedMac, "");  // a double click selects nothing by itself
+  OpenDevicePage(Current(), shell, dialogs);
+  EXPECT_EQ(shell.urls, (QStringList{"http://192.168.1.20:8080", "http://10.0.0.2:80"}));
+  EXPECT_FALSE(state.selectedMac);  // a double click selects nothing by itself
 }
 
 struct PageCase {
@@ -130,10 +108,10 @@ class DevicePageTest : public SelectionTest, public testing::WithParamInterface<
 // An answer can name any address: one that no device can have never reaches the browser.
 TEST_P(DevicePageTest, OpensOnlyAnAddressADeviceCanHave) {
   const PageCase& c = GetParam();
-  view.grid.SetCellText(col::kAddress, 1, c.address);
-  view.grid.SetCellText(col::kWebPort, 1, c.webPort);
+  state.devices[0].record.address = *Ipv4Address::Read(c.address);
+  state.devices[0].record.webPort = static_cast<std::uint16_t>(std::stoi(c.webPort));
   view.grid.SetRow(1);
-  OpenDevicePage(view.grid, shell, dialogs);
+  OpenDevicePage(Current(), shell, dialogs);
   if (std::string(c.says).empty()) {
     EXPECT_EQ(shell.urls, QStringList{QString("http://%1:%2").arg(c.address, c.webPort)});
     EXPECT_TRUE(dialogs.messages.isEmpty());

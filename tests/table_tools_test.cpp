@@ -31,9 +31,9 @@ namespace {
 using test::Device;
 using test::DevicesWindow;
 
-DeviceRecord At(std::uint8_t mac, wire::Ipv4 address) {
+DeviceRecord At(std::uint8_t mac, Ipv4Address address) {
   DeviceRecord r = Device(mac, address);
-  r.gateway = {address[0], address[1], address[2], 254};
+  r.gateway = Ipv4Address((address.Number() & 0xFFFFFF00u) | 254);
   return r;
 }
 

@@ -22,6 +22,8 @@
 #include "tests/WindowHarness.h"
 
 namespace dorix {
+
+using namespace dorix::literals;
 namespace {
 
 using test::Adapter;
@@ -34,7 +36,7 @@ QStringList MemoLines(const WindowHarness& h) {
 }
 
 TEST(WindowTest, StartUpReportsTheAdapterAndProposesTheSweepBase) {
-  WindowHarness h({Adapter("Ethernet adapter D", {{"192.168.0.10", "255.255.255.0"}}, "192.168.0.1")});
+  WindowHarness h({Adapter("Ethernet adapter D", {{"192.168.0.10"_ip, "255.255.255.0"_ip}}, "192.168.0.1"_ip)});
   EXPECT_EQ(MemoLines(h), (QStringList{"", "Ethernet adapter D", kStars, "", "  Active Route : ",
                                        "\tIP Address : 192.168.0.10", "\tSubnet Mask : 255.255.255.0",
                                        "\tGateway : 192.168.0.1", "", kStars, ""}));
@@ -65,14 +67,14 @@ TEST(WindowTest, EmptyInventoryWritesNoLinesAndProposesNothing) {
 }
 
 TEST(WindowTest, FailedInventoryIsReportedAndLeavesNoAddresses) {
-  WindowHarness h({Adapter("eth0", {{"10.0.0.1", "255.0.0.0"}})}, nullptr, "The network adapters cannot be read");
+  WindowHarness h({Adapter("eth0", {{"10.0.0.1"_ip, "255.0.0.0"_ip}})}, nullptr, "The network adapters cannot be read");
   EXPECT_EQ(MemoLines(h), (QStringList{"", "The network adapters cannot be read"}));
   EXPECT_TRUE(static_cast<test::PumpingWaits*>(h.waits)->sleeps.empty());  // no pass
   EXPECT_EQ(h.Edit("Edit1")->text(), "");
 }
 
 TEST(WindowTest, SearchModeSwitchesTheAddressFieldAndKeepsItsText) {
-  WindowHarness h({Adapter("lo-test", {{"0.0.0.0", "0.0.0.0"}, {"127.0.0.1", "255.0.0.0"}})});
+  WindowHarness h({Adapter("lo-test", {{"0.0.0.0"_ip, "0.0.0.0"_ip}, {"127.0.0.1"_ip, "255.0.0.0"_ip}})});
   auto* edit1 = h.Edit("Edit1");
   EXPECT_EQ(edit1->text(), "127.0.0.0");
   h.Get<QRadioButton>("RadioButton2")->click();
@@ -138,7 +140,7 @@ TEST(WindowTest, TextEnteredAnyWayFollowsTheTypingRule) {
 }
 
 TEST(WindowTest, DigitsAndDotsThatAreNoAddressAreJudgedByTheAddressReader) {
-  WindowHarness h({Adapter("lo-test", {{"127.0.0.1", "255.0.0.0"}})});
+  WindowHarness h({Adapter("lo-test", {{"127.0.0.1"_ip, "255.0.0.0"_ip}})});
   h.Get<QRadioButton>("RadioButton2")->click();
   auto* edit1 = h.Edit("Edit1");
   edit1->clear();
@@ -154,7 +156,7 @@ TEST(WindowTest, DigitsAndDotsThatAreNoAddressAreJudgedByTheAddressReader) {
 }
 
 TEST(WindowTest, RejectedAddressShowsTheMessageWhileSearchingAndRestoresTheWindow) {
-  WindowHarness h({Adapter("lo-test", {{"127.0.0.1", "255.0.0.0"}})});
+  WindowHarness h({Adapter("lo-test", {{"127.0.0.1"_ip, "255.0.0.0"_ip}})});
   h.form->show();
   h.Get<QRadioButton>("RadioButton2")->click();
   h.Edit("Edit1")->setText("1.2.3.256");
@@ -200,7 +202,7 @@ TEST(WindowTest, ClickOnADeviceRowFillsThePanelAndADoubleClickOpensItsPage) {
 TEST(WindowTest, CloseDuringASweepEndsItAtTheNextHostAndThenTheWindow) {
   auto waits = std::make_unique<test::PumpingWaits>();
   auto* w = waits.get();
-  WindowHarness h({Adapter("lo-test", {{"127.0.0.1", "255.0.0.0"}})}, std::move(waits));
+  WindowHarness h({Adapter("lo-test", {{"127.0.0.1"_ip, "255.0.0.0"_ip}})}, std::move(waits));
   h.form->show();
   h.Get<QRadioButton>("RadioButton2")->click();
   h.Edit("Edit1")->setText("127.0.0.0");  // loopback hosts only
@@ -222,7 +224,7 @@ TEST(WindowTest, CloseDuringASweepEndsItAtTheNextHostAndThenTheWindow) {
 TEST(WindowTest, DuringASweepTheWindowAnswersAtOnceAndStopEndsItAtTheNextHost) {
   auto e = std::make_unique<test::FakeEndpoint>();
   test::FakeEndpoint* endpoint = e.get();
-  WindowHarness h({Adapter("eth0", {{"10.0.0.9", "255.255.255.0"}})}, std::make_unique<SystemWaits>(), {},
+  WindowHarness h({Adapter("eth0", {{"10.0.0.9"_ip, "255.255.255.0"_ip}})}, std::make_unique<SystemWaits>(), {},
                   std::move(e));
   h.form->show();
   h.Get<QRadioButton>("RadioButton2")->click();

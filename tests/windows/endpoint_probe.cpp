@@ -14,7 +14,7 @@
 #include "platform/ThreadedUdpEndpoint.h"
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
-#include "protocol/TextForms.h"
+#include "protocol/MacAddress.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ int Passes(const std::vector<std::string>& ips) {
   // As a search does: every address open at once on the kept port, a request from each, and one
   // wait for all the answers.
   std::vector<SendPlace> places;
-  for (const std::string& ip : ips) places.push_back({ip, 0});
+  for (const std::string& ip : ips) places.push_back({Ipv4Address::Read(ip).value_or(Ipv4Address()), 0});
   endpoint.SetPlaces(places);
   try {
     endpoint.Open();
@@ -73,8 +73,8 @@ int Passes(const std::vector<std::string>& ips) {
     std::printf("records %zu\n", origins.size());
     for (std::size_t i = 0; i < origins.size(); ++i) {
       const DeviceRecord r = ReadDeviceRecord(records.subspan(i * wire::record::kSize).first<wire::record::kSize>());
-      std::printf("record %s %s heard %s\n", MacText(r.mac).c_str(), Ipv4Address(r.address).Text().c_str(),
-                  Ipv4Address(origins[i].heardOn.ip).Text().c_str());
+      std::printf("record %s %s heard %s\n", r.mac.Text().c_str(), r.address.Text().c_str(),
+                  origins[i].heardOn.ip.Text().c_str());
     }
   });
   return 0;
@@ -83,8 +83,8 @@ int Passes(const std::vector<std::string>& ips) {
 int Adapters() {
   for (const NetworkAdapter& a : SystemAdapterQuery()->Adapters()) {
     for (const AdapterAddress& ip : a.addresses) {
-      std::printf("adapter %s|%s|%s|%s\n", a.description.c_str(), ip.ip.c_str(), ip.mask.c_str(),
-                  a.gateways.empty() ? "" : a.gateways.front().c_str());
+      std::printf("adapter %s|%s|%s|%s\n", a.description.c_str(), ip.ip.Text().c_str(), ip.mask.Text().c_str(),
+                  a.gateways.empty() ? "" : a.gateways.front().Text().c_str());
     }
   }
   return 0;

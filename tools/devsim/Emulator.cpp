@@ -5,31 +5,20 @@
 #include <sstream>
 
 #include "protocol/Messages.h"
-#include "protocol/TextForms.h"
 
 namespace dorix::devsim {
 namespace {
 
-bool ParseIpv4(const std::string& text, wire::Ipv4& out) {
+bool ParseIpv4(const std::string& text, Ipv4Address& out) {
   const auto address = Ipv4Address::Read(text);
-  if (address) out = address->Octets();
+  if (address) out = *address;
   return address.has_value();
 }
 
-bool ParseMac(const std::string& text, wire::Mac& out) {
-  std::string hex;
-  for (const char c : text) {
-    if (c == ':' || c == '-' || c == ' ') continue;
-    hex += c;
-  }
-  if (hex.size() != 12) return false;
-  for (std::size_t i = 0; i < 6; ++i) {
-    unsigned v = 0;
-    const auto [p, ec] = std::from_chars(hex.data() + 2 * i, hex.data() + 2 * i + 2, v, 16);
-    if (ec != std::errc() || p != hex.data() + 2 * i + 2) return false;
-    out[i] = static_cast<std::uint8_t>(v);
-  }
-  return true;
+bool ParseMac(const std::string& text, MacAddress& out) {
+  const auto mac = MacAddress::Read(text);
+  if (mac) out = *mac;
+  return mac.has_value();
 }
 
 bool ParsePort(const std::string& text, std::uint16_t& out) {
@@ -91,7 +80,7 @@ std::optional<EmulatedDevice> ParseDevice(const std::string& description, std::s
     } else if (key == "ignore") {
       dev.ignore = true;
     } else if (key == "applies") {
-      wire::Ipv4 other{};
+      Ipv4Address other;
       ok = ParseIpv4(value, other);
       dev.appliesAddress = other;
     } else if (key == "repeat") {
@@ -114,16 +103,16 @@ std::optional<EmulatedDevice> ParseDevice(const std::string& description, std::s
   return dev;
 }
 
-std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first, std::array<std::uint8_t, 3> macPrefix) {
+std::vector<EmulatedDevice> GenerateDevices(int count, Ipv4Address first, std::array<std::uint8_t, 3> macPrefix) {
   std::vector<EmulatedDevice> devices;
-  std::uint32_t ip = Ipv4Address(first).Number();
+  std::uint32_t ip = first.Number();
   for (int i = 1; i <= count; ++i, ++ip) {
     EmulatedDevice d;
     DeviceRecord& r = d.record;
     r.modelName = "DORIX-SIM";
-    r.address = Ipv4Address(ip).Octets();
+    r.address = Ipv4Address(ip);
     r.mask = {255, 255, 255, 0};
-    r.gateway = {r.address[0], r.address[1], r.address[2], 1};
+    r.gateway = Ipv4Address((ip & 0xFFFFFF00u) | 1);
     r.mac = {macPrefix[0], macPrefix[1], macPrefix[2], static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8),
              static_cast<std::uint8_t>(i)};
     r.webPort = 80;

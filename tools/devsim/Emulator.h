@@ -26,7 +26,7 @@ struct EmulatedDevice {
   std::int64_t restartMs = 0;
   bool ignore = false;  // accepts every change and keeps its settings
   // Applies a change with this address instead of the one sent, as a device with a fault would.
-  std::optional<wire::Ipv4> appliesAddress;
+  std::optional<Ipv4Address> appliesAddress;
   // Until when it is restarting, on the emulator's clock.
   std::int64_t silentUntilMs = 0;
 };
@@ -38,7 +38,7 @@ struct EmulatedDevice {
 std::optional<EmulatedDevice> ParseDevice(const std::string& description, std::string& error);
 
 // count devices with MACs <prefix>:00:00:01 upwards and addresses from first upwards.
-std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first,
+std::vector<EmulatedDevice> GenerateDevices(int count, Ipv4Address first,
                                             std::array<std::uint8_t, 3> macPrefix = {0x02, 0x00, 0x00});
 
 // One datagram to send back: to the request's source, or by broadcast to its port from the
@@ -46,7 +46,7 @@ std::vector<EmulatedDevice> GenerateDevices(int count, wire::Ipv4 first,
 struct Answer {
   std::vector<std::uint8_t> bytes;
   bool broadcast = false;
-  wire::Ipv4 from{};
+  Ipv4Address from;
 };
 
 class Emulator {

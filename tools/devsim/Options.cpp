@@ -123,7 +123,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     } else if (a == "--mac-prefix") {
       const auto probe = ParseDevice("mac=" + value + ":00:00:00", error);
       if (!probe) return fail("--mac-prefix needs three bytes X:Y:Z, not '" + value + "'");
-      std::copy_n(probe->record.mac.begin(), 3, o.macPrefix.begin());
+      std::copy_n(probe->record.mac.Octets().begin(), 3, o.macPrefix.begin());
     } else if (a == "--pair") {
       o.paired = true;
     } else if (a == "--junk") {
@@ -139,7 +139,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (o.count > 0) {
-    const auto generated = GenerateDevices(o.count, o.first.Octets(), o.macPrefix);
+    const auto generated = GenerateDevices(o.count, o.first, o.macPrefix);
     o.devices.insert(o.devices.end(), generated.begin(), generated.end());
   }
   return {std::move(o), {}};

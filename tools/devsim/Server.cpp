@@ -13,7 +13,7 @@
 namespace dorix::devsim {
 namespace {
 
-std::string Endpoint(net::Address a) { return Ipv4Address(a.ip).Text() + ":" + std::to_string(a.port); }
+std::string Endpoint(net::Address a) { return a.ip.Text() + ":" + std::to_string(a.port); }
 
 const char* Kind(const std::vector<std::uint8_t>& d) {
   switch (Classify(d)) {
@@ -29,11 +29,11 @@ const char* Kind(const std::vector<std::uint8_t>& d) {
 // To 255.255.255.255 at the requester's port, out of the interface the request came in on and
 // from the device's own address where this host has it, else from the interface's address.
 void SendBroadcast(net::Handle s, const Answer& a, unsigned arrivedOn, std::uint16_t port) {
-  const net::Address to{Ipv4Address::LimitedBroadcast().Number(), port};
+  const net::Address to{Ipv4Address::LimitedBroadcast(), port};
   try {
-    net::SendTo(s, {Ipv4Address(a.from).Number(), arrivedOn}, to, a.bytes);
+    net::SendTo(s, {a.from, arrivedOn}, to, a.bytes);
   } catch (const std::exception&) {
-    net::SendTo(s, {0, arrivedOn}, to, a.bytes);
+    net::SendTo(s, {Ipv4Address(), arrivedOn}, to, a.bytes);
   }
 }
 
@@ -41,7 +41,7 @@ void SendBroadcast(net::Handle s, const Answer& a, unsigned arrivedOn, std::uint
 // answers), else from whatever address the system picks.
 void SendUnicast(net::Handle s, const Answer& a, net::Address to) {
   try {
-    net::SendTo(s, {Ipv4Address(a.from).Number(), 0}, to, a.bytes);
+    net::SendTo(s, {a.from, 0}, to, a.bytes);
   } catch (const std::exception&) {
     net::SendTo(s, {}, to, a.bytes);
   }
@@ -65,7 +65,7 @@ void SendJunk(net::Handle s, net::Address to, std::FILE* log, const volatile std
 net::Handle BindServer(const Options& options) {
   const net::Handle s = net::OpenUdp();
   ScopeExit close([&] { net::Close(s); });
-  net::BindForRequests(s, options.bind.Number(), options.port);
+  net::BindForRequests(s, options.bind, options.port);
   net::SetSendBuffer(s, 4 * 1024 * 1024);  // a burst of 2000 records leaves in one go
   net::SetBroadcast(s, true);
   close.Dismiss();
@@ -90,7 +90,7 @@ void Serve(net::Handle s, Emulator& emulator, const Options& options, std::FILE*
     const std::vector<std::uint8_t> request(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(
                                                                           std::min(r->length, buf.size())));
     // rx <source address:port> <destination address> <length> <bytes in hex>
-    std::fprintf(log, "rx %s %s %zu %s\n", Endpoint(from).c_str(), r->to ? Ipv4Address(r->to).Text().c_str() : "?",
+    std::fprintf(log, "rx %s %s %zu %s\n", Endpoint(from).c_str(), !r->to.IsUnspecified() ? r->to.Text().c_str() : "?",
                  request.size(), Hex(request.data(), request.size()).c_str());
     std::fflush(log);
     const auto answers = emulator.Handle(request);

@@ -1,8 +1,8 @@
 // What the window's handlers work on: its controls and state, and the platform.
 #pragma once
 
-#include "window/FormState.h"
-#include "window/FormView.h"
+#include "session/FormState.h"
+#include "session/FormView.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Dialogs.h"
 #include "platform/UdpEndpoint.h"

@@ -1,10 +1,10 @@
-#include "window/Inventory.h"
+#include "session/Inventory.h"
 
 #include <algorithm>
 #include <exception>
 
 #include "interfaces/LocalAddresses.h"
-#include "window/FormContext.h"
+#include "session/FormContext.h"
 
 namespace dorix {
 
@@ -25,13 +25,14 @@ QStringList TakeInventory(const FormContext& c) {
 
   InterfaceReport report = BuildInterfaceReport(adapters);
   QStringList lost;
-  for (const QString& ip : s.localIPs) {
+  for (const Ipv4Address ip : s.localIPs) {
     const auto now = std::find_if(report.addresses.begin(), report.addresses.end(),
-                                  [&](const LocalAddress& a) { return a.IpText() == ip; });
+                                  [&](const LocalAddress& a) { return a.ip == ip; });
+    const QString text = QString::fromStdString(ip.Text());
     if (now == report.addresses.end()) {
-      lost << ip + QStringLiteral(": no longer on this computer");
+      lost << text + QStringLiteral(": no longer on this computer");
     } else if (!now->Searched()) {
-      lost << ip + QStringLiteral(": ") + now->notSearched;
+      lost << text + QStringLiteral(": ") + now->notSearched;
     }
   }
   s.inventoryTaken = true;

@@ -1,4 +1,4 @@
-#include "commissioning/TableText.h"
+#include "table/TableText.h"
 
 #include <QStringList>
 

@@ -1,31 +1,37 @@
 // State of the main window that outlives one handler.
 #pragma once
 
-#include <QString>
-#include <map>
+#include <optional>
 #include <vector>
 
+#include "devices/Device.h"
 #include "interfaces/LocalAddresses.h"
 #include "platform/AdapterQuery.h"
+#include "protocol/MacAddress.h"
 
 namespace dorix {
 
 struct FormState {
   // The computer's IPv4 addresses that get a pass, in the inventory's order. Taken at start-up
   // and again at the start of every search and address change.
-  std::vector<QString> localIPs;
+  std::vector<Ipv4Address> localIPs;
   // The inventory behind them, and the report made of it.
   std::vector<NetworkAdapter> adapters;
   InterfaceReport report;
   bool inventoryTaken = false;
 
-  // By MAC text, the computer's address that heard each listed device.
-  std::map<QString, LocalAddress> heardOn;
+  // The devices the last search found, in the table's order: device i is in row i + 1.
+  DeviceList devices;
 
-  // MAC text of the selected device row; empty when none is selected.
-  QString selectedMac;
+  // The device selected in the table; nothing when none is.
+  std::optional<MacAddress> selectedMac;
   // A subnet sweep goes on while this is set; STOP clears it.
   bool scanning = false;
+
+  // The device a table row shows; null for any other row.
+  const Device* DeviceAtRow(int row) const;
+  // The devices of these rows, in order; rows that show none are left out.
+  DeviceList DevicesAtRows(const std::vector<int>& rows) const;
 };
 
 }  // namespace dorix

@@ -1,4 +1,4 @@
-#include "commissioning/NetworkRules.h"
+#include "devices/NetworkRules.h"
 
 #include <algorithm>
 
