@@ -1,5 +1,6 @@
 #include "app/AssignDialog.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFormLayout>
@@ -8,16 +9,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "devices/NetworkRules.h"
-#include "platform/DeviceText.h"
-#include "table/TableText.h"
 #include "interfaces/Passes.h"
+#include "platform/DeviceText.h"
 #include "platform/SaveFile.h"
+#include "table/TableText.h"
 
 namespace dorix {
+namespace {
+
+enum Column { kMac, kModel, kAddress, kNewAddress, kNewTerminalId, kResult };
+
+QString Devices(std::size_t n) { return n == 1 ? QStringLiteral("1 device") : QStringLiteral("%1 devices").arg(n); }
+
+}  // namespace
 
 const QStringList& AssignDialog::Headings() {
   static const QStringList headings{QStringLiteral("MAC Address"),    QStringLiteral("Model Name"),
@@ -38,9 +47,10 @@ AssignDialog::AssignDialog(AssignContext context, const PlanFields& defaults, QW
   softwarePort_ = AddField(form, "SoftwarePort", QStringLiteral("Software &Port"), defaults.softwarePort);
   firstTerminalId_ = AddField(form, "FirstTerminalId", QStringLiteral("First &terminal ID"), defaults.firstTerminalId);
   restartWait_ = AddField(form, "RestartWait", QStringLiteral("&Restart wait (s)"), defaults.restartWait);
-  softwareIp_->setPlaceholderText(QStringLiteral("each device's own"));
-  softwarePort_->setPlaceholderText(QStringLiteral("each device's own"));
-  firstTerminalId_->setPlaceholderText(QStringLiteral("each device's own"));
+  for (QLineEdit* e : {mask_, gateway_, softwareIp_, softwarePort_, firstTerminalId_}) {
+    e->setPlaceholderText(QStringLiteral("each device's own"));
+  }
+  firstAddress_->setPlaceholderText(QStringLiteral("each device's own"));
 
   table_ = new QTableView(this);
   table_->setObjectName(QStringLiteral("Plan"));
@@ -51,10 +61,11 @@ AssignDialog::AssignDialog(AssignContext context, const PlanFields& defaults, QW
   table_->setTabKeyNavigation(false);
   table_->verticalHeader()->setVisible(false);
   table_->horizontalHeader()->setStretchLastSection(true);
+  // Each row's box leaves its device in the plan or out of it (Space on the row toggles it).
+  connect(&model_, &QStandardItemModel::itemChanged, this, &AssignDialog::RowChecked);
 
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("PlanStatus"));
-  status_->setAccessibleName(QStringLiteral("Status"));
   status_->setWordWrap(true);
   status_->setTextFormat(Qt::PlainText);  // the texts name what devices sent: never markup
 
@@ -108,76 +119,124 @@ QLineEdit* AssignDialog::AddField(QFormLayout* form, const char* objectName, con
   return edit;
 }
 
+void AssignDialog::SetStatus(const QString& text) {
+  if (status_->text() == text) return;
+  status_->setText(text);
+  // A label's name is its text: a screen reader hears the new one.
+  QAccessibleEvent changed(status_, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&changed);
+}
+
 void AssignDialog::UpdatePlan() {
-  if (running_ || !results_.empty()) return;  // the plan that ran stays as it ran
+  if (running_ || ran_) return;  // the plan that ran stays as it ran
   plan_ = MakePlan(c_.devices,
                    {firstAddress_->text(), mask_->text(), gateway_->text(), softwareIp_->text(), softwarePort_->text(),
                     firstTerminalId_->text(), restartWait_->text()},
-                   c_.holders);
+                   c_.holders, leftOut_);
   ShowRows();
-  if (!plan_.CanApply()) {
-    status_->setText(plan_.refusal);
+  if (!plan_.refusal.isEmpty()) {
+    SetStatus(plan_.refusal);
+  } else if (plan_.PlannedCount() == 0) {
+    SetStatus(QStringLiteral("No device can be planned: each row says why."));
   } else {
-    const QString addresses = plan_.rows.size() == 1
-                                  ? QStringLiteral("1 device, %1").arg(AddressText(plan_.rows.front().address))
-                                  : QStringLiteral("%1 devices, %2 to %3")
-                                        .arg(plan_.rows.size())
-                                        .arg(AddressText(plan_.rows.front().address),
-                                             AddressText(plan_.rows.back().address));
-    status_->setText(addresses + QStringLiteral(". Nothing is sent until Apply."));
+    std::vector<const PlanRow*> planned;
+    for (const PlanRow& r : plan_.rows) {
+      if (r.Planned()) planned.push_back(&r);
+    }
+    QString text = Devices(planned.size());
+    if (firstAddress_->text().isEmpty()) {
+      text += planned.size() == 1 ? QStringLiteral(", keeping its address") : QStringLiteral(", each keeping its address");
+    } else if (planned.size() == 1) {
+      text += QStringLiteral(", ") + AddressText(planned.front()->settings->address);
+    } else {
+      text += QStringLiteral(", %1 to %2")
+                  .arg(AddressText(planned.front()->settings->address), AddressText(planned.back()->settings->address));
+    }
+    if (const std::size_t others = plan_.rows.size() - planned.size()) {
+      text += QStringLiteral("; %1 not planned").arg(others);
+    }
+    SetStatus(text + QStringLiteral(". Nothing is sent until Apply."));
   }
   apply_->setEnabled(plan_.CanApply());
 }
 
 void AssignDialog::ShowRows() {
-  model_.clear();
-  model_.setHorizontalHeaderLabels(Headings());
-  const bool ran = !finishedAt_.isEmpty();
+  const QSignalBlocker quiet(&model_);  // the boxes set here are not the user's
+  const bool rebuild = model_.rowCount() != static_cast<int>(plan_.rows.size());
+  if (rebuild) {
+    model_.clear();
+    model_.setHorizontalHeaderLabels(Headings());
+  }
   for (std::size_t i = 0; i < plan_.rows.size(); ++i) {
     const PlanRow& r = plan_.rows[i];
-    const QString result = i < results_.size() ? results_[i].Text() : ran ? QStringLiteral("Not sent") : QString();
-    QList<QStandardItem*> cells;
-    for (const QString& text : {QString::fromLatin1(r.device.Mac().Text()), DeviceText(r.device.record.modelName),
-                                AddressText(r.device.Address()), AddressText(r.address), QString::number(r.terminalId),
-                                result}) {
-      auto* item = new QStandardItem(text);
-      if (!r.note.isEmpty()) {
-        item->setToolTip(r.note);
-        item->setData(r.note, Qt::AccessibleDescriptionRole);
-      }
-      cells << item;
+    QString result;
+    if (ran_ && i < result_.verdicts.size() && result_.verdicts[i]) {
+      result = result_.verdicts[i]->Text();
+    } else if (!r.notPlanned.isEmpty()) {
+      result = r.notPlanned;
     }
-    model_.appendRow(cells);
+    const QString texts[] = {QString::fromLatin1(r.device.Mac().Text()), DeviceText(r.device.record.modelName),
+                             AddressText(r.device.Address()),
+                             r.settings ? AddressText(r.settings->address) : QString(),
+                             r.settings ? QString::number(r.settings->terminalId) : QString(), result};
+    const int row = static_cast<int>(i);
+    for (int c = 0; c < static_cast<int>(std::size(texts)); ++c) {
+      QStandardItem* item = rebuild ? new QStandardItem : model_.item(row, c);
+      item->setText(texts[c]);
+      item->setToolTip(r.note);
+      item->setData(r.note.isEmpty() ? QVariant() : QVariant(r.note), Qt::AccessibleDescriptionRole);
+      if (c == kMac) {
+        item->setCheckable(!ran_ && !running_);
+        item->setCheckState(leftOut_.contains(r.device.Mac()) ? Qt::Unchecked : Qt::Checked);
+      }
+      if (rebuild) model_.setItem(row, c, item);
+    }
   }
   table_->resizeColumnsToContents();
 }
 
+void AssignDialog::RowChecked(QStandardItem* item) {
+  if (item->column() != kMac || running_ || ran_) return;
+  const auto row = static_cast<std::size_t>(item->row());
+  if (row >= plan_.rows.size()) return;
+  const MacAddress mac = plan_.rows[row].device.Mac();
+  if (item->checkState() == Qt::Checked) {
+    leftOut_.erase(mac);
+  } else {
+    leftOut_.insert(mac);
+  }
+  UpdatePlan();
+}
+
 void AssignDialog::ApplyClick() {
-  if (running_ || !plan_.CanApply() || !results_.empty()) return;
+  if (running_ || !plan_.CanApply() || ran_) return;
+  // What the table marks about a MAC is asked about first, as Alter asks.
+  if (const QStringList doubts = plan_.Doubts(); !doubts.isEmpty()) {
+    if (!c_.form.dialogs.Ask(doubts.join(u'\n') + QStringLiteral("\n\nApply the plan anyway?"))) return;
+  }
   running_ = true;
   stopAsked_ = false;
   for (QLineEdit* e : {firstAddress_, mask_, gateway_, softwareIp_, softwarePort_, firstTerminalId_, restartWait_}) {
     e->setEnabled(false);
   }
+  ShowRows();  // the boxes no longer change anything
   apply_->setEnabled(false);
   stop_->setEnabled(true);
   stop_->setFocus();
-  const PlanRunHooks hooks{[this](const QString& progress) { status_->setText(progress); },
-                           [this] { return stopAsked_; }};
+  const PlanRunHooks hooks{[this](const QString& progress) { SetStatus(progress); }, [this] { return stopAsked_; }};
   PlanRun run(c_.form, c_.store);
   QString failure;
   try {
-    const int sent = run.Apply(plan_, hooks);
-    results_ = run.Verify(plan_, sent, hooks);
+    result_ = run.Run(plan_, hooks);
   } catch (const std::exception& e) {
     failure = OneLine(e);
   }
-  finishedAt_ = QDateTime::currentDateTime().toString(Qt::ISODate);
+  const QDateTime now = QDateTime::currentDateTime();
+  finishedAt_ = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
   running_ = false;
+  ran_ = true;
   ShowRows();
-  QString summary = ResultSummary(results_);
-  if (results_.size() < plan_.rows.size()) summary += QStringLiteral(", %1 not sent").arg(plan_.rows.size() - results_.size());
-  status_->setText(summary);
+  SetStatus(result_.Summary());
   stop_->setEnabled(false);
   export_->setEnabled(true);
   close_->setFocus();
@@ -192,15 +251,18 @@ void AssignDialog::ExportClick() {
   if (!path) return;
   std::vector<QStringList> lines{{QStringLiteral("MAC Address"), QStringLiteral("Model Name"),
                                   QStringLiteral("Old IP Address"), QStringLiteral("New IP Address"),
-                                  QStringLiteral("Terminal ID"), QStringLiteral("Result"), QStringLiteral("Time")}};
+                                  QStringLiteral("Subnet mask"), QStringLiteral("Gateway"), QStringLiteral("Terminal ID"),
+                                  QStringLiteral("Result"), QStringLiteral("Time")}};
   for (int r = 0; r < model_.rowCount(); ++r) {
-    QStringList line;
-    for (int c = 0; c < model_.columnCount(); ++c) line << model_.item(r, c)->text();
-    line << finishedAt_;
-    lines.push_back(line);
+    const PlanRow& row = plan_.rows[static_cast<std::size_t>(r)];
+    const auto text = [&](int c) { return model_.item(r, c)->text(); };
+    lines.push_back({text(kMac), text(kModel), text(kAddress), text(kNewAddress),
+                     row.settings ? AddressText(row.settings->mask) : QString(),
+                     row.settings ? AddressText(row.settings->gateway) : QString(), text(kNewTerminalId),
+                     text(kResult), finishedAt_});
   }
   try {
-    SaveFileAtomically(*path, CsvFile(lines));
+    SaveFileAtomically(*path, CsvFile(lines), QStringLiteral("The report"));
   } catch (const std::exception& e) {
     c_.form.dialogs.ShowError(OneLine(e));
   }

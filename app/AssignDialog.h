@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QStandardItemModel>
+#include <set>
 #include <vector>
 
 #include "change/PlanRun.h"
@@ -32,7 +33,8 @@ class AssignDialog final : public QDialog {
   AssignDialog(AssignContext context, const PlanFields& defaults, QWidget* parent = nullptr);
 
   const AddressPlan& Plan() const { return plan_; }
-  const std::vector<Verdict>& Results() const { return results_; }
+  // Per row of the plan, its verdict once the plan ran; nothing for a row not planned.
+  const std::vector<std::optional<Verdict>>& Results() const { return result_.verdicts; }
   bool Running() const { return running_; }
 
   // The plan's column headings, in order.
@@ -49,11 +51,16 @@ class AssignDialog final : public QDialog {
   void StopClick();
   void ExportClick();
   void ShowRows();
+  void RowChecked(QStandardItem* item);
+  // The status line; what it says is what a screen reader reads, and each change is told.
+  void SetStatus(const QString& text);
 
   AssignContext c_;
   AddressPlan plan_;
-  std::vector<Verdict> results_;
-  QString finishedAt_;  // when the results came, for the report
+  std::set<MacAddress> leftOut_;
+  PlanResult result_;
+  bool ran_ = false;
+  QString finishedAt_;  // when the results came, with the zone, for the report
   bool running_ = false;
   bool stopAsked_ = false;
   bool closeAsked_ = false;

@@ -98,6 +98,15 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
   connect(exportTable_, &QAction::triggered, this, &TSearchFrm::ExportClick);
   ui_->StringGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ui_->StringGrid, &QWidget::customContextMenuRequested, this, &TSearchFrm::StringGridContextMenu);
+  // The table's commands follow what is listed and selected, for their keys as for the menu.
+  QAbstractItemModel* rows = ui_->StringGrid->model();
+  connect(rows, &QAbstractItemModel::rowsInserted, this, &TSearchFrm::UpdateTableActions);
+  connect(rows, &QAbstractItemModel::rowsRemoved, this, &TSearchFrm::UpdateTableActions);
+  connect(ui_->StringGrid->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TSearchFrm::UpdateTableActions);
+  connect(ui_->StringGrid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &TSearchFrm::UpdateTableActions);
+  UpdateTableActions();
 
   UdpEndpoint& endpoint = *services_.endpoint;
   endpoint.SetThreadedEvent(true);
@@ -267,14 +276,18 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
     menu.addAction(fillFreeAddress_);
     menu.addSeparator();
   }
-  copyRows_->setEnabled(Grid().DeviceRowCount() > 0);
-  exportTable_->setEnabled(Grid().DeviceRowCount() > 0);
-  assignAddresses_->setEnabled(!SelectedDeviceRows().empty());
+  UpdateTableActions();
   menu.addAction(assignAddresses_);
   menu.addSeparator();
   menu.addAction(copyRows_);
   menu.addAction(exportTable_);
   menu.exec(grid->viewport()->mapToGlobal(pos));
+}
+
+void TSearchFrm::UpdateTableActions() {
+  copyRows_->setEnabled(!state_.devices.empty());
+  exportTable_->setEnabled(!state_.devices.empty());
+  assignAddresses_->setEnabled(!SelectedDeviceRows().empty());
 }
 
 std::vector<int> TSearchFrm::SelectedDeviceRows() const {

@@ -70,6 +70,8 @@ class TSearchFrm : public QWidget, private FormView {
   void AssignAddressesClick();
   // The device rows that have a selected cell, in order; the current row when none has.
   std::vector<int> SelectedDeviceRows() const;
+  // Copy, Export and Assign addresses enabled when there is something to act on.
+  void UpdateTableActions();
 
   // FormView
   StringGrid& Grid() override;

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <chrono>
@@ -104,10 +105,12 @@ BENCHMARK(BM_SearchWithAddresses)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmar
 
 // Many new devices at one factory address behind the second subnet, answering by broadcast and
 // silent for 2 s while they restart after a change: the time from Apply in "Assign addresses"
-// until every result is in (a plan from 10.77.2.2, restart wait 2 s). Counters: the devices
-// confirmed.
-void BM_PlanApplyAndVerify(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
+// until every result is in (a plan from 10.77.2.2 with gateway 10.77.2.254, restart wait 2 s).
+// On a lossy link each request, change and answer is lost with the given percentage (seeds 7, 8,
+// 9, ... one per run);
+// the devices that did not take their change get it again, in up to three rounds. Counters: the
+// devices listed (and so planned), confirmed, and the rounds.
+void PlanBench(benchmark::State& state, int count, int lossPercent) {
   const std::string file = gLab->Dir() + "/plan-devices.txt";
   {
     std::ofstream out(file);
@@ -118,11 +121,22 @@ void BM_PlanApplyAndVerify(benchmark::State& state) {
       out << line << "\n";
     }
   }
-  double confirmed = 0;
+  double confirmed = 0, rounds = 0, listedSum = 0;
   for (auto _ : state) {
-    const auto emulator = gLab->StartEmulator(1, {"--devices", file});
+    static int seed = 7;
+    const auto emulator = gLab->StartEmulator(
+        1, {"--devices", file, "--loss", std::to_string(lossPercent), "--seed", std::to_string(seed++)});
     auto form = MakeWindow();
     auto* grid = qobject_cast<QAbstractItemView*>(form->findChild<QWidget*>("StringGrid"));
+    const auto listed = [&] {
+      int n = 0;
+      for (int r = 0; r < grid->model()->rowCount(); ++r) n += grid->model()->index(r, 5).data().toString().startsWith("02 00 0B");
+      return n;
+    };
+    // The plan is for the devices the table lists: searched again until all are, ten times at
+    // most (at 20 % loss one search rarely hears every one of 200).
+    for (int tries = 0; tries < 10 && listed() < count; ++tries) form->findChild<QPushButton*>("IPRefresh")->click();
+    listedSum += listed();
     // The new devices' rows: their MACs begin 02 00 0B.
     for (int r = 0; r < grid->model()->rowCount(); ++r) {
       if (grid->model()->index(r, 5).data().toString().startsWith("02 00 0B")) {
@@ -135,11 +149,15 @@ void BM_PlanApplyAndVerify(benchmark::State& state) {
       auto* dialog = form->findChild<AssignDialog*>();
       if (!dialog) return;
       dialog->findChild<QLineEdit*>("FirstAddress")->setText("10.77.2.2");
+      dialog->findChild<QLineEdit*>("Gateway")->setText("10.77.2.254");
       dialog->findChild<QLineEdit*>("RestartWait")->setText("2");
       const auto start = std::chrono::steady_clock::now();
       dialog->findChild<QPushButton*>("Apply")->click();
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      for (const Verdict& r : dialog->Results()) confirmed += r.kind == Verdict::Kind::Confirmed;
+      for (const auto& r : dialog->Results()) confirmed += r && r->kind == Verdict::Kind::Confirmed;
+      const QString summary = dialog->findChild<QLabel*>("PlanStatus")->text();
+      const auto in = summary.lastIndexOf(QStringLiteral(", in "));
+      if (in >= 0) rounds += summary.mid(in + 5).section(' ', 0, 0).toInt();
       dialog->done(QDialog::Accepted);
     });
     form->findChild<QAction*>("AssignAddresses")->trigger();
@@ -148,8 +166,16 @@ void BM_PlanApplyAndVerify(benchmark::State& state) {
     gLab->Stop(emulator.pid);
   }
   state.counters["confirmed"] = confirmed / static_cast<double>(state.iterations());
+  state.counters["rounds"] = rounds / static_cast<double>(state.iterations());
+  state.counters["listed"] = listedSum / static_cast<double>(state.iterations());
 }
+
+void BM_PlanApplyAndVerify(benchmark::State& state) { PlanBench(state, static_cast<int>(state.range(0)), 0); }
 BENCHMARK(BM_PlanApplyAndVerify)->Arg(20)->Arg(250)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+
+// 200 new devices on a link that loses 0, 5, 10 or 20 % of everything each way.
+void BM_PlanOnALossyLink(benchmark::State& state) { PlanBench(state, 200, static_cast<int>(state.range(0))); }
+BENCHMARK(BM_PlanOnALossyLink)->Arg(0)->Arg(5)->Arg(10)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

@@ -136,6 +136,12 @@ void AddressChange::Alter() {
 QStringList AddressChange::Doubts(const AlterPlan& plan, MacAddress mac) {
   const Ipv4Address address = plan.settings.address;
   QStringList doubts;
+  // A change names the device by its MAC: one that no device has may be taken by every device.
+  if (mac.IsBroadcast() || mac.IsZero()) {
+    doubts << QStringLiteral("This device reports the MAC %1, which no device has: a change named so could reach "
+                             "every device.")
+                  .arg(QString::fromLatin1(mac.Text()));
+  }
   const QString holder =
       HolderSentence(AddressHolders(c_.state.report, c_.state.devices, c_.adapters.Neighbours()), mac, address);
   if (!holder.isEmpty()) doubts << holder;

@@ -1,28 +1,20 @@
 #include "change/PlanRun.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "change/AddressChange.h"
+#include "devices/DeviceList.h"
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
 #include "protocol/Messages.h"
 #include "search/SearchRun.h"
 #include "session/Inventory.h"
+#include "table/DeviceTable.h"
 
 namespace dorix {
 namespace {
-
-AlterSettings Settings(const AddressPlan& plan, const PlanRow& row) {
-  AlterSettings s;
-  s.mac = row.device.Mac();
-  s.address = row.address;
-  s.mask = plan.mask;
-  s.gateway = plan.gateway;
-  s.softwarePort = row.softwarePort;
-  s.softwareIp = DeviceBytes(row.softwareIp).value_or(std::string());
-  s.terminalId = row.terminalId;
-  return s;
-}
 
 bool Stopped(const PlanRunHooks& hooks) { return hooks.stopAsked && hooks.stopAsked(); }
 
@@ -35,130 +27,254 @@ void PumpUnlessStopped(Waits& waits, int ms, const PlanRunHooks& hooks) {
   for (int left = ms; left > 0 && !Stopped(hooks); left -= 500) waits.Pump(std::min(left, 500));
 }
 
+// Every device the checks heard, each by its latest answer: its record's bytes and what is known
+// of where it came from, in the order the devices were first heard.
+class LatestAnswers {
+ public:
+  // Takes what the store holds after one search: a device heard again replaces its earlier
+  // answer. Adds to `heard` the MACs that answered this search with one record: one that
+  // answered with two is not settled (still applying, or two devices with one MAC).
+  void Take(const ReplyStore& store, std::unordered_set<MacAddress>& heard) {
+    store.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
+      for (std::size_t i = 0; i < origins.size(); ++i) {
+        const auto bytes = records.subspan(i * wire::record::kSize).first<wire::record::kSize>();
+        const DeviceRecord record = ReadDeviceRecord(bytes);
+        if (!origins[i].answeredDifferently) heard.insert(record.mac);
+        const auto [at, added] = index_.emplace(record.mac, origins_.size());
+        if (added) {
+          bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+          origins_.push_back(origins[i]);
+          records_.push_back(record);
+        } else {
+          std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at->second * wire::record::kSize));
+          origins_[at->second] = origins[i];
+          records_[at->second] = record;
+        }
+      }
+    });
+  }
+  std::optional<CheckedAnswer> Of(MacAddress mac) const {
+    const auto at = index_.find(mac);
+    if (at == index_.end()) return std::nullopt;
+    return CheckedAnswer{records_[at->second], origins_[at->second].answeredDifferently};
+  }
+  // The MACs other than `mac` that answered from `address`.
+  std::vector<MacAddress> OthersAt(Ipv4Address address, MacAddress mac) const {
+    std::vector<MacAddress> others;
+    for (const DeviceRecord& r : records_) {
+      if (r.address == address && r.mac != mac) others.push_back(r.mac);
+    }
+    return others;
+  }
+  DeviceList Devices(const std::vector<LocalAddress>& places, const InterfaceReport& report) const {
+    return ReadDevices(bytes_, origins_, places, report);
+  }
+
+ private:
+  std::unordered_map<MacAddress, std::size_t> index_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<AnswerOrigin> origins_;
+  std::vector<DeviceRecord> records_;
+};
+
 }  // namespace
 
 QString Verdict::Text() const {
   switch (kind) {
     case Kind::Confirmed: return QStringLiteral("Confirmed");
     case Kind::NotApplied: return QStringLiteral("Not applied");
-    case Kind::Different: return QStringLiteral("Different: ") + differences.join(QStringLiteral(", "));
+    case Kind::Different: return QStringLiteral("Different: ") + details.join(QStringLiteral(", "));
+    case Kind::AnsweredTwice:
+      return QStringLiteral("Answered twice: its MAC answered one check with two different records (two devices with "
+                            "one MAC, or another host answering for it)");
+    case Kind::Clash: return QStringLiteral("Clash: ") + details.join(QStringLiteral("; "));
     case Kind::NoAnswer: return QStringLiteral("No answer");
     case Kind::NotVerified: return QStringLiteral("Not verified");
+    case Kind::NotSent: return QStringLiteral("Not sent");
   }
   return {};
 }
 
-Verdict JudgeRow(const AddressPlan& plan, const PlanRow& row, const std::optional<DeviceRecord>& answer) {
+Verdict JudgeRow(const PlanRow& row, const std::optional<CheckedAnswer>& answer) {
+  if (!row.settings) return {Verdict::Kind::NotSent, {}};
   if (!answer) return {Verdict::Kind::NoAnswer, {}};
+  if (answer->answeredDifferently) return {Verdict::Kind::AnsweredTwice, {}};
+  const AlterSettings& sent = *row.settings;
+  const DeviceRecord& got = answer->record;
   QStringList differs;
-  const auto compare = [&](const char* what, const QString& got, const QString& planned) {
-    if (got != planned) differs << QStringLiteral("%1 %2 (planned %3)").arg(QLatin1String(what), got, planned);
+  const auto compare = [&](const char* what, const QString& value, const QString& planned) {
+    if (value != planned) differs << QStringLiteral("%1 %2 (planned %3)").arg(QLatin1String(what), value, planned);
   };
-  compare("address", AddressText(answer->address), AddressText(row.address));
-  compare("mask", AddressText(answer->mask), AddressText(plan.mask));
-  compare("gateway", AddressText(answer->gateway), AddressText(plan.gateway));
-  compare("Software IP", DeviceText(answer->softwareIp), row.softwareIp);
-  compare("Software Port", QString::number(answer->softwarePort), QString::number(row.softwarePort));
-  compare("Terminal ID", QString::number(answer->terminalId), QString::number(row.terminalId));
+  compare("address", AddressText(got.address), AddressText(sent.address));
+  compare("mask", AddressText(got.mask), AddressText(sent.mask));
+  compare("gateway", AddressText(got.gateway), AddressText(sent.gateway));
+  compare("Software IP", DeviceText(got.softwareIp), DeviceText(sent.softwareIp));
+  compare("Software Port", QString::number(got.softwarePort), QString::number(sent.softwarePort));
+  compare("Terminal ID", QString::number(got.terminalId), QString::number(sent.terminalId));
   if (differs.isEmpty()) return {Verdict::Kind::Confirmed, {}};
   // Still at its old address: the change did not take, whatever the device answered to it.
-  if (answer->address == row.device.Address()) return {Verdict::Kind::NotApplied, {}};
+  if (got.address == row.device.Address() && got.address != sent.address) return {Verdict::Kind::NotApplied, {}};
   return {Verdict::Kind::Different, differs};
 }
 
-QString ResultSummary(const std::vector<Verdict>& results) {
-  int confirmed = 0, notApplied = 0, different = 0, noAnswer = 0, notVerified = 0;
-  for (const Verdict& r : results) {
-    switch (r.kind) {
-      case Verdict::Kind::Confirmed: ++confirmed; break;
-      case Verdict::Kind::NotApplied: ++notApplied; break;
-      case Verdict::Kind::Different: ++different; break;
-      case Verdict::Kind::NoAnswer: ++noAnswer; break;
-      case Verdict::Kind::NotVerified: ++notVerified; break;
-    }
+QString PlanResult::Summary() const {
+  int counts[8] = {};
+  for (const auto& v : verdicts) {
+    if (v) ++counts[static_cast<int>(v->kind)];
   }
-  QStringList parts{QStringLiteral("%1 confirmed").arg(confirmed)};
-  if (notApplied) parts << QStringLiteral("%1 not applied").arg(notApplied);
-  if (different) parts << QStringLiteral("%1 different").arg(different);
-  if (noAnswer) parts << QStringLiteral("%1 no answer").arg(noAnswer);
-  if (notVerified) parts << QStringLiteral("%1 not verified").arg(notVerified);
-  return parts.join(QStringLiteral(", "));
+  using K = Verdict::Kind;
+  QStringList parts{QStringLiteral("%1 confirmed").arg(counts[static_cast<int>(K::Confirmed)])};
+  const std::pair<K, const char*> others[] = {{K::NotApplied, "not applied"}, {K::Different, "different"},
+                                              {K::AnsweredTwice, "answered twice"}, {K::Clash, "clash"},
+                                              {K::NoAnswer, "no answer"}, {K::NotVerified, "not verified"},
+                                              {K::NotSent, "not sent"}};
+  for (const auto& [kind, text] : others) {
+    if (const int n = counts[static_cast<int>(kind)]) parts << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(text));
+  }
+  QString summary = parts.join(QStringLiteral(", "));
+  if (rounds > 0) summary += rounds == 1 ? QStringLiteral(", in 1 round") : QStringLiteral(", in %1 rounds").arg(rounds);
+  return summary;
 }
 
-int PlanRun::Apply(const AddressPlan& plan, const PlanRunHooks& hooks) {
-  if (!plan.CanApply()) return 0;
+std::vector<std::size_t> PlanRun::Send(const AddressPlan& plan, const std::vector<std::size_t>& rows, int round,
+                                       const PlanRunHooks& hooks) {
   // The endpoint may be open from window creation: each change leaves from its own address.
   c_.endpoint.Close();
   const QStringList lost = TakeInventory(c_);  // an adapter plugged or gone since the plan
-  int sent = 0;
-  const std::size_t total = plan.rows.size();
+  std::vector<std::size_t> sent;
   const PassFailures failures = RunPasses(
       BroadcastPlaces(c_.state.report), c_.endpoint, c_.waits, {{0}, kAlterWaitMs}, [&](PassPlaces& from) {
-        for (const PlanRow& row : plan.rows) {
-          Progress(hooks, QStringLiteral("Sending %1 of %2").arg(sent + 1).arg(total));
-          const auto message = AlterRequest(Settings(plan, row), AlterForm::Full);
+        for (const std::size_t i : rows) {
+          const QString progress = QStringLiteral("Sending %1 of %2").arg(sent.size() + 1).arg(rows.size());
+          Progress(hooks, round == 1 ? progress
+                                     : QStringLiteral("Round %1 of %2: ").arg(round).arg(kPlanRounds) + progress.toLower());
+          const auto message = AlterRequest(*plan.rows[i].settings, AlterForm::Full);
           from.Each([&](const LocalAddress&, std::size_t place) {
             c_.endpoint.BroadcastFrom(place, message, wire::kDiscoveryPort);
           });
-          ++sent;
+          sent.push_back(i);
           c_.waits.Pump(0);  // the dialog repaints and hears Stop between devices
           if (Stopped(hooks)) break;
         }
       });
   // The accept and refuse replies carry no MAC: with many changes in flight they cannot be
-  // matched to a device, so they decide nothing here. The search after the restart is the
+  // matched to a device, so they decide nothing here. The checks after the restart are the
   // truth of what each device took.
   store_.SetAlterResult(ReplyStore::kNoAnswer);
   ReportUnusedAddresses(c_.dialogs, QStringLiteral("The changes were not sent from these local addresses:"),
                         failures.completed > 0 ? QStringLiteral("They were sent from the others.")
                                                : QStringLiteral("Nothing was sent."),
                         lost, failures);
-  return failures.completed > 0 ? sent : 0;
+  if (failures.completed == 0) sent.clear();
+  return sent;
 }
 
-std::vector<Verdict> PlanRun::Verify(const AddressPlan& plan, int sent, const PlanRunHooks& hooks) {
-  std::vector<Verdict> results;
-  if (sent <= 0) return results;
-  for (int s = plan.restartWaitSeconds; s > 0 && !Stopped(hooks); --s) {
-    Progress(hooks, QStringLiteral("Restarting: %1 s").arg(s));
-    PumpUnlessStopped(c_.waits, 1000, hooks);
+PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
+  PlanResult result;
+  result.verdicts.resize(plan.rows.size());
+  std::vector<std::size_t> pending;
+  for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+    if (plan.rows[i].Planned()) {
+      result.verdicts[i] = Verdict{Verdict::Kind::NotSent, {}};
+      pending.push_back(i);
+    }
   }
-  c_.endpoint.Close();
-  store_.ResetReplies();
-  const QStringList lost = TakeInventory(c_);
-  const std::vector<LocalAddress> places = BroadcastPlaces(c_.state.report);
-  SearchRun searchRun(c_, store_);
-  std::unordered_map<MacAddress, DeviceRecord> heard;
+  if (!plan.CanApply()) return result;
+
+  std::vector<std::size_t> everSent;
+  LatestAnswers latest;
+  std::vector<LocalAddress> places;
+  QStringList lost;
   PassFailures failures;
   int searches = 0;
-  for (int search = 1; search <= kVerifySearches && !Stopped(hooks); ++search) {
-    if (search > 1) {
-      PumpUnlessStopped(c_.waits, kVerifyGapMs - kSearchWaitMs, hooks);
-      if (Stopped(hooks)) break;
+  SearchRun searchRun(c_, store_);
+  for (int round = 1; round <= kPlanRounds && !pending.empty() && !Stopped(hooks); ++round) {
+    const std::vector<std::size_t> sent = Send(plan, pending, round, hooks);
+    if (sent.empty()) break;
+    result.rounds = round;
+    for (const std::size_t i : sent) {
+      if (std::find(everSent.begin(), everSent.end(), i) == everSent.end()) everSent.push_back(i);
     }
-    Progress(hooks, QStringLiteral("Searching (%1 of %2)").arg(search).arg(kVerifySearches));
-    ++searches;
-    // The store keeps what earlier searches heard: a device heard once is not lost again.
-    failures = searchRun.Broadcast(places);
-    for (const DeviceRecord& r : store_.Records()) heard.emplace(r.mac, r);
-    bool all = true;
-    for (int i = 0; i < sent && all; ++i) all = heard.contains(plan.rows[i].device.Mac());
-    if (all) break;
+    for (int s = plan.restartWaitSeconds; s > 0 && !Stopped(hooks); --s) {
+      Progress(hooks, QStringLiteral("Restarting: %1 s").arg(s));
+      PumpUnlessStopped(c_.waits, 1000, hooks);
+    }
+    // The check: a search by broadcast from every address, again while a device of this round
+    // has not answered.
+    c_.endpoint.Close();
+    lost = TakeInventory(c_);
+    places = BroadcastPlaces(c_.state.report);
+    // Heard in this round's check: an answer from before this round's change does not count.
+    std::unordered_set<MacAddress> heard;
+    for (int search = 1; search <= kVerifySearches && !Stopped(hooks); ++search) {
+      if (search > 1) {
+        PumpUnlessStopped(c_.waits, kVerifyGapMs - kSearchWaitMs, hooks);
+        if (Stopped(hooks)) break;
+      }
+      Progress(hooks, QStringLiteral("Searching (%1 of %2)").arg(search).arg(kVerifySearches));
+      ++searches;
+      store_.ResetReplies();
+      failures = searchRun.Broadcast(places);
+      latest.Take(store_, heard);
+      const bool all = std::all_of(sent.begin(), sent.end(),
+                                   [&](std::size_t i) { return heard.contains(plan.rows[i].device.Mac()); });
+      if (all) break;
+    }
+    if (searches == 0) break;
+    pending.clear();
+    for (const std::size_t i : everSent) {
+      const Verdict v = JudgeRow(plan.rows[i], latest.Of(plan.rows[i].device.Mac()));
+      if (v.kind == Verdict::Kind::NotApplied || v.kind == Verdict::Kind::NoAnswer) pending.push_back(i);
+    }
   }
-  searchRun.ClearPanel();
-  searchRun.ListReplies(places);
+
+  if (searches == 0) {
+    // Stopped before any check: nothing is known, and "No answer" would say otherwise. The table
+    // keeps what it had; the devices sent a change say that their rows are from before it.
+    for (const std::size_t i : everSent) result.verdicts[i] = Verdict{Verdict::Kind::NotVerified, {}};
+    for (Device& d : c_.state.devices) {
+      const bool changed = std::any_of(everSent.begin(), everSent.end(),
+                                       [&](std::size_t i) { return plan.rows[i].device.Mac() == d.Mac(); });
+      if (changed) {
+        d.notes.addressProblems.prepend(QStringLiteral(
+            "A change was sent to this device: this row is from before it. Search again (Refresh) once it has "
+            "restarted."));
+      }
+    }
+    ShowDevices(c_.view.Grid(), c_.state.devices);
+    searchRun.EmptyPanel();
+    return result;
+  }
+
+  const std::vector<Neighbour> neighbours = c_.adapters.Neighbours();
+  for (const std::size_t i : everSent) {
+    const PlanRow& row = plan.rows[i];
+    const auto answer = latest.Of(row.device.Mac());
+    Verdict v = JudgeRow(row, answer);
+    // A planned address another holds leaves two on one address, whatever the device did.
+    const Ipv4Address planned = row.settings->address;
+    QStringList holders;
+    for (const MacAddress other : latest.OthersAt(planned, row.device.Mac())) {
+      holders << QStringLiteral("%1 is also held by %2").arg(AddressText(planned), QString::fromLatin1(other.Text()));
+    }
+    // A neighbour entry says who answers ARP there; when the device itself answers the search
+    // from the address, that is the stronger fact.
+    const bool thereItself = answer && answer->record.address == planned;
+    for (const Neighbour& n : neighbours) {
+      if (thereItself || n.ip != planned || !n.mac || *n.mac == row.device.Mac()) continue;
+      holders << QStringLiteral("%1 is also held by a host the computer has seen (%2)")
+                     .arg(AddressText(planned), QString::fromLatin1(n.mac->ColonText()));
+    }
+    if (!holders.isEmpty()) v = Verdict{Verdict::Kind::Clash, holders};
+    result.verdicts[i] = v;
+  }
+  // The table lists what the checks found, each device by its latest answer; the panel shows none
+  // of them.
+  searchRun.EmptyPanel();
+  c_.state.devices = latest.Devices(places, c_.state.report);
+  ShowDevices(c_.view.Grid(), c_.state.devices);
   searchRun.ReportUnsearched(lost, failures);
-  for (int i = 0; i < sent; ++i) {
-    // Stopped before any search: nothing is known, and "No answer" would say otherwise.
-    if (searches == 0) {
-      results.push_back({Verdict::Kind::NotVerified, {}});
-      continue;
-    }
-    const auto answer = heard.find(plan.rows[i].device.Mac());
-    results.push_back(JudgeRow(plan, plan.rows[i],
-                               answer == heard.end() ? std::nullopt : std::optional<DeviceRecord>(answer->second)));
-  }
-  return results;
+  return result;
 }
 
 }  // namespace dorix

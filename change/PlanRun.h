@@ -1,4 +1,4 @@
-// An address plan applied to many devices, and verified device by device.
+// An address plan applied to many devices and verified device by device, in rounds.
 #pragma once
 
 #include <QString>
@@ -15,58 +15,86 @@
 
 namespace dorix {
 
-// A device is asked again after this long when it has not answered; three searches in all.
+// Devices still at their old address, or not heard, get their change again: in all, up to this
+// many rounds of send, restart wait and check.
+inline constexpr int kPlanRounds = 3;
+// A check searches again after this long while a device sent its change has not answered; three
+// searches in all.
 inline constexpr int kVerifySearches = 3;
 inline constexpr int kVerifyGapMs = 7000;
 
 // What the dialog shows and asks while a plan runs.
 struct PlanRunHooks {
-  // "Sending 3 of 20", "Restarting: 4 s", "Searching (1 of 3)".
+  // "Sending 3 of 20", "Round 2 of 3: sending 1 of 4", "Restarting: 4 s", "Searching (1 of 3)".
   std::function<void(const QString&)> progress;
   // "Stop" was clicked: sending ends after the current device, the countdown and the searches
   // at once.
   std::function<bool()> stopAsked;
 };
 
-// How one device of the plan answered the search after its restart.
+// How one device of the plan answered the checks after its restart: by its latest answer.
 struct Verdict {
   enum class Kind {
-    Confirmed,    // it answered with every setting planned
-    NotApplied,   // it answered from its old address: the change did not take
-    Different,    // it answered with other settings than planned
-    NoAnswer,     // it did not answer
-    NotVerified,  // stopped before any search: nothing is known
+    Confirmed,      // it answered with every setting it was sent
+    NotApplied,     // it answered from its old address: the change did not take
+    Different,      // it answered with other settings than it was sent
+    AnsweredTwice,  // its MAC answered with two different records in one check
+    Clash,          // its planned address is also another's
+    NoAnswer,       // it did not answer
+    NotVerified,    // stopped before any check: nothing is known
+    NotSent,        // stopped before its change went out
   };
-  Kind kind = Kind::NoAnswer;
-  // What differs: "address 10.77.1.99 (planned 10.77.1.20)", one per setting.
-  QStringList differences;
+  Kind kind = Kind::NotSent;
+  // Different: what differs, "address 10.77.1.99 (planned 10.77.1.20)" one per setting.
+  // Clash: who else holds the address.
+  QStringList details;
 
-  // "Confirmed", "Not applied", "Different: address ... (planned ...), ...", "No answer",
-  // "Not verified".
+  // The text of the Result column: "Confirmed", "Not applied", "Different: ...", "Answered twice:
+  // ...", "Clash: 10.77.1.24 is also held by ...", "No answer", "Not verified", "Not sent".
   QString Text() const;
   bool operator==(const Verdict&) const = default;
 };
 
-Verdict JudgeRow(const AddressPlan& plan, const PlanRow& row, const std::optional<DeviceRecord>& answer);
-// "18 confirmed, 1 not applied, 1 no answer": the confirmed always, the others when any.
-QString ResultSummary(const std::vector<Verdict>& results);
+// A device's latest answer in the checks, and whether its MAC answered differently in that check.
+struct CheckedAnswer {
+  DeviceRecord record;
+  bool answeredDifferently = false;
+};
+
+// Judges one planned row by its latest answer, and what else answered from its address.
+Verdict JudgeRow(const PlanRow& row, const std::optional<CheckedAnswer>& answer);
+
+struct PlanResult {
+  // Per row of the plan: its verdict; nothing for a row that was not planned.
+  std::vector<std::optional<Verdict>> verdicts;
+  int rounds = 0;  // rounds whose changes went out
+
+  // "18 confirmed, 1 not applied, 1 no answer, in 2 rounds": the confirmed always, the others
+  // when any.
+  QString Summary() const;
+};
 
 class PlanRun {
  public:
   PlanRun(const FormContext& context, ReplyStore& store) : c_(context), store_(store) {}
 
-  // Sends each device of the plan its full change (its own address and terminal ID, the common
-  // settings), from every local address that can broadcast, back to back with no wait between
-  // devices; then one collecting wait. Gives how many devices were sent their change: all,
-  // unless Stop ended it after a device, or no address could send.
-  int Apply(const AddressPlan& plan, const PlanRunHooks& hooks);
-
-  // Waits the plan's restart time, then searches by broadcast from every address, up to three
-  // times, until every device of the first `sent` rows has answered; gives each of those rows
-  // its result, in plan order. The table then lists what the searches found, as Refresh would.
-  std::vector<Verdict> Verify(const AddressPlan& plan, int sent, const PlanRunHooks& hooks);
+  // Sends each planned device its full change (what it was planned, its own values where a
+  // field was left empty), from every local address that can broadcast, back to back; waits the
+  // plan's restart time; checks by broadcast search, up to three times while a device sent its
+  // change has not answered; judges every device by its latest answer. Devices still at their
+  // old address, or not heard, get their change again, up to three rounds in all. A planned
+  // address that another MAC answers from, or a neighbour holds while the device was not heard
+  // there, is a clash. The table then lists every device the checks heard, each by its latest
+  // answer; when Stop came before any check, it keeps what it had and marks the devices sent a
+  // change as from before it.
+  PlanResult Run(const AddressPlan& plan, const PlanRunHooks& hooks);
 
  private:
+  // One round's sends for these rows; gives the rows sent (fewer when Stop came, none when no
+  // address could send).
+  std::vector<std::size_t> Send(const AddressPlan& plan, const std::vector<std::size_t>& rows, int round,
+                                const PlanRunHooks& hooks);
+
   FormContext c_;
   ReplyStore& store_;
 };

@@ -1,12 +1,12 @@
 #include "commissioning/AddressPlan.h"
 
+#include <algorithm>
 #include <map>
-#include <set>
 
 #include "commissioning/FreeAddress.h"
-#include "platform/DeviceText.h"
 #include "devices/NetworkRules.h"
 #include "platform/Convert.h"
+#include "platform/DeviceText.h"
 
 namespace dorix {
 namespace {
@@ -32,113 +32,220 @@ QString NotANumber(const char* field, int max) {
   return QStringLiteral("\"%1\" is not a number from 0 to %2.").arg(QLatin1String(field)).arg(max);
 }
 
-}  // namespace
+// A field that may be left empty: nothing when it is, the value when it reads, else the reason.
+template <class T>
+struct Typed {
+  std::optional<T> value;
+  QString error;
+};
+Typed<Ipv4Address> TypedAddress(const QString& text, const char* field) {
+  if (text.isEmpty()) return {};
+  const auto a = ReadTypedAddress(text);
+  if (!a) return {std::nullopt, NotAnAddress(field)};
+  return {a, {}};
+}
+Typed<int> TypedNumber(const QString& text, const char* field, int max) {
+  if (text.isEmpty()) return {};
+  const auto n = ReadNumber(text, max);
+  if (!n) return {std::nullopt, NotANumber(field, max)};
+  return {n, {}};
+}
 
-AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const std::vector<AddressHolder>& holders) {
-  AddressPlan plan;
-  const auto refuse = [&](const QString& why) {
-    plan.refusal = why;
-    plan.rows.clear();
-    return plan;
-  };
-  if (devices.empty()) return refuse(QStringLiteral("No device is selected."));
-
-  const auto first = ReadTypedAddress(fields.firstAddress);
-  if (!first) return refuse(NotAnAddress("First address"));
-  const auto mask = ReadTypedAddress(fields.mask);
-  if (!mask) return refuse(NotAnAddress("Subnet mask"));
-  const auto gateway = ReadTypedAddress(fields.gateway);
-  if (!gateway) return refuse(NotAnAddress("Gateway"));
-  std::optional<Ipv4Address> softwareIp;
-  if (!fields.softwareIp.isEmpty()) {
-    softwareIp = ReadTypedAddress(fields.softwareIp);
-    if (!softwareIp) return refuse(NotAnAddress("Software IP"));
-  }
-  std::optional<int> softwarePort;
-  if (!fields.softwarePort.isEmpty()) {
-    softwarePort = ReadNumber(fields.softwarePort, 65535);
-    if (!softwarePort) return refuse(NotANumber("Software Port", 65535));
-  }
-  std::optional<int> firstTerminalId;
-  if (!fields.firstTerminalId.isEmpty()) {
-    firstTerminalId = ReadNumber(fields.firstTerminalId, 65535);
-    if (!firstTerminalId) return refuse(NotANumber("First terminal ID", 65535));
-    const int last = *firstTerminalId + static_cast<int>(devices.size()) - 1;
-    if (last > 65535) {
-      return refuse(QStringLiteral("The terminal IDs run past 65535: %1 devices from %2 need up to %3.")
-                        .arg(devices.size())
-                        .arg(*firstTerminalId)
-                        .arg(last));
+// Addresses passed over, each reason said once for a run of them: "10.77.1.21 (this computer's
+// address (pc0))", "169.254.0.1 to 169.254.0.255 (reserved for link-local use)".
+class Skipped {
+ public:
+  void Add(Ipv4Address a, const QString& why) {
+    if (!runs_.empty() && runs_.back().why == why && runs_.back().last.Number() + 1 == a.Number()) {
+      runs_.back().last = a;
+    } else {
+      runs_.push_back({a, a, why});
     }
   }
-  const auto restartWait = fields.restartWait.isEmpty() ? std::optional(kDefaultRestartWaitSeconds)
-                                                        : ReadNumber(fields.restartWait, kMaxRestartWaitSeconds);
-  if (!restartWait) return refuse(NotANumber("Restart wait (s)", kMaxRestartWaitSeconds));
-  if (const auto problem = NoDeviceAddressProblem(*first)) return refuse(*problem);
-  // A mask with a hole is judged by the settings rules below, with the first address.
-  if (const QStringList problems = SettingsProblems(*first, *mask, *gateway);
-      !problems.isEmpty() && !mask->PrefixLength()) {
-    return refuse(problems.front());
+  QString Note() const {
+    if (runs_.empty()) return {};
+    QStringList parts;
+    for (const Run& r : runs_) {
+      parts << (r.first == r.last ? AddressText(r.first)
+                                  : QStringLiteral("%1 to %2").arg(AddressText(r.first), AddressText(r.last))) +
+                   QStringLiteral(" (%1)").arg(r.why);
+    }
+    return QStringLiteral("Skipped ") + parts.join(QStringLiteral(", ")) + u'.';
   }
-  plan.mask = *mask;
-  plan.gateway = *gateway;
-  plan.restartWaitSeconds = *restartWait;
 
-  // Who holds what, leaving out the devices of the plan: their addresses are theirs to give up.
-  std::set<MacAddress> planned;
-  for (const Device& d : devices) planned.insert(d.Mac());
-  std::map<std::uint32_t, QString> taken;
-  for (const AddressHolder& h : holders) {
-    if (h.mac && planned.contains(*h.mac)) continue;
-    taken.emplace(h.address.Number(), h.who);
+ private:
+  struct Run {
+    Ipv4Address first, last;
+    QString why;
+  };
+  std::vector<Run> runs_;
+};
+
+// Why an address cannot be anyone's in this plan, whoever the device; nothing when it can.
+std::optional<QString> UnusableAddress(Ipv4Address a, const Ipv4Network& network) {
+  if (network.HasNetworkAndBroadcast() && a == network.Base()) return QStringLiteral("the network's own address");
+  if (IsReservedLinkLocal(a)) return QStringLiteral("reserved for link-local use");
+  if (NoDeviceAddressProblem(a)) return QStringLiteral("no device can have it");
+  if (a.Octet(0) == 0 || a.Octet(3) == 0) return QStringLiteral("Alter refuses an address whose last part is 0");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::size_t AddressPlan::PlannedCount() const {
+  return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const PlanRow& r) { return r.Planned(); }));
+}
+
+QStringList AddressPlan::Doubts() const {
+  QStringList doubts;
+  for (const PlanRow& r : rows) {
+    if (r.Planned() && !r.device.notes.macProblem.isEmpty()) {
+      doubts << QStringLiteral("%1: %2").arg(QString::fromLatin1(r.device.Mac().Text()), r.device.notes.macProblem);
+    }
   }
-  if (!gateway->IsUnspecified()) taken.emplace(gateway->Number(), QStringLiteral("the gateway of the plan"));
+  return doubts;
+}
 
-  const Ipv4Network network{*first, *mask};
-  // Wide enough to step past 255.255.255.255 without wrapping to 0.0.0.0.
+AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const std::vector<AddressHolder>& holders,
+                     const std::set<MacAddress>& leftOut) {
+  AddressPlan plan;
+  for (const Device& d : devices) plan.rows.push_back(PlanRow{d, std::nullopt, {}, {}});
+  if (devices.empty()) {
+    plan.refusal = QStringLiteral("No device is selected.");
+    return plan;
+  }
+  const auto first = TypedAddress(fields.firstAddress, "First address");
+  const auto mask = TypedAddress(fields.mask, "Subnet mask");
+  const auto gateway = TypedAddress(fields.gateway, "Gateway");
+  const auto softwareIp = TypedAddress(fields.softwareIp, "Software IP");
+  const auto softwarePort = TypedNumber(fields.softwarePort, "Software Port", 65535);
+  const auto firstTerminalId = TypedNumber(fields.firstTerminalId, "First terminal ID", 65535);
+  const auto restartWait = TypedNumber(fields.restartWait, "Restart wait (s)", kMaxRestartWaitSeconds);
+  for (const QString& error : {first.error, mask.error, gateway.error, softwareIp.error, softwarePort.error,
+                               firstTerminalId.error, restartWait.error}) {
+    if (!error.isEmpty()) {
+      plan.refusal = error;
+      return plan;
+    }
+  }
+  plan.restartWaitSeconds = restartWait.value.value_or(kDefaultRestartWaitSeconds);
+  // A mask or gateway typed goes to every device: one no device may have refuses the plan.
+  if (mask.value) {
+    if (!mask.value->PrefixLength()) {
+      plan.refusal = SettingsProblems(Ipv4Address(10, 0, 0, 1), *mask.value, {}).front();
+      return plan;
+    }
+    if (const auto refused = ChangeRefusal(Ipv4Address(10, 0, 0, 1), *mask.value, {})) {
+      plan.refusal = *refused;
+      return plan;
+    }
+  }
+  // 0.0.0.0 keeps each device's gateway, as it does in Alter.
+  const std::optional<Ipv4Address> typedGateway =
+      gateway.value && !gateway.value->IsUnspecified() ? gateway.value : std::nullopt;
+  if (typedGateway) {
+    if (const auto refused = ChangeRefusal(Ipv4Address(10, 0, 0, 1), Ipv4Address(255, 0, 0, 0), *typedGateway)) {
+      plan.refusal = *refused;
+      return plan;
+    }
+  }
+  std::string typedSoftwareIp;
+  if (softwareIp.value) typedSoftwareIp = softwareIp.value->Text();
+
+  // Who holds each address now, with their MAC: a device may keep its own address, never take
+  // another's, even one of the plan that is to move (its change may never take).
+  std::multimap<std::uint32_t, const AddressHolder*> taken;
+  for (const AddressHolder& h : holders) taken.emplace(h.address.Number(), &h);
+  const auto holderOf = [&](Ipv4Address a, MacAddress self) -> std::optional<QString> {
+    const auto [from, to] = taken.equal_range(a.Number());
+    for (auto it = from; it != to; ++it) {
+      if (it->second->mac != self) return it->second->who;
+    }
+    return std::nullopt;
+  };
+  std::map<std::uint32_t, MacAddress> plannedAt;  // the addresses given so far
+
+  // The walk of the first address's network, as wide as the numbers go without wrapping.
+  const Ipv4Address walkMask = mask.value.value_or(devices.front().record.mask);
+  const Ipv4Network network{first.value.value_or(Ipv4Address()), walkMask};
   const std::uint64_t end = network.Broadcast().Number();
-  std::uint64_t next = first->Number();
-  for (std::size_t i = 0; i < devices.size(); ++i) {
-    QStringList skipped;
-    for (;; ++next) {
-      if (next > end || (network.HasNetworkAndBroadcast() && next == end)) {
-        return refuse(QStringLiteral("The plan runs past the end of %1: %2 devices need addresses from %3, and "
-                                     "only %4 are free there. Start lower or use a larger network.")
-                          .arg(NetworkText(network))
-                          .arg(devices.size())
-                          .arg(AddressText(*first))
-                          .arg(i));
-      }
-      const Ipv4Address candidate(static_cast<std::uint32_t>(next));
-      if (network.HasNetworkAndBroadcast() && candidate == network.Base()) {
-        skipped << QStringLiteral("%1 (the network's own address)").arg(AddressText(candidate));
-      } else if (const auto holder = taken.find(candidate.Number()); holder != taken.end()) {
-        skipped << QStringLiteral("%1 (%2)").arg(AddressText(candidate), holder->second);
+  std::uint64_t next = first.value ? first.value->Number() : 0;
+  int terminalId = firstTerminalId.value.value_or(0);
+
+  for (PlanRow& row : plan.rows) {
+    const Device& d = row.device;
+    const MacAddress mac = d.Mac();
+    if (leftOut.contains(mac)) {
+      row.notPlanned = QStringLiteral("Left out");
+      continue;
+    }
+    if (mac.IsBroadcast() || mac.IsZero()) {
+      row.notPlanned = QStringLiteral("Not planned: no device has the MAC %1, and a change named so could reach every "
+                                      "device.")
+                           .arg(QString::fromLatin1(mac.Text()));
+      continue;
+    }
+    AlterSettings s;
+    s.mac = mac;
+    s.mask = mask.value.value_or(d.record.mask);
+    s.gateway = typedGateway.value_or(d.record.gateway);
+    s.softwareIp = softwareIp.value ? typedSoftwareIp : d.record.softwareIp;
+    s.softwarePort = softwarePort.value ? static_cast<std::uint16_t>(*softwarePort.value) : d.record.softwarePort;
+    s.terminalId = firstTerminalId.value ? static_cast<std::uint16_t>(terminalId) : d.record.terminalId;
+    if (firstTerminalId.value && terminalId > 65535) {
+      row.notPlanned = QStringLiteral("Not planned: the terminal IDs run past 65535.");
+      continue;
+    }
+
+    // Its address: its own, or the next free one of the walk.
+    Skipped skipped;
+    std::optional<Ipv4Address> address = first.value ? std::nullopt : std::optional(d.Address());
+    std::uint64_t at = next;
+    for (; first.value && at <= end; ++at) {
+      const Ipv4Address candidate(static_cast<std::uint32_t>(at));
+      if (network.HasNetworkAndBroadcast() && at == end) break;
+      if (const auto why = UnusableAddress(candidate, network)) {
+        skipped.Add(candidate, *why);
+      } else if (const auto holder = holderOf(candidate, mac)) {
+        skipped.Add(candidate, *holder);
+      } else if (plannedAt.contains(candidate.Number())) {
+        skipped.Add(candidate, QStringLiteral("planned for %1").arg(QString::fromLatin1(plannedAt.at(candidate.Number()).Text())));
+      } else if (candidate == s.gateway) {
+        skipped.Add(candidate, typedGateway ? QStringLiteral("the gateway of the plan") : QStringLiteral("its gateway"));
       } else {
+        address = candidate;
         break;
       }
     }
-    const Ipv4Address address(static_cast<std::uint32_t>(next++));
-    const Device& d = devices[i];
-    const QString mac = QString::fromLatin1(d.Mac().Text());
-    // What the table would mark once the device has these settings is refused here, before
-    // anything is sent.
-    if (const QStringList problems = SettingsProblems(address, *mask, *gateway); !problems.isEmpty()) {
-      return refuse(QStringLiteral("%1 for %2: %3").arg(AddressText(address), mac, problems.front()));
+    row.note = skipped.Note();
+    if (!address) {
+      row.notPlanned = QStringLiteral("Not planned: no address is left in %1 from %2. Start lower or use a larger "
+                                      "network.")
+                           .arg(NetworkText(network), AddressText(*first.value));
+      continue;
     }
+    s.address = *address;
+
+    // What Alter would refuse or ask about, and what the table would mark, is not sent.
+    QStringList problems;
+    if (const auto refused = ChangeRefusal(s.address, s.mask, s.gateway)) problems << *refused;
+    if (const auto impossible = NoDeviceAddressProblem(s.address)) problems << *impossible;
+    problems += SettingsProblems(s.address, s.mask, s.gateway);
     if (d.heardOn) {
-      if (const auto outside = OutsideProblem(address, d.heardOn->Network(), d.heardOn->InterfaceText())) {
-        return refuse(QStringLiteral("%1 for %2: %3").arg(AddressText(address), mac, *outside));
+      if (const auto outside = OutsideProblem(s.address, d.heardOn->Network(), d.heardOn->InterfaceText())) {
+        problems << *outside;
       }
     }
-    PlanRow row;
-    row.device = d;
-    row.address = address;
-    row.terminalId = firstTerminalId ? static_cast<std::uint16_t>(*firstTerminalId + static_cast<int>(i)) : d.record.terminalId;
-    row.softwareIp = softwareIp ? AddressText(*softwareIp) : DeviceText(d.record.softwareIp);
-    row.softwarePort = softwarePort ? static_cast<std::uint16_t>(*softwarePort) : d.record.softwarePort;
-    if (!skipped.isEmpty()) row.note = QStringLiteral("Skipped ") + skipped.join(QStringLiteral(", ")) + u'.';
-    plan.rows.push_back(row);
+    if (!problems.isEmpty()) {
+      row.notPlanned = QStringLiteral("Not planned: %1 %2").arg(AddressText(s.address), problems.front());
+      continue;
+    }
+    if (first.value) {
+      next = at + 1;
+      plannedAt.emplace(s.address.Number(), mac);
+    }
+    ++terminalId;
+    row.settings = s;
   }
   return plan;
 }
@@ -151,7 +258,8 @@ PlanFields PlanDefaults(const DeviceList& devices, const std::vector<AddressHold
   if (!offer) return f;
   if (offer->address) f.firstAddress = AddressText(*offer->address);
   f.mask = AddressText(offer->heardOn.mask);
-  f.gateway = AddressText(offer->heardOn.gateway);
+  // Only a real gateway is offered: 0.0.0.0 in the field would read as "keep each device's".
+  if (!offer->heardOn.gateway.IsUnspecified()) f.gateway = AddressText(offer->heardOn.gateway);
   return f;
 }
 

@@ -1,19 +1,23 @@
-// An address plan for many devices at once: which address and terminal ID each gets, read
+// An address plan for many devices at once: what each selected device is to be sent, read
 // before anything is sent.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "commissioning/AddressHolders.h"
 #include "devices/Device.h"
 #include "protocol/Ipv4.h"
+#include "protocol/MacAddress.h"
+#include "protocol/Messages.h"
 
 namespace dorix {
 
-// The plan dialog's fields as typed. Empty "Software IP", "Software Port" and "First terminal
-// ID" keep each device's own value.
+// The plan dialog's fields as typed. An empty field keeps each device's own value; so does a
+// gateway of 0.0.0.0, as in Alter. An empty first address keeps each device's own address.
 struct PlanFields {
   QString firstAddress;
   QString mask;
@@ -24,43 +28,55 @@ struct PlanFields {
   QString restartWait;
 };
 
-// One device of the plan, in table order.
+// One selected device, in table order.
 struct PlanRow {
   Device device;
-  Ipv4Address address;         // the new address
-  std::uint16_t terminalId = 0;  // the new terminal ID
-  QString softwareIp;          // what is sent
-  std::uint16_t softwarePort = 0;
-  // The addresses passed over for this device and why: "Skipped 10.77.1.21 (this computer's
-  // address (pc0))."; empty when none.
+  // What it is sent: the values chosen, and its own where a field was left empty. Nothing when
+  // it is not planned.
+  std::optional<AlterSettings> settings;
+  // Why it is not planned ("Left out" when its box is cleared); empty when it is, or when the
+  // whole plan is refused.
+  QString notPlanned;
+  // The addresses passed over for it and why: "Skipped 10.77.1.21 (this computer's address
+  // (pc0))."; empty when none.
   QString note;
+
+  bool Planned() const { return settings.has_value(); }
 };
 
 struct AddressPlan {
-  Ipv4Address mask;
-  Ipv4Address gateway;
   int restartWaitSeconds = 5;
+  // Every selected device, planned or not.
   std::vector<PlanRow> rows;
-  // Why nothing may be sent: a field that cannot be read, a plan past the end of its network,
-  // settings the table would mark. Empty when the plan may be applied.
+  // Why nothing may be sent: a field that cannot be read, a mask or gateway no device may have.
+  // Empty when the plan may be applied.
   QString refusal;
 
-  bool CanApply() const { return refusal.isEmpty() && !rows.empty(); }
+  std::size_t PlannedCount() const;
+  bool CanApply() const { return refusal.isEmpty() && PlannedCount() > 0; }
+  // What to ask before anything is sent, in the table's words: a planned device whose MAC
+  // answered from several addresses (the change would reach them all). Empty when nothing.
+  QStringList Doubts() const;
 };
 
 inline constexpr int kDefaultRestartWaitSeconds = 5;  // as the window's own message asks
 inline constexpr int kMaxRestartWaitSeconds = 600;
 
-// Numbers the devices from the first address upwards, in their order, skipping every address
-// that is taken: by a holder other than a device of the plan (this computer, a gateway, a listed
-// device outside the plan, a host of the neighbour table), the gateway typed, and the network's
-// own and broadcast addresses. Terminal IDs count up by one from the first typed.
-AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const std::vector<AddressHolder>& holders);
+// Plans the devices in their order. With a first address, numbers them from it upwards within
+// its network, skipping every address that is taken: by a holder other than the device itself
+// (this computer, a gateway, any listed device, planned or not, a host of the neighbour table),
+// by a device planned before it, by its gateway; the network's own address, the addresses
+// link-local use reserves, and those Alter refuses. Terminal IDs count up by one from the first
+// typed. Every planned row passes the rules of Alter and of the table's notes; a device that
+// cannot be planned (a MAC no device has, outside the network that heard it, no address left)
+// says why. Devices whose MAC is in `leftOut` are left out.
+AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const std::vector<AddressHolder>& holders,
+                     const std::set<MacAddress>& leftOut = {});
 
 // The dialog's first values: the lowest free address (by the rule of the free-address offer) in
-// the network of the interface that heard the first device, and that interface's mask and
-// gateway; the other fields empty and the restart wait 5 s. Addresses empty when the first
-// device was heard on no known interface.
+// the network of the interface that heard the first device, that interface's mask, and its
+// gateway when it has one; the other fields empty and the restart wait 5 s. Addresses empty
+// when the first device was heard on no known interface.
 PlanFields PlanDefaults(const DeviceList& devices, const std::vector<AddressHolder>& holders);
 
 }  // namespace dorix

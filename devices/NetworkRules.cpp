@@ -45,6 +45,13 @@ QStringList SettingsProblems(Ipv4Address address, Ipv4Address mask, Ipv4Address 
     }
   }
   if (gateway.IsUnspecified()) return problems;
+  if (own.HasNetworkAndBroadcast() && (gateway == own.Base() || gateway == own.Broadcast())) {
+    problems << QStringLiteral("Its gateway %1 is the %2 address of %3, which no router may have. Give it the "
+                               "address of its network's router, or 0.0.0.0 for none.")
+                    .arg(AddressText(gateway), gateway == own.Base() ? QStringLiteral("network") : QStringLiteral("broadcast"),
+                         NetworkText(own));
+    return problems;
+  }
   if (gateway == address) {
     problems << QStringLiteral("Its gateway is its own address, so it cannot reach other networks. Give it the "
                                "address of its network's router, or 0.0.0.0 for none.");
@@ -62,7 +69,7 @@ QStringList SettingsProblems(Ipv4Address address, Ipv4Address mask, Ipv4Address 
 }
 
 std::optional<QString> OutsideProblem(Ipv4Address address, const Ipv4Network& heardOn, const QString& interfaceName) {
-  if (heardOn.Contains(address)) return std::nullopt;
+  if (heardOn.Contains(address) || heardOn.Mask() == Ipv4Address::LimitedBroadcast()) return std::nullopt;
   return QStringLiteral("Outside %1, the network of %2: its web page cannot open from this computer. Give it an "
                         "address in %1.")
       .arg(NetworkText(heardOn), interfaceName);
@@ -75,9 +82,27 @@ std::optional<Ipv4Address> FreeAddress(const Ipv4Network& network, const std::ve
   }
   const std::uint32_t last = network.LastHost().Number();
   for (std::uint32_t n = network.FirstHost().Number();; ++n) {
-    if (std::find(taken.begin(), taken.end(), Ipv4Address(n)) == taken.end()) return Ipv4Address(n);
+    // Alter refuses an address whose last part is 0; so does the offer.
+    const Ipv4Address a(n);
+    if (!IsReservedLinkLocal(a) && a.Octet(3) != 0 && std::find(taken.begin(), taken.end(), a) == taken.end()) {
+      return Ipv4Address(n);
+    }
     if (n == last) return std::nullopt;
   }
+}
+
+std::optional<QString> ChangeRefusal(Ipv4Address address, Ipv4Address mask, Ipv4Address gateway) {
+  if (address.Octet(0) == 0 || address.Octet(3) == 0) {
+    return QStringLiteral("Alter refuses the address %1: its first and last parts may not be 0.").arg(AddressText(address));
+  }
+  if (mask.Octet(0) == 0) {
+    return QStringLiteral("Alter refuses the subnet mask %1: its first part may not be 0.").arg(AddressText(mask));
+  }
+  if (gateway.Octet(0) == 0 && !gateway.IsUnspecified()) {
+    return QStringLiteral("Alter refuses the gateway %1: its first part may be 0 only in 0.0.0.0, for none.")
+        .arg(AddressText(gateway));
+  }
+  return std::nullopt;
 }
 
 }  // namespace dorix

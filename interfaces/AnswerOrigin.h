@@ -37,6 +37,9 @@ struct AnswerOrigin {
   // A unicast answer from the device's own address: the computer reaches it, whatever network
   // it is in (a router between them, say).
   bool reachedByUnicast = false;
+  // Another answer in the same run with this MAC carried other values (settings, model): two
+  // devices with one MAC, another host answering for it, or a device changing meanwhile.
+  bool answeredDifferently = false;
 
   void Heard(const net::Local& local);
   void AnsweredFrom(Ipv4Address address);

@@ -6,12 +6,12 @@
 
 namespace dorix {
 
-void SaveFileAtomically(const QString& path, const QByteArray& bytes) {
+void SaveFileAtomically(const QString& path, const QByteArray& bytes, const QString& what) {
   QSaveFile file(path);
   const auto fail = [&] {
     const QString why = file.errorString();
     file.cancelWriting();
-    throw Exception(QStringLiteral("The table could not be saved to %1: %2").arg(path, why).toStdString());
+    throw Exception(QStringLiteral("%1 could not be saved to %2: %3").arg(what, path, why).toStdString());
   };
   if (!file.open(QIODevice::WriteOnly)) fail();
   if (file.write(bytes) != bytes.size()) fail();

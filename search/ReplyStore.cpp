@@ -44,6 +44,9 @@ void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> recor
     const auto held = std::span<const std::uint8_t>(replyBuffer_.get() + macs_[slot].record * wire::record::kSize,
                                                     wire::record::kSize);
     if (address != AddressOf(held)) first.AnsweredFrom(address);
+    // Every value a device reports, from its model name to its terminal ID.
+    constexpr std::size_t kFrom = wire::record::kModelName, kTo = wire::record::kTerminalId + 2;
+    if (!std::equal(record.begin() + kFrom, record.begin() + kTo, held.begin() + kFrom)) first.answeredDifferently = true;
     first.Heard(heardOn);
     // Only an answer from the stored record's own address proves that one reachable.
     if (unicastFromItself && address == AddressOf(held)) first.reachedByUnicast = true;

@@ -82,6 +82,13 @@ void SearchRun::ClearPanel() {
   c_.state.selectedMac.reset();
 }
 
+void SearchRun::EmptyPanel() {
+  ClearPanel();
+  c_.view.SetText(Field::SoftwareIp, QString());
+  c_.view.SetText(Field::SoftwarePort, QStringLiteral("0"));
+  c_.view.SetText(Field::TerminalId, QStringLiteral("0"));
+}
+
 void SearchRun::ListReplies(const std::vector<LocalAddress>& places) {
   store_.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
     c_.state.devices = ReadDevices(records, origins, places, c_.state.report);

@@ -39,6 +39,9 @@ class SearchRun {
   void Stop() { c_.state.scanning = false; }
   // The edit panel's addresses to 0 and no device selected, as at the start of a search.
   void ClearPanel();
+  // The whole panel as the window first shows it: addresses 0, no MAC, no Software IP, port and
+  // terminal ID 0, no device selected. After a plan, a panel is one whole device or empty.
+  void EmptyPanel();
   // Lists the devices of the reply store in the table, in place of those listed: grouped by
   // the address of `places` that heard them, with their notes.
   void ListReplies(const std::vector<LocalAddress>& places);

@@ -142,8 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                   Sent::Nothing},
         AlterCase{"GatewayPartEmpty", {{GatewayField(2), ""}}, kGWMsg, kGW, Sent::Nothing},
         AlterCase{"GatewayOctet300", {{GatewayField(1), "300"}}, kGWMsg, kGW, Sent::Nothing},
-        AlterCase{"GatewayLastZeroIsFull", {{IpField(1), "10"}, {IpField(2), "0"}, {IpField(3), "0"},
-                                            {GatewayField(1), "10"}, {GatewayField(2), "0"}, {GatewayField(3), "0"}, {GatewayField(4), "0"}},
+        // A last part 0 is no reason to refuse a gateway (10.0.1.0 is a host of 10.0.0.0/16).
+        AlterCase{"GatewayLastZeroIsFull", {{IpField(1), "10"}, {IpField(2), "0"}, {IpField(3), "0"}, {MaskField(3), "0"},
+                                            {GatewayField(1), "10"}, {GatewayField(2), "0"}, {GatewayField(3), "1"}, {GatewayField(4), "0"}},
                   "", {}, Sent::Full},
         AlterCase{"SoftwarePort70000", {{Field::SoftwarePort, "70000"}},
                   "The Software Port must be a number from 0 to 65535.", {}, Sent::Nothing},
@@ -368,6 +369,21 @@ TEST_F(ConflictTest, TheComputersOwnAddressIsAskedAbout) {
   EXPECT_EQ(dialogs.questions,
             QStringList{"192.168.1.9 is already this computer's address (eth0). Send the change anyway?"});
   EXPECT_TRUE(endpoint.log.empty());
+}
+
+// A change names its device by MAC: one no device has could reach every device.
+TEST_F(ConflictTest, AMacNoDeviceHasIsAskedAbout) {
+  for (const char* mac : {"FF FF FF FF FF FF", "00 00 00 00 00 00"}) {
+    dialogs.questions.clear();
+    state.selectedMac = test::Mac(mac);
+    change.Alter();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].startsWith(
+        QString("This device reports the MAC %1, which no device has: a change named so could reach every device.\n")
+            .arg(mac)))
+        << dialogs.questions[0].toStdString();
+    EXPECT_TRUE(endpoint.log.empty());
+  }
 }
 
 TEST_F(ConflictTest, KeepingItsOwnAddressAsksNothing) {

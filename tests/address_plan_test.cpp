@@ -22,6 +22,7 @@ DeviceList Devices(int count = 4) {
     d.record.mac = {0x00, 0x0E, 0x0C, 0x0A, 0x00, static_cast<std::uint8_t>(i)};
     d.record.softwareIp = "10.0.0.5";
     d.record.terminalId = 7;
+    d.record.gateway = {};  // factory devices come with none
     d.heardOn = LocalAddress{"pc0", 2, Ip("10.77.1.1"), Ip("255.255.255.0"), {}, {}};
     devices.push_back(d);
   }
@@ -44,36 +45,48 @@ struct PlanCase {
   const char* name;
   PlanFields fields;
   int devices;
-  std::vector<const char*> addresses;  // empty: refused
-  std::vector<int> terminalIds;
-  std::vector<const char*> notes;      // per row; "" for none
-  const char* refusal;                 // a part of the reason; "" when it may be applied
+  // Per row: the address planned, or "" when the row is not planned.
+  std::vector<const char*> addresses;
+  std::vector<int> terminalIds;        // per planned row; empty: not checked
+  std::vector<const char*> notes;      // per row; "" for none; empty: not checked
+  const char* why;                     // a part of the refusal (no row listed) or of each unplanned row's reason
 };
 DORIX_PRINTS_NAME(PlanCase)
 
 class AddressPlanTest : public testing::TestWithParam<PlanCase> {};
 
-TEST_P(AddressPlanTest, NumbersTheDevicesOrRefusesWithTheReason) {
+TEST_P(AddressPlanTest, PlansEachDeviceOrSaysWhyNot) {
   const PlanCase& c = GetParam();
   const AddressPlan plan = MakePlan(Devices(c.devices), c.fields, Holders());
+  ASSERT_EQ(plan.rows.size(), static_cast<std::size_t>(c.devices)) << "every selected device is listed";
   if (c.addresses.empty()) {
     EXPECT_FALSE(plan.CanApply());
-    EXPECT_TRUE(plan.rows.empty());
-    EXPECT_TRUE(plan.refusal.contains(QString::fromUtf8(c.refusal))) << plan.refusal.toStdString();
+    EXPECT_TRUE(plan.refusal.contains(QString::fromUtf8(c.why))) << plan.refusal.toStdString();
+    for (const PlanRow& r : plan.rows) EXPECT_FALSE(r.Planned());
     return;
   }
-  ASSERT_TRUE(plan.CanApply()) << plan.refusal.toStdString();
+  EXPECT_TRUE(plan.refusal.isEmpty()) << plan.refusal.toStdString();
   ASSERT_EQ(plan.rows.size(), c.addresses.size());
+  std::size_t planned = 0;
   for (std::size_t i = 0; i < plan.rows.size(); ++i) {
-    EXPECT_EQ(plan.rows[i].address.Text(), c.addresses[i]) << i;
-    EXPECT_EQ(plan.rows[i].device.Mac(), Devices(c.devices)[i].Mac()) << i;  // in table order
-    if (!c.terminalIds.empty()) {
-      EXPECT_EQ(plan.rows[i].terminalId, c.terminalIds[i]) << i;
+    const PlanRow& r = plan.rows[i];
+    EXPECT_EQ(r.device.Mac(), Devices(c.devices)[i].Mac()) << i;  // in table order
+    if (*c.addresses[i] == '\0') {
+      EXPECT_FALSE(r.Planned()) << i;
+      EXPECT_TRUE(r.notPlanned.contains(QString::fromUtf8(c.why))) << i << ": " << r.notPlanned.toStdString();
+    } else {
+      ASSERT_TRUE(r.Planned()) << i << ": " << r.notPlanned.toStdString();
+      EXPECT_EQ(r.settings->address.Text(), c.addresses[i]) << i;
+      if (!c.terminalIds.empty()) {
+        EXPECT_EQ(r.settings->terminalId, c.terminalIds[planned]) << i;
+      }
+      ++planned;
     }
     if (!c.notes.empty()) {
-      EXPECT_EQ(plan.rows[i].note, QString::fromUtf8(c.notes[i])) << i;
+      EXPECT_EQ(r.note, QString::fromUtf8(c.notes[i])) << i;
     }
   }
+  EXPECT_EQ(plan.CanApply(), planned > 0);
 }
 
 const PlanFields kSite{"10.77.1.20", "255.255.255.0", "10.77.1.1", "", "", "", ""};
@@ -86,7 +99,7 @@ PlanFields With(PlanFields f, QString PlanFields::*field, const char* text) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, AddressPlanTest,
     testing::Values(
-        PlanCase{"SkipsTheComputerAndListedDevicesOutsideThePlanNotThePlansOwn",
+        PlanCase{"SkipsTheComputerAndListedDevicesButNotADevicesOwnEntry",
                  kSite,
                  4,
                  {"10.77.1.20", "10.77.1.22", "10.77.1.24", "10.77.1.25"},
@@ -106,17 +119,27 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"NetworksOwnAddressIsSkipped", With(With(kSite, &PlanFields::firstAddress, "10.77.1.0"),
                                                      &PlanFields::gateway, "0.0.0.0"),
                  1, {"10.77.1.1"}, {}, {"Skipped 10.77.1.0 (the network's own address)."}, ""},
-        PlanCase{"RunsPastTheEndOfTheNetwork", With(kSite, &PlanFields::firstAddress, "10.77.1.253"), 3, {}, {}, {},
-                 "The plan runs past the end of 10.77.1.0/24: 3 devices need addresses from 10.77.1.253, and only 2 "
-                 "are free there."},
-        PlanCase{"GatewayOutsideTheNetwork", With(kSite, &PlanFields::gateway, "10.77.2.1"), 2, {}, {}, {},
-                 "10.77.1.20 for 00 0E 0C 0A 00 01: Its gateway 10.77.2.1 is outside its own network"},
+        // Past the end: the devices that fit are planned, the others say why.
+        PlanCase{"RunsPastTheEndOfTheNetwork", With(kSite, &PlanFields::firstAddress, "10.77.1.253"), 3,
+                 {"10.77.1.253", "10.77.1.254", ""}, {}, {}, "no address is left in 10.77.1.0/24 from 10.77.1.253"},
+        PlanCase{"GatewayOutsideTheNetwork", With(kSite, &PlanFields::gateway, "10.77.2.1"), 2, {"", ""}, {}, {},
+                 "10.77.1.20 Its gateway 10.77.2.1 is outside its own network"},
+        PlanCase{"GatewayAtTheBroadcastAddress", With(kSite, &PlanFields::gateway, "10.77.1.255"), 1, {""}, {}, {},
+                 "Its gateway 10.77.1.255 is the broadcast address of 10.77.1.0/24"},
         PlanCase{"MaskWithAHole", With(kSite, &PlanFields::mask, "255.0.255.0"), 2, {}, {}, {}, "is not contiguous"},
+        PlanCase{"MaskZero", With(With(kSite, &PlanFields::mask, "0.0.0.0"), &PlanFields::gateway, ""), 1, {}, {}, {},
+                 "Alter refuses the subnet mask 0.0.0.0"},
+        PlanCase{"GatewayWithAZeroFirstPart", With(kSite, &PlanFields::gateway, "0.77.1.1"), 1, {}, {}, {},
+                 "Alter refuses the gateway 0.77.1.1"},
         PlanCase{"OutsideTheNetworkOfTheInterfaceThatHeardIt",
-                 With(With(kSite, &PlanFields::firstAddress, "10.77.5.20"), &PlanFields::gateway, "0.0.0.0"), 1, {}, {},
-                 {}, "Outside 10.77.1.0/24, the network of pc0 (10.77.1.1/24)"},
-        PlanCase{"TerminalIdsPast65535", With(kSite, &PlanFields::firstTerminalId, "65534"), 3, {}, {}, {},
-                 "The terminal IDs run past 65535: 3 devices from 65534 need up to 65536."},
+                 With(With(kSite, &PlanFields::firstAddress, "10.77.5.20"), &PlanFields::gateway, "0.0.0.0"), 1, {""},
+                 {}, {}, "Outside 10.77.1.0/24, the network of pc0 (10.77.1.1/24)"},
+        PlanCase{"TerminalIdsPast65535", With(kSite, &PlanFields::firstTerminalId, "65534"), 3,
+                 {"10.77.1.20", "10.77.1.22", ""}, {65534, 65535}, {}, "the terminal IDs run past 65535"},
+        // Link-local use keeps 169.254.0.0/24 out, and Alter refuses an address ending in 0.
+        PlanCase{"LinkLocalStartsAbove169_254_0",
+                 PlanFields{"169.254.0.1", "255.255.0.0", "", "", "", "", ""}, 1, {""}, {}, {},
+                 "Outside 10.77.1.0/24"},
         PlanCase{"AddressWithAFourDigitPart", With(kSite, &PlanFields::firstAddress, "10.77.1.0020x"), 1, {}, {}, {},
                  "\"First address\" is not an address"},
         PlanCase{"FullWidthDigits", With(kSite, &PlanFields::firstAddress, "１０.77.1.20"), 1, {}, {}, {},
@@ -129,25 +152,31 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"Software Port\" is not a number"},
         PlanCase{"RestartWaitTooLong", With(kSite, &PlanFields::restartWait, "601"), 1, {}, {}, {},
                  "\"Restart wait (s)\" is not a number from 0 to 600."},
-        PlanCase{"NoDeviceAddress", With(kSite, &PlanFields::firstAddress, "127.0.0.20"), 1, {}, {}, {},
-                 "No device can have this address"}),
+        // Every address of the loopback network is passed over: none is left.
+        PlanCase{"NoDeviceAddress", With(kSite, &PlanFields::firstAddress, "127.0.0.20"), 1, {""}, {}, {},
+                 "no address is left in 127.0.0.0/24"}),
     test::CaseName());
 
-// Empty "Software IP", "Software Port" and "First terminal ID" keep each device's own value;
-// typed ones are sent to every device.
+// Empty fields keep each device's own values, and so does a gateway of 0.0.0.0, as in Alter;
+// typed ones are sent to every device. What is sent is the device's whole settings.
 TEST(AddressPlanSettingsTest, EmptyFieldsKeepEachDevicesOwnValuesAndTypedOnesGoToAll) {
   auto devices = Devices(2);
   devices[1].record.softwareIp = "10.0.0.6";
   devices[1].record.softwarePort = 6000;
   devices[1].record.terminalId = 9;
-  AddressPlan kept = MakePlan(devices, kSite, {});
-  ASSERT_TRUE(kept.CanApply()) << kept.refusal.toStdString();
-  EXPECT_EQ(kept.rows[1].softwareIp, "10.0.0.6");
-  EXPECT_EQ(kept.rows[1].softwarePort, 6000);
-  EXPECT_EQ(kept.rows[1].terminalId, 9);
-  EXPECT_EQ(kept.restartWaitSeconds, 5);
-  EXPECT_EQ(kept.mask.Text(), "255.255.255.0");
-  EXPECT_EQ(kept.gateway.Text(), "10.77.1.1");
+  devices[1].record.gateway = Ip("10.77.1.254");
+  for (const char* gateway : {"", "0.0.0.0"}) {
+    AddressPlan kept = MakePlan(devices, With(kSite, &PlanFields::gateway, gateway), {});
+    ASSERT_TRUE(kept.CanApply()) << kept.refusal.toStdString();
+    const AlterSettings& s = *kept.rows[1].settings;
+    EXPECT_EQ(s.softwareIp, "10.0.0.6");
+    EXPECT_EQ(s.softwarePort, 6000);
+    EXPECT_EQ(s.terminalId, 9);
+    EXPECT_EQ(s.gateway, Ip("10.77.1.254")) << "gateway field '" << gateway << "'";
+    EXPECT_EQ(kept.rows[0].settings->gateway, Ipv4Address()) << "its own: none";
+    EXPECT_EQ(s.mask.Text(), "255.255.255.0");
+    EXPECT_EQ(kept.restartWaitSeconds, 5);
+  }
 
   PlanFields typed = kSite;
   typed.softwareIp = "10.77.1.5";
@@ -156,16 +185,119 @@ TEST(AddressPlanSettingsTest, EmptyFieldsKeepEachDevicesOwnValuesAndTypedOnesGoT
   const AddressPlan sent = MakePlan(devices, typed, {});
   ASSERT_TRUE(sent.CanApply());
   for (const PlanRow& r : sent.rows) {
-    EXPECT_EQ(r.softwareIp, "10.77.1.5");
-    EXPECT_EQ(r.softwarePort, 7000);
+    EXPECT_EQ(r.settings->softwareIp, "10.77.1.5");
+    EXPECT_EQ(r.settings->softwarePort, 7000);
+    EXPECT_EQ(r.settings->gateway, Ip("10.77.1.1"));
+    EXPECT_EQ(r.settings->mac, r.device.Mac());
   }
   EXPECT_EQ(sent.restartWaitSeconds, 2);
+}
+
+// No first address: each device keeps its own, and only what was typed changes (the server a
+// whole site reports to, say).
+TEST(AddressPlanSettingsTest, NoFirstAddressKeepsEveryDevicesAddress) {
+  DeviceList devices = Devices(2);
+  devices[0].record.address = Ip("10.77.1.40");
+  devices[1].record.address = Ip("10.77.1.41");
+  const AddressPlan plan = MakePlan(devices, {"", "", "", "10.77.1.5", "", "", ""}, Holders());
+  ASSERT_TRUE(plan.CanApply()) << plan.refusal.toStdString();
+  EXPECT_EQ(plan.rows[0].settings->address, Ip("10.77.1.40"));
+  EXPECT_EQ(plan.rows[1].settings->address, Ip("10.77.1.41"));
+  EXPECT_EQ(plan.rows[1].settings->softwareIp, "10.77.1.5");
+}
+
+// A device keeping an old gateway while it moves to another network would be marked: it is not
+// planned, and says why, until a gateway is typed.
+TEST(AddressPlanSettingsTest, AKeptGatewayOutsideTheNewNetworkIsNotPlanned) {
+  DeviceList devices = Devices(1);
+  devices[0].record.gateway = Ip("192.168.0.1");
+  const AddressPlan plan = MakePlan(devices, With(kSite, &PlanFields::gateway, ""), {});
+  EXPECT_FALSE(plan.CanApply());
+  EXPECT_TRUE(plan.rows[0].notPlanned.contains("Its gateway 192.168.0.1 is outside its own network 10.77.1.0/24"))
+      << plan.rows[0].notPlanned.toStdString();
+}
+
+// Renumbering listed devices never gives one the address another still has: if its change does
+// not take, two devices would share it. A device may keep its own.
+TEST(AddressPlanSettingsTest, AnAddressAnotherListedDeviceHoldsIsNeverGivenAway) {
+  DeviceList devices = Devices(3);
+  std::vector<AddressHolder> holders;
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    devices[i].record.address = Ipv4Address(10, 77, 1, static_cast<std::uint8_t>(20 + i));
+    holders.push_back({devices[i].Address(), QStringLiteral("the address of the device in row %1").arg(i + 1),
+                       devices[i].Mac()});
+  }
+  const AddressPlan shifted = MakePlan(devices, With(kSite, &PlanFields::firstAddress, "10.77.1.21"), holders);
+  ASSERT_TRUE(shifted.CanApply()) << shifted.refusal.toStdString();
+  EXPECT_EQ(shifted.rows[0].settings->address, Ip("10.77.1.23"));
+  EXPECT_EQ(shifted.rows[0].note, "Skipped 10.77.1.21 (the address of the device in row 2), 10.77.1.22 (the address "
+                                  "of the device in row 3).");
+  EXPECT_EQ(shifted.rows[1].settings->address, Ip("10.77.1.24"));
+  EXPECT_EQ(shifted.rows[2].settings->address, Ip("10.77.1.25"));
+  const AddressPlan same = MakePlan(devices, kSite, holders);  // from .20: each keeps its own
+  for (std::size_t i = 0; i < devices.size(); ++i) EXPECT_EQ(same.rows[i].settings->address, devices[i].Address());
+}
+
+// Devices over two networks: the plan lists every one; those it cannot place say why, the
+// others are planned; a box left clear leaves a device out without costing an address.
+TEST(AddressPlanSettingsTest, EveryDeviceIsListedAndOnlyThoseThatFitArePlanned) {
+  DeviceList devices = Devices(3);
+  devices[1].heardOn = LocalAddress{"pc1", 3, Ip("10.77.2.1"), Ip("255.255.255.0"), {}, {}};
+  const AddressPlan plan = MakePlan(devices, With(kSite, &PlanFields::gateway, ""), {});
+  ASSERT_EQ(plan.rows.size(), 3u);
+  EXPECT_TRUE(plan.rows[0].Planned());
+  EXPECT_FALSE(plan.rows[1].Planned());
+  EXPECT_TRUE(plan.rows[1].notPlanned.startsWith("Not planned: 10.77.1.21 Outside 10.77.2.0/24, the network of pc1"))
+      << plan.rows[1].notPlanned.toStdString();
+  EXPECT_EQ(plan.rows[2].settings->address, Ip("10.77.1.21"));  // the address not taken
+  const AddressPlan without = MakePlan(devices, With(kSite, &PlanFields::gateway, ""), {}, {devices[0].Mac()});
+  EXPECT_EQ(without.rows[0].notPlanned, "Left out");
+  EXPECT_EQ(without.rows[2].settings->address, Ip("10.77.1.20"));
+}
+
+// A MAC no device has would name every device: such a row is not planned.
+TEST(AddressPlanSettingsTest, AMacNoDeviceHasIsNotPlanned) {
+  DeviceList devices = Devices(3);
+  devices[0].record.mac = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  devices[1].record.mac = {};
+  const AddressPlan plan = MakePlan(devices, kSite, {});
+  EXPECT_TRUE(plan.rows[0].notPlanned.contains("no device has the MAC FF FF FF FF FF FF"));
+  EXPECT_TRUE(plan.rows[1].notPlanned.contains("no device has the MAC 00 00 00 00 00 00"));
+  EXPECT_EQ(plan.rows[2].settings->address, Ip("10.77.1.20"));
+}
+
+// A /31 plan ends at its second address, never at 255.255.255.255; a link-local plan skips the
+// ranges RFC 3927 reserves and the address Alter refuses.
+TEST(AddressPlanSettingsTest, EveryPlannedAddressIsOneADeviceMayHave) {
+  DeviceList devices = Devices(2);
+  for (Device& d : devices) d.heardOn.reset();
+  const AddressPlan slash31 = MakePlan(devices, {"255.255.255.254", "255.255.255.254", "", "", "", "", ""}, {});
+  ASSERT_TRUE(slash31.rows[0].Planned()) << slash31.rows[0].notPlanned.toStdString();
+  EXPECT_EQ(slash31.rows[0].settings->address, Ip("255.255.255.254"));
+  EXPECT_FALSE(slash31.rows[1].Planned());
+  EXPECT_TRUE(slash31.rows[1].notPlanned.contains("no address is left")) << slash31.rows[1].notPlanned.toStdString();
+  const AddressPlan linkLocal = MakePlan(devices, {"169.254.0.1", "255.255.0.0", "", "", "", "", ""}, {});
+  ASSERT_TRUE(linkLocal.CanApply()) << linkLocal.refusal.toStdString();
+  EXPECT_EQ(linkLocal.rows[0].settings->address, Ip("169.254.1.1"));
+  EXPECT_EQ(linkLocal.rows[0].note, "Skipped 169.254.0.1 to 169.254.0.255 (reserved for link-local use), 169.254.1.0 "
+                                    "(Alter refuses an address whose last part is 0).");
+  EXPECT_EQ(linkLocal.rows[1].settings->address, Ip("169.254.1.2"));
 }
 
 TEST(AddressPlanSettingsTest, NoDeviceSelectedIsNoPlan) {
   const AddressPlan plan = MakePlan({}, kSite, {});
   EXPECT_FALSE(plan.CanApply());
   EXPECT_EQ(plan.refusal, "No device is selected.");
+}
+
+// What the table marks about a MAC is asked before Apply, in the table's words.
+TEST(AddressPlanSettingsTest, AMacThatAnsweredFromTwoAddressesIsAskedAbout) {
+  DeviceList devices = Devices(2);
+  devices[1].notes.macProblem = "This MAC address also answered from 10.77.1.9: an address change names the MAC.";
+  const AddressPlan plan = MakePlan(devices, kSite, {});
+  EXPECT_EQ(plan.Doubts(), QStringList{"00 0E 0C 0A 00 02: This MAC address also answered from 10.77.1.9: an address "
+                                       "change names the MAC."});
+  EXPECT_TRUE(MakePlan(devices, kSite, {}, {devices[1].Mac()}).Doubts().isEmpty());
 }
 
 }  // namespace

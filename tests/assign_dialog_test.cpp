@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableView>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "app/AssignDialog.h"
@@ -58,14 +60,53 @@ TEST_F(AssignDialogTest, PlanFollowsTheFieldsAndARefusalLeavesApplyDisabled) {
   EXPECT_EQ(plan->model()->index(1, 3).data().toString(), "10.0.0.21");
   EXPECT_TRUE(Get<QPushButton>(*d, "Apply")->isEnabled());
   Get<QLineEdit>(*d, "FirstAddress")->setText("10.0.0.254");
+  EXPECT_TRUE(Get<QPushButton>(*d, "Apply")->isEnabled());  // the first device still fits
+  EXPECT_EQ(Get<QLabel>(*d, "PlanStatus")->text(), "1 device, 10.0.0.254; 1 not planned. Nothing is sent until Apply.");
+  ASSERT_EQ(plan->model()->rowCount(), 2);  // every selected device stays listed
+  EXPECT_TRUE(plan->model()->index(1, 5).data().toString().startsWith("Not planned: no address is left in 10.0.0.0/24"));
+  Get<QLineEdit>(*d, "FirstAddress")->setText("10.0.0.x");
   EXPECT_FALSE(Get<QPushButton>(*d, "Apply")->isEnabled());
-  EXPECT_TRUE(Get<QLabel>(*d, "PlanStatus")->text().startsWith("The plan runs past the end of 10.0.0.0/24"));
-  EXPECT_EQ(plan->model()->rowCount(), 0);
+  EXPECT_EQ(plan->model()->rowCount(), 2);
   Get<QLineEdit>(*d, "FirstAddress")->setText("10.0.0.30");
   EXPECT_EQ(plan->model()->index(0, 3).data().toString(), "10.0.0.30");
   EXPECT_TRUE(Get<QPushButton>(*d, "Apply")->isEnabled());
   EXPECT_EQ(Get<QLabel>(*d, "PlanStatus")->text(), "2 devices, 10.0.0.30 to 10.0.0.31. Nothing is sent until Apply.");
   EXPECT_TRUE(endpoint.payloads.empty());  // nothing is sent until Apply
+}
+
+// A box cleared leaves its device out: the others are renumbered, and Apply sends nothing to it.
+TEST_F(AssignDialogTest, AClearedBoxLeavesItsDeviceOutOfThePlanAndTheSends) {
+  auto d = Open();
+  auto* plan = Get<QTableView>(*d, "Plan");
+  auto* model = qobject_cast<QStandardItemModel*>(plan->model());
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->item(0, 0)->checkState(), Qt::Checked);
+  model->item(0, 0)->setCheckState(Qt::Unchecked);
+  EXPECT_EQ(plan->model()->index(0, 5).data().toString(), "Left out");
+  EXPECT_EQ(plan->model()->index(1, 3).data().toString(), "10.0.0.20");
+  EXPECT_EQ(Get<QLabel>(*d, "PlanStatus")->text(), "1 device, 10.0.0.20; 1 not planned. Nothing is sent until Apply.");
+  Get<QPushButton>(*d, "Apply")->click();
+  for (const auto& p : endpoint.payloads) {
+    if (const auto change = ReadAlterRequest(p)) {
+      EXPECT_EQ(change->mac, records[1].mac);
+    }
+  }
+  EXPECT_FALSE(d->Results()[0].has_value());
+  EXPECT_EQ(plan->model()->index(0, 5).data().toString(), "Left out");
+}
+
+// A MAC the table marks as answering from several addresses is asked about before Apply, in
+// the table's words; No sends nothing.
+TEST_F(AssignDialogTest, AMacAnsweringFromSeveralAddressesIsAskedAboutFirst) {
+  devices[1].notes.macProblem = "This MAC address also answered from 10.0.0.77: an address change names the MAC, so it "
+                                "would reach both devices.";
+  auto d = Open();
+  Get<QPushButton>(*d, "Apply")->click();
+  ASSERT_EQ(dialogs.questions.size(), 1);
+  EXPECT_TRUE(dialogs.questions[0].startsWith("00 0E 0C 0A FF 02: This MAC address also answered from 10.0.0.77"));
+  EXPECT_TRUE(dialogs.questions[0].endsWith("Apply the plan anyway?"));
+  EXPECT_TRUE(endpoint.payloads.empty());
+  EXPECT_TRUE(Get<QPushButton>(*d, "Apply")->isEnabled());
 }
 
 // The report an installer hands to the customer: the plan with each result and its time, as
@@ -75,7 +116,7 @@ TEST_F(AssignDialogTest, ReportHoldsThePlanWithResultsMadeSafeForSpreadsheets) {
   EXPECT_FALSE(Get<QPushButton>(*d, "ExportReport")->isEnabled());
   Get<QPushButton>(*d, "Apply")->click();
   ASSERT_EQ(d->Results().size(), 2u);
-  for (const Verdict& v : d->Results()) EXPECT_EQ(v.kind, Verdict::Kind::NotApplied);
+  for (const auto& v : d->Results()) EXPECT_EQ(v->kind, Verdict::Kind::NotApplied);
   QTemporaryDir dir;
   dialogs.savePath = dir.filePath("report.csv");
   ASSERT_TRUE(Get<QPushButton>(*d, "ExportReport")->isEnabled());
@@ -86,11 +127,15 @@ TEST_F(AssignDialogTest, ReportHoldsThePlanWithResultsMadeSafeForSpreadsheets) {
   ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
   const QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
   ASSERT_EQ(lines.size(), 4);  // the headings, two devices, and the end of the last line
-  EXPECT_EQ(lines[0], "MAC Address,Model Name,Old IP Address,New IP Address,Terminal ID,Result,Time");
-  EXPECT_TRUE(lines[1].startsWith("00 0E 0C 0A FF 01,DORIX-100,192.168.0.66,10.0.0.20,1,Not applied,20"))
+  EXPECT_EQ(lines[0], "MAC Address,Model Name,Old IP Address,New IP Address,Subnet mask,Gateway,Terminal ID,Result,Time");
+  EXPECT_TRUE(lines[1].startsWith("00 0E 0C 0A FF 01,DORIX-100,192.168.0.66,10.0.0.20,255.255.255.0,10.0.0.1,1,Not "
+                                  "applied,20"))
       << lines[1].toStdString();
-  EXPECT_TRUE(lines[2].startsWith("00 0E 0C 0A FF 02,\"'=HYPERLINK(\"\"http://x\"\")\",192.168.0.66,10.0.0.21,1,"))
+  EXPECT_TRUE(lines[2].startsWith("00 0E 0C 0A FF 02,\"'=HYPERLINK(\"\"http://x\"\")\",192.168.0.66,10.0.0.21,"))
       << lines[2].toStdString();
+  // The time says its zone: "...T02:13:49Z" or "...T03:13:49+01:00".
+  const QString time = lines[1].section(',', -1);
+  EXPECT_TRUE(time.endsWith('Z') || time.contains(QRegularExpression("[+-]\\d\\d:\\d\\d$"))) << time.toStdString();
 }
 
 struct CloseCase {
@@ -104,7 +149,7 @@ DORIX_PRINTS_NAME(CloseCase)
 class CloseDuringApplyTest : public AssignDialogTest, public testing::WithParamInterface<CloseCase> {};
 
 // Closing while the plan runs asks first: yes stops after the current device and closes; no
-// goes on to the end.
+// goes on to the end (three rounds here: the devices never take their changes).
 TEST_P(CloseDuringApplyTest, AsksFirstAndStopsOnlyOnYes) {
   auto d = Open();
   dialogs.answerYes = GetParam().answerYes;
@@ -120,7 +165,7 @@ TEST_P(CloseDuringApplyTest, AsksFirstAndStopsOnlyOnYes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloseDuringApplyTest,
-                         testing::Values(CloseCase{"Yes", true, true, 1}, CloseCase{"No", false, false, 2}),
+                         testing::Values(CloseCase{"Yes", true, true, 1}, CloseCase{"No", false, false, 6}),
                          test::CaseName());
 
 }  // namespace

@@ -160,6 +160,41 @@ TEST_F(DriveTest, CtrlAndShiftClicksSelectSeveralDevicesAndOnlyAPlainClickFillsT
   EXPECT_EQ(SelectedMac(), "00 0E 0C 0A FF 02");
 }
 
+// Ctrl+click on a row of which only some cells are selected takes the whole row; on a whole
+// row it drops it.
+TEST_F(DriveTest, CtrlClickCompletesAPartlySelectedRowAndDropsAWholeOne) {
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Cell(2));
+  QTest::keyClick(grid, Qt::Key_Right, Qt::ShiftModifier);  // two cells of row 2
+  ASSERT_FALSE(grid->selectionModel()->isRowSelected(1, {}));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, Cell(2, col::kMac));
+  EXPECT_TRUE(grid->selectionModel()->isRowSelected(1, {}));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, Cell(2, col::kMac));
+  EXPECT_FALSE(SelectedRows(grid).contains(2));
+}
+
+// Ctrl+Shift+A follows the selection, whether or not the table's menu has been open: a menu
+// opened on the empty last row once must not leave it disabled.
+TEST_F(DriveTest, AssignAddressesKeyFollowsTheSelectionNotTheLastMenu) {
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Cell(4));  // the empty last row
+  const QStringList items = MenuOpenedBy([&] {
+    QContextMenuEvent e(QContextMenuEvent::Mouse, Cell(4), grid->viewport()->mapToGlobal(Cell(4)));
+    QApplication::sendEvent(grid->viewport(), &e);
+  });
+  EXPECT_TRUE(items.contains("Assign addresses... (disabled)")) << items.join(", ").toStdString();
+  QApplication::setActiveWindow(h.form.get());  // the window the menu came from is active again
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, Cell(2));
+  EXPECT_TRUE(h.form->findChild<QAction*>("AssignAddresses")->isEnabled());
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    if (auto* dialog = h.form->findChild<AssignDialog*>()) {
+      opened = true;
+      dialog->done(QDialog::Rejected);
+    }
+  });
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(opened);
+}
+
 // A right click inside the selection keeps it, so Copy copies all of it; opening the menu never
 // overwrites the panel. From the keyboard the menu key and Shift+F10 open the same menu.
 TEST_F(DriveTest, MenuInsideTheSelectionKeepsItAndThePanelAndOffersAssignAddresses) {
@@ -192,6 +227,7 @@ TEST_F(DriveTest, AssignAddressesByKeyboardFromOpeningToApplyAndItsResults) {
   QStringList names, problems;
   QString refusalBefore, statusAfter, firstNewAddress;
   QStringList results;
+  QString statusName;
   // Should anything below go wrong, the dialog still closes, and the test ends.
   QTimer::singleShot(10000, [&] {
     if (auto* stuck = h.form->findChild<AssignDialog*>()) {
@@ -237,6 +273,7 @@ TEST_F(DriveTest, AssignAddressesByKeyboardFromOpeningToApplyAndItsResults) {
     if (QApplication::focusWidget()->objectName() != "Apply") problems << "Tab reached " + QApplication::focusWidget()->objectName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     statusAfter = dialog->findChild<QLabel*>("PlanStatus")->text();
+    statusName = QAccessible::queryAccessibleInterface(dialog->findChild<QLabel*>("PlanStatus"))->text(QAccessible::Name);
     for (int r = 0; r < plan->model()->rowCount(); ++r) results << plan->model()->index(r, 5).data().toString();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   });
@@ -246,9 +283,10 @@ TEST_F(DriveTest, AssignAddressesByKeyboardFromOpeningToApplyAndItsResults) {
                                 "First terminal ID", "Restart wait (s)"}));
   EXPECT_TRUE(refusalBefore.contains("\"First address\" is not an address")) << refusalBefore.toStdString();
   EXPECT_EQ(firstNewAddress, "10.0.0.20");
-  // The fake devices answer with their old settings: the change did not take.
+  // The fake devices answer with their old settings: the change did not take, in any round.
   EXPECT_EQ(results, QStringList(3, "Not applied"));
-  EXPECT_EQ(statusAfter, "0 confirmed, 3 not applied");
+  EXPECT_EQ(statusAfter, "0 confirmed, 3 not applied, in 3 rounds");
+  EXPECT_EQ(statusName, statusAfter);  // what a screen reader reads is the text itself
   EXPECT_EQ(grid->Grid().DeviceRowCount(), 3);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QSet>
+#include <functional>
 #include <cstdio>
 #include <set>
 #include <map>
@@ -706,7 +708,7 @@ TEST_F(FieldLabTest, PlanForTwentyNewDevicesSkipsTakenAddressesAndEachResultIsOn
     if (i == 11) behaviour = ",applies=10.77.1.99,restart=2000", result = "Different";
     if (i == 15) behaviour = ",restart=86400000", result = "No answer";
     options.push_back("--device");
-    options.push_back(std::string("mac=") + mac + ",ip=192.168.0.66,gw=192.168.0.1,broadcast" + behaviour);
+    options.push_back(std::string("mac=") + mac + ",ip=192.168.0.66,gw=0.0.0.0,broadcast" + behaviour);
     expected[QString::fromLatin1(mac).replace(':', ' ')] = result;
   }
   const auto emulator = lab->StartEmulator(0, options);
@@ -735,7 +737,12 @@ TEST_F(FieldLabTest, PlanForTwentyNewDevicesSkipsTakenAddressesAndEachResultIsOn
     dialog->findChild<QLineEdit*>("FirstAddress")->setText("10.77.1.20");
     dialog->findChild<QLineEdit*>("FirstTerminalId")->setText("100");
     dialog->findChild<QLineEdit*>("RestartWait")->setText("2");
-    if (dialog->findChild<QLineEdit*>("Gateway")->text() != "0.0.0.0") problems << "gateway default";
+    // The lab's interfaces have no gateway: none is offered, and each device keeps its own.
+    if (!dialog->findChild<QLineEdit*>("Gateway")->text().isEmpty()) problems << "gateway default";
+    // Nothing went out while the fields were edited.
+    for (const Rx& r : Received(emulator.log)) {
+      if (ReadAlterRequest(FromHex(r.hex))) problems << "a change before Apply";
+    }
     auto* plan = dialog->findChild<QTableView*>("Plan");
     const auto cell = [&](int r, int c) { return plan->model()->index(r, c).data().toString(); };
     for (int r = 0; r < plan->model()->rowCount(); ++r) planned[cell(r, 0)] = cell(r, 3);
@@ -762,10 +769,11 @@ TEST_F(FieldLabTest, PlanForTwentyNewDevicesSkipsTakenAddressesAndEachResultIsOn
       EXPECT_EQ(results[mac], result) << mac.toStdString();
     }
   }
-  EXPECT_EQ(summary, "16 confirmed, 2 not applied, 1 different, 1 no answer");
+  EXPECT_EQ(summary, "16 confirmed, 2 not applied, 1 different, 1 no answer, in 3 rounds");
 
-  // The emulator heard exactly the planned changes: one per device, each from both of the
-  // computer's addresses on that link.
+  // The emulator heard exactly the planned changes, each from both of the computer's addresses
+  // on that link: every device's in the first round, then again, twice, for the refuser, the one
+  // that ignores its change and the one that never came back.
   std::map<QString, std::set<std::string>> changes;  // by MAC: "address terminal-ID"
   int heard = 0;
   for (const Rx& r : Received(emulator.log)) {
@@ -776,7 +784,7 @@ TEST_F(FieldLabTest, PlanForTwentyNewDevicesSkipsTakenAddressesAndEachResultIsOn
     changes[QString::fromStdString(change->mac.Text())].insert(Ipv4Address(change->address).Text() + " " +
                                                                   std::to_string(change->full->terminalId));
   }
-  EXPECT_EQ(heard, 2 * 20);
+  EXPECT_EQ(heard, 2 * (20 + 3 + 3));
   ASSERT_EQ(changes.size(), 20u);
   for (const auto& [mac, seen] : changes) {
     ASSERT_EQ(seen.size(), 1u) << mac.toStdString();
@@ -787,6 +795,163 @@ TEST_F(FieldLabTest, PlanForTwentyNewDevicesSkipsTakenAddressesAndEachResultIsOn
   EXPECT_EQ(Column(col::kMac).size(), 20) << Column(col::kMac).join(", ").toStdString() << " / "
                                          << Column(col::kAddress).join(", ").toStdString();
   EXPECT_EQ(RowOf("00 0E 0C 0A 00 15"), -1);
+}
+
+
+// --- the plan on untidy sites ----------------------------------------------------------------
+
+// What a plan run left: each row's result by MAC, the status line, and what went wrong in the
+// dialog's script.
+struct PlanOutcome {
+  std::map<QString, QString> results;
+  std::map<QString, QString> planned;
+  QString summary;
+  QStringList problems;
+};
+
+class PlanLabTest : public test::LabWindowTest {
+ protected:
+  // Every listed device selected, the dialog opened by its command, `fill` sets the fields, Apply
+  // runs (Stop is clicked at the pump `stopAtPump` when given), and the dialog closes.
+  PlanOutcome RunPlan(const std::function<void(AssignDialog*)>& fill, int stopAtPump = -1) {
+    PlanOutcome out;
+    auto* grid = h->Get<StringGridView>("StringGrid");
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+    QTimer::singleShot(0, [&] {
+      auto* dialog = h->form->findChild<AssignDialog*>();
+      if (!dialog) {
+        out.problems << "no dialog";
+        return;
+      }
+      fill(dialog);
+      auto* plan = dialog->findChild<QTableView*>("Plan");
+      const auto cell = [&](int r, int c) { return plan->model()->index(r, c).data().toString(); };
+      for (int r = 0; r < plan->model()->rowCount(); ++r) out.planned[cell(r, 0)] = cell(r, 3);
+      if (stopAtPump >= 0) {
+        auto* stop = dialog->findChild<QPushButton*>("Stop");
+        waits->onPump = [stop, stopAtPump](int pump) {
+          if (pump == stopAtPump) stop->click();
+        };
+      }
+      dialog->findChild<QPushButton*>("Apply")->click();
+      for (int r = 0; r < plan->model()->rowCount(); ++r) out.results[cell(r, 0)] = cell(r, 5);
+      out.summary = dialog->findChild<QLabel*>("PlanStatus")->text();
+      dialog->findChild<QPushButton*>("Close")->click();
+    });
+    auto* assign = h->form->findChild<QAction*>("AssignAddresses");
+    if (!assign->isEnabled()) out.problems << "Assign addresses disabled";
+    assign->trigger();
+    QCoreApplication::processEvents();  // the script has run, whatever came of it
+    return out;
+  }
+  void Start() {
+    auto w = std::make_unique<test::PumpingWaits>(1.0);  // real time: the devices restart on it
+    waits = w.get();
+    test::LabWindowTest::Start(std::move(w));
+  }
+  static void Fields(AssignDialog* d, const QString& first, const QString& gateway, const QString& restartWait) {
+    d->findChild<QLineEdit*>("FirstAddress")->setText(first);
+    d->findChild<QLineEdit*>("Gateway")->setText(gateway);
+    d->findChild<QLineEdit*>("RestartWait")->setText(restartWait);
+  }
+
+  test::PumpingWaits* waits = nullptr;
+};
+
+// Devices already in the network, renumbered with the gateway field left empty: each keeps its
+// gateway. One answers the first search after its change with its old settings, and is judged
+// by its later answer. Two devices with one MAC are asked about before Apply, both take the
+// change, and their row says that the MAC answered twice.
+TEST_F(PlanLabTest, EmptyGatewayKeepsEachOneTheLatestAnswerDecidesAndTwinsAreNeverConfirmed) {
+  const auto emulator = lab->StartEmulator(
+      0, {"--device", "mac=00:0E:0C:0D:00:01,ip=10.77.1.50,gw=10.77.1.254,lag",
+          "--device", "mac=00:0E:0C:0D:00:02,ip=10.77.1.51,gw=10.77.1.254",
+          "--device", "mac=00:0E:0C:0D:00:03,model=TWIN-A,ip=10.77.1.52,gw=10.77.1.254",
+          "--device", "mac=00:0E:0C:0D:00:03,model=TWIN-B,ip=10.77.1.53,gw=10.77.1.254"});
+  Start();
+  ASSERT_EQ(Column(col::kMac).size(), 3) << Column(col::kMac).join(", ").toStdString();
+  h->dialogs->answerYes = true;
+  const PlanOutcome o = RunPlan([](AssignDialog* d) { Fields(d, "10.77.1.60", "", "0"); });
+  ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
+  ASSERT_EQ(h->dialogs->questions.size(), 1);
+  EXPECT_TRUE(h->dialogs->questions[0].startsWith("00 0E 0C 0D 00 03: This MAC address also answered from"))
+      << h->dialogs->questions[0].toStdString();
+  EXPECT_EQ(o.results.at("00 0E 0C 0D 00 01"), "Confirmed");
+  EXPECT_EQ(o.results.at("00 0E 0C 0D 00 02"), "Confirmed");
+  EXPECT_TRUE(o.results.at("00 0E 0C 0D 00 03").startsWith("Answered twice:")) << o.results.at("00 0E 0C 0D 00 03").toStdString();
+  // Every change carried the device's own gateway, and the table shows it kept.
+  for (const Rx& r : Received(emulator.log)) {
+    const auto change = ReadAlterRequest(FromHex(r.hex));
+    if (!change) continue;
+    ASSERT_TRUE(change->full);
+    EXPECT_EQ(change->full->gateway, Ipv4Address(10, 77, 1, 254));
+  }
+  const int row = RowOf("00 0E 0C 0D 00 01");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(Grid().CellText(col::kAddress, row), "10.77.1.60");
+  EXPECT_EQ(Grid().CellText(col::kGateway, row), "10.77.1.254");
+  EXPECT_FALSE(Grid().Warning(col::kMac, row)) << Grid().Note(col::kMac, row).toStdString();  // no false "also answered from"
+}
+
+// Renumbering three listed devices one place up, stopped after the first change: the plan gave
+// none an address another had, so no two devices share one, and the table, kept, says its rows
+// are from before the change.
+TEST_F(PlanLabTest, StopMidSendLeavesNoTwoDevicesOnOneAddress) {
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:0E:00:01,ip=10.77.1.50,restart=500",
+                         "--device", "mac=00:0E:0C:0E:00:02,ip=10.77.1.51,restart=500",
+                         "--device", "mac=00:0E:0C:0E:00:03,ip=10.77.1.52,restart=500"});
+  Start();
+  ASSERT_EQ(Column(col::kMac).size(), 3);
+  const PlanOutcome o = RunPlan([](AssignDialog* d) { Fields(d, "10.77.1.51", "", "2"); }, 1);
+  ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
+  EXPECT_EQ(o.planned.at("00 0E 0C 0E 00 01"), "10.77.1.53");  // .51 and .52 are the others'
+  EXPECT_EQ(o.results.at("00 0E 0C 0E 00 01"), "Not verified");
+  EXPECT_EQ(o.results.at("00 0E 0C 0E 00 02"), "Not sent");
+  EXPECT_EQ(Column(col::kMac).size(), 3);  // never an empty table without a word
+  const int row = RowOf("00 0E 0C 0E 00 01");
+  EXPECT_TRUE(Grid().Note(col::kAddress, row).startsWith("A change was sent to this device")) << Grid().Note(col::kAddress, row).toStdString();
+  QTest::qWait(700);  // the one device that changed has restarted
+  h->Get<QPushButton>("IPRefresh")->click();
+  const QStringList addresses = Column(col::kAddress);
+  EXPECT_EQ(QSet<QString>(addresses.begin(), addresses.end()).size(), 3) << addresses.join(", ").toStdString();
+  EXPECT_TRUE(addresses.contains("10.77.1.53"));
+}
+
+// A lossy link: changes and answers get lost (10 % each way, over several seeds). The devices
+// that missed their change get it again, and after the rounds every device is confirmed, or all
+// but one at worst.
+TEST_F(PlanLabTest, OnALossyLinkTheRoundsConfirmNearlyEveryDevice) {
+  lab->AddDeviceAddress(0, "192.168.0.66/24");
+  Start();
+  int worst = 20, total = 0;
+  const std::vector<int> seeds = {3, 11};
+  for (const int seed : seeds) {
+    std::vector<std::string> options{"--loss", "10", "--seed", std::to_string(seed)};
+    for (int i = 1; i <= 20; ++i) {
+      char mac[18];
+      std::snprintf(mac, sizeof mac, "00:0E:0C:0F:%02X:%02X", seed, i);
+      options.push_back("--device");
+      options.push_back(std::string("mac=") + mac + ",ip=192.168.0.66,broadcast,restart=500");
+    }
+    const auto emulator = lab->StartEmulator(0, options);
+    // Refresh until all twenty are listed: the plan is for the devices the table shows.
+    for (int tries = 0; tries == 0 || (tries < 5 && Column(col::kMac).size() < 20); ++tries) {
+      h->Get<QPushButton>("IPRefresh")->click();
+    }
+    ASSERT_EQ(Column(col::kMac).size(), 20) << "seed " << seed;
+    const PlanOutcome o = RunPlan([](AssignDialog* d) { Fields(d, "10.77.1.100", "", "1"); });
+    ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
+    int confirmed = 0;
+    for (const auto& [mac, result] : o.results) confirmed += result == "Confirmed";
+    worst = std::min(worst, confirmed);
+    total += confirmed;
+    std::printf("seed %d: %d of 20 confirmed: %s (%zu rows, %lld questions, %lld errors %s)\n", seed, confirmed,
+                o.summary.toStdString().c_str(), o.results.size(), static_cast<long long>(h->dialogs->questions.size()),
+                static_cast<long long>(h->dialogs->errors.size()), h->dialogs->errors.join("|").toStdString().c_str());
+    lab->Stop(emulator.pid);
+  }
+  EXPECT_GE(worst, 19) << "worst " << worst << " of 20, mean " << total / static_cast<double>(seeds.size());
 }
 
 }  // namespace

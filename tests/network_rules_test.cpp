@@ -76,7 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Its subnet mask 255.255.255.255 leaves no room for its gateway 10.77.1.1"}},
         RuleCase{"GatewayIsItsOwnAddress", "10.77.1.21", "255.255.255.0", "10.77.1.21", "10.77.1.1/24",
                  {"Its gateway is its own address"}},
-        RuleCase{"HeardOnASlash32", "10.77.1.21", "255.255.255.0", "0.0.0.0", "10.77.1.21/32", {}}),
+        RuleCase{"HeardOnASlash32", "10.77.1.21", "255.255.255.0", "0.0.0.0", "10.77.1.21/32", {}},
+        // A tunnel's /32 is the computer's own address: no device is told to take one in it.
+        RuleCase{"BehindAPointToPointLink", "10.211.7.50", "255.255.255.0", "0.0.0.0", "10.211.9.1/32", {}},
+        RuleCase{"GatewayAtTheBroadcastAddress", "10.77.1.21", "255.255.255.0", "10.77.1.255", "10.77.1.1/24",
+                 {"Its gateway 10.77.1.255 is the broadcast address of 10.77.1.0/24"}},
+        RuleCase{"GatewayAtTheNetworkAddress", "10.77.1.21", "255.255.255.0", "10.77.1.0", "10.77.1.1/24",
+                 {"Its gateway 10.77.1.0 is the network address of 10.77.1.0/24"}}),
     test::CaseName());
 
 struct FreeCase {
@@ -104,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                              "10.77.1.3"},
                     FreeCase{"Slash30Full", "10.0.0.1/30", {"10.0.0.1", "10.0.0.2"}, ""},
                     FreeCase{"Slash31UsesBoth", "10.0.0.0/31", {"10.0.0.0"}, "10.0.0.1"},
-                    FreeCase{"Slash32Taken", "10.0.0.5/32", {"10.0.0.5"}, ""}),
+                    FreeCase{"Slash32Taken", "10.0.0.5/32", {"10.0.0.5"}, ""},
+                    // RFC 3927 keeps 169.254.0.0/24 out of link-local use; Alter refuses a last part 0.
+                    FreeCase{"LinkLocalStartsAbove169_254_0", "169.254.7.7/16", {}, "169.254.1.1"},
+                    FreeCase{"SkipsAnAddressEndingInZero", "10.77.1.0/31", {}, "10.77.1.1"}),
     test::CaseName());
 
 // --- the notes on the table, from what the store kept of each answer ------------------------

@@ -1,7 +1,9 @@
-// An address plan applied and verified, driven without a window, a network or real waits.
+// An address plan applied and verified in rounds, driven without a window, a network or real
+// waits: the emulator's devices answer behind the fake endpoint, on a clock the waits move.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "change/PlanRun.h"
 #include "protocol/Messages.h"
@@ -9,149 +11,227 @@
 #include "tests/Fakes.h"
 #include "tests/Listing.h"
 #include "tests/Records.h"
+#include "tools/devsim/Emulator.h"
 
 namespace dorix {
-
-using namespace dorix::literals;
 namespace {
 
 Ipv4Address Ip(const char* text) { return *Ipv4Address::Read(text); }
-
-std::vector<QString> Texts(const std::vector<Verdict>& verdicts) {
-  std::vector<QString> texts;
-  for (const Verdict& v : verdicts) texts.push_back(v.Text());
-  return texts;
-}
 
 class PlanRunTest : public testing::Test, protected test::FakeForm {
  protected:
   PlanRunTest() {
     WriteHeadings(view.grid);
     adapters.SetAddresses({"10.0.0.9", "10.0.1.9"});
+    waits.onSleep = [this](int ms) { now += ms; };
   }
 
-  // Four devices at their factory address, planned from 10.0.0.20 with terminal IDs from 100.
-  AddressPlan Plan(int restartWait = 2) {
-    DeviceList devices;
-    for (std::uint8_t i = 1; i <= 4; ++i) devices.push_back(test::AsDevice(test::Device(i, {192, 168, 0, 66})));
-    return MakePlan(devices,
-                    {"10.0.0.20", "255.255.255.0", "10.0.0.254", "", "", "100", QString::number(restartWait)}, {});
+  // Four devices at their factory address, each as the emulator describes it ("mac=...,ip=...").
+  void Devices(const std::vector<std::string>& behaviours) {
+    std::vector<devsim::EmulatedDevice> devices;
+    for (std::size_t i = 0; i < behaviours.size(); ++i) {
+      std::string error;
+      char mac[48];
+      std::snprintf(mac, sizeof mac, "mac=00:0E:0C:0A:FF:%02zu,", i + 1);
+      auto d = devsim::ParseDevice(mac + std::string("ip=192.168.0.66,mask=255.255.255.0,tid=7") + behaviours[i], error);
+      ASSERT_TRUE(d) << error;
+      devices.push_back(*d);
+    }
+    emulator = std::make_unique<devsim::Emulator>(devices);
+    emulator->SetClock([this] { return now; });
+    listed.clear();
+    for (const auto& d : emulator->Devices()) listed.push_back(test::AsDevice(d.record));
+    test::List(state, view.grid, listed);
+    // Every request the program sends reaches the devices; their answers come back at once.
+    endpoint.onSend = [this](const std::string&) {
+      for (const auto& a : emulator->Handle(endpoint.payloads.back())) {
+        store.HandleDatagram(a.bytes, {Ip("10.0.0.9"), 2}, {a.from, !a.broadcast});
+      }
+    };
+  }
+  // The listed devices planned from 10.0.0.20 with terminal IDs from 100.
+  AddressPlan Plan(int restartWait = 2, const char* gateway = "10.0.0.254") {
+    return MakePlan(listed, {"10.0.0.20", "255.255.255.0", gateway, "", "", "100", QString::number(restartWait)}, {});
+  }
+  std::vector<QString> Texts(const PlanResult& r) const {
+    std::vector<QString> texts;
+    for (const auto& v : r.verdicts) texts.push_back(v ? v->Text() : QString("-"));
+    return texts;
+  }
+  std::size_t Changes() const {
+    return static_cast<std::size_t>(std::count_if(endpoint.payloads.begin(), endpoint.payloads.end(),
+                                                  [](const auto& p) { return ReadAlterRequest(p).has_value(); }));
   }
 
-  // How device i answers a search after the change.
-  static DeviceRecord Answered(const AddressPlan& plan, std::size_t i) {
-    DeviceRecord r = test::Device(static_cast<std::uint8_t>(i + 1), plan.rows[i].address);
-    r.terminalId = static_cast<std::uint16_t>(plan.rows[i].terminalId);
-    return r;
-  }
-
-  std::size_t Count(const std::string& line) const {
-    return static_cast<std::size_t>(std::count(endpoint.log.begin(), endpoint.log.end(), line));
-  }
-
+  std::int64_t now = 1'000'000;
+  std::unique_ptr<devsim::Emulator> emulator;
+  DeviceList listed;
   PlanRun run{Context(), store};
   std::vector<QString> progress;
   bool stop = false;
   PlanRunHooks hooks{[this](const QString& p) { progress.push_back(p); }, [this] { return stop; }};
 };
 
-// Every device gets its own change from every address, back to back, then one 300 ms wait.
-TEST_F(PlanRunTest, ApplySendsEachDeviceItsFullChangeFromEveryAddressThenWaitsOnce) {
-  const AddressPlan plan = Plan();
+// Every device gets its whole change from every address, back to back; one restart wait and
+// one search later all are confirmed, and no second round is needed.
+TEST_F(PlanRunTest, EachDeviceGetsItsWholeChangeAndOneRoundConfirmsThemAll) {
+  Devices({",restart=1500", ",restart=1500", "", ""});
+  const AddressPlan plan = Plan(2);
   ASSERT_TRUE(plan.CanApply()) << plan.refusal.toStdString();
-  EXPECT_EQ(run.Apply(plan, hooks), 4);
-  EXPECT_EQ(endpoint.log.front(), "open 10.0.0.9, 10.0.1.9");
-  EXPECT_EQ(Count("broadcast :5051 from 10.0.0.9"), 4u);
-  EXPECT_EQ(Count("broadcast :5051 from 10.0.1.9"), 4u);
-  EXPECT_EQ(waits.sleeps, (std::vector<int>{0, 0, 0, 0, 300}));  // a pump after each device, one wait
-  ASSERT_EQ(endpoint.payloads.size(), 8u);
+  const PlanResult r = run.Run(plan, hooks);
+  EXPECT_EQ(Texts(r), std::vector<QString>(4, "Confirmed"));
+  EXPECT_EQ(r.Summary(), "4 confirmed, in 1 round");
+  ASSERT_EQ(Changes(), 8u);  // four devices from two addresses
   for (std::size_t i = 0; i < 4; ++i) {
     const auto change = ReadAlterRequest(endpoint.payloads[2 * i]);
     ASSERT_TRUE(change && change->full) << i;
-    EXPECT_EQ(change->mac[5], i + 1);
-    EXPECT_EQ(Ipv4Address(change->address).Text(), plan.rows[i].address.Text());
+    EXPECT_EQ(change->mac, listed[i].Mac());
+    EXPECT_EQ(change->address, plan.rows[i].settings->address);
     EXPECT_EQ(change->full->terminalId, 100 + i);
-    EXPECT_EQ(Ipv4Address(change->full->gateway).Text(), "10.0.0.254");
-    EXPECT_EQ(change->full->softwareIp, "10.0.0.200");  // kept: the field was empty
+    EXPECT_EQ(change->full->gateway, Ip("10.0.0.254"));
+    EXPECT_EQ(change->full->softwareIp, listed[i].record.softwareIp);  // kept: the field was empty
   }
-  EXPECT_EQ(progress, (std::vector<QString>{"Sending 1 of 4", "Sending 2 of 4", "Sending 3 of 4", "Sending 4 of 4"}));
+  EXPECT_EQ(progress.front(), "Sending 1 of 4");
+  EXPECT_EQ(progress[4], "Restarting: 2 s");
+  EXPECT_EQ(progress.back(), "Searching (1 of 3)");
+  // The table lists the devices at their new addresses; the panel shows none of them.
+  EXPECT_EQ(view.grid.CellText(col::kAddress, 1), "10.0.0.20");
+  EXPECT_EQ(view.Text(Field::Mac), "");
+  EXPECT_EQ(view.Text(Field::SoftwareIp), "");
+  EXPECT_EQ(view.Text(Field::TerminalId), "0");
 }
 
-TEST_F(PlanRunTest, StopEndsApplyAfterTheCurrentDevice) {
+// A gateway left empty keeps each device's own: nothing nobody chose is changed.
+TEST_F(PlanRunTest, AGatewayLeftEmptySurvivesTheChange) {
+  Devices({",gw=192.168.0.1", ",gw=10.0.0.1"});
+  listed[0].record.gateway = Ip("192.168.0.1");  // outside the new network: not planned
+  const AddressPlan plan = Plan(0, "");
+  ASSERT_FALSE(plan.rows[0].Planned());
+  ASSERT_TRUE(plan.rows[1].Planned()) << plan.rows[1].notPlanned.toStdString();
+  const PlanResult r = run.Run(plan, hooks);
+  EXPECT_FALSE(r.verdicts[0].has_value());
+  EXPECT_EQ(r.verdicts[1]->kind, Verdict::Kind::Confirmed);
+  EXPECT_EQ(emulator->Devices()[1].record.gateway, Ip("10.0.0.1"));
+  EXPECT_EQ(emulator->Devices()[0].record.address, Ip("192.168.0.66"));  // never sent anything
+  EXPECT_EQ(Changes(), 2u);
+}
+
+// Devices still at their old address, or not heard, get their change again, up to three rounds:
+// one that misses its change at first is confirmed in the second; one that refuses stays
+// "Not applied"; one that never comes back stays "No answer"; one that applies another address
+// is "Different" and is not sent again.
+TEST_F(PlanRunTest, ChangesThatDidNotTakeAreSentAgainInUpToThreeRounds) {
+  Devices({"", ",refuse", ",restart=86400000", ",applies=10.0.0.99"});
+  // The first device misses the first round's change: it is restarting from something else.
+  emulator->Devices();  // (made above)
+  const AddressPlan plan = Plan(1);
+  auto& first = const_cast<devsim::EmulatedDevice&>(emulator->Devices()[0]);
+  first.silentUntilMs = now + 500;  // silent during the first round's sends only
+  const PlanResult r = run.Run(plan, hooks);
+  EXPECT_EQ(Texts(r), (std::vector<QString>{"Confirmed", "Not applied", "No answer",
+                                            "Different: address 10.0.0.99 (planned 10.0.0.23)"}));
+  EXPECT_EQ(r.rounds, 3);
+  EXPECT_EQ(r.Summary(), "1 confirmed, 1 not applied, 1 different, 1 no answer, in 3 rounds");
+  // Round 1: all four; round 2: the three not confirmed but the different one; round 3: the
+  // refuser and the silent one. Each from two addresses.
+  EXPECT_EQ(Changes(), 2u * (4 + 3 + 2));
+  EXPECT_NE(std::find(progress.begin(), progress.end(), "Round 2 of 3: sending 1 of 3"), progress.end());
+}
+
+// A device heard first with its settings from before the change (still applying) is searched
+// again and judged by its latest answer; the table lists it where it is now, with no false "also
+// answered from".
+TEST_F(PlanRunTest, TheLatestAnswerDecidesAndTheTableShowsIt) {
+  Devices({",lag", ""});
+  const PlanResult r = run.Run(Plan(0), hooks);
+  EXPECT_EQ(Texts(r), (std::vector<QString>{"Confirmed", "Confirmed"}));
+  EXPECT_EQ(r.rounds, 1);
+  EXPECT_EQ(progress.back(), "Searching (2 of 3)");
+  ASSERT_NE(state.DeviceAtRow(1), nullptr);
+  const Device* first = FindDevice(state.devices, listed[0].Mac());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Address(), Ip("10.0.0.20"));
+  EXPECT_TRUE(first->notes.macProblem.isEmpty()) << first->notes.macProblem.toStdString();
+}
+
+// Two devices with one MAC both take the change; their answers differ (here in the model), so
+// the row says so and is never "Confirmed".
+TEST_F(PlanRunTest, AMacHeardWithTwoDifferentRecordsIsNeverConfirmed) {
+  Devices({"", ""});
+  std::string error;
+  auto twin = *devsim::ParseDevice("mac=00:0E:0C:0A:FF:01,model=OTHER,ip=192.168.0.67,tid=7", error);
+  std::vector<devsim::EmulatedDevice> devices = emulator->Devices();
+  devices.push_back(twin);
+  emulator = std::make_unique<devsim::Emulator>(devices);
+  emulator->SetClock([this] { return now; });
+  const PlanResult r = run.Run(Plan(0), hooks);
+  EXPECT_EQ(r.verdicts[0]->kind, Verdict::Kind::AnsweredTwice);
+  EXPECT_TRUE(r.verdicts[0]->Text().startsWith("Answered twice:"));
+  EXPECT_EQ(r.verdicts[1]->kind, Verdict::Kind::Confirmed);
+}
+
+// A planned address that another MAC answers from after the checks is a clash of its own.
+TEST_F(PlanRunTest, APlannedAddressAnotherAnswersFromIsAClash) {
+  Devices({"", ""});
+  const AddressPlan plan = Plan(0);
+  std::string error;
+  std::vector<devsim::EmulatedDevice> devices = emulator->Devices();
+  devices.push_back(*devsim::ParseDevice("mac=00:0E:0C:0B:00:09,ip=10.0.0.21,mask=255.255.255.0", error));
+  emulator = std::make_unique<devsim::Emulator>(devices);  // one the plan did not know of
+  emulator->SetClock([this] { return now; });
+  const PlanResult r = run.Run(plan, hooks);
+  EXPECT_EQ(r.verdicts[0]->kind, Verdict::Kind::Confirmed);
+  EXPECT_EQ(r.verdicts[1]->Text(), "Clash: 10.0.0.21 is also held by 00 0E 0C 0B 00 09");
+  EXPECT_EQ(r.Summary(), "1 confirmed, 1 clash, in 1 round");
+}
+
+TEST_F(PlanRunTest, StopEndsSendingAfterTheCurrentDevice) {
+  Devices({"", "", "", ""});
   waits.onPump = [&](int pump) { stop = pump == 2; };  // clicked while the second device is sent
-  EXPECT_EQ(run.Apply(Plan(), hooks), 2);
-  EXPECT_EQ(endpoint.payloads.size(), 4u);
+  const PlanResult r = run.Run(Plan(), hooks);
+  EXPECT_EQ(Changes(), 4u);
+  EXPECT_EQ(Texts(r), (std::vector<QString>{"Not verified", "Not verified", "Not sent", "Not sent"}));
   EXPECT_EQ(endpoint.log.back(), "close");
 }
 
+// Stop before any check: nothing is known. The table keeps its devices, and those sent a change
+// say that their rows are from before it.
+TEST_F(PlanRunTest, StopDuringTheRestartWaitKeepsTheTableAndMarksTheChangedRows) {
+  Devices({"", "", "", ""});
+  waits.onPump = [&](int pump) { stop = pump == 6; };  // four sends, then the countdown
+  const PlanResult r = run.Run(Plan(5), hooks);
+  EXPECT_EQ(Texts(r), std::vector<QString>(4, "Not verified"));
+  EXPECT_EQ(r.Summary(), "0 confirmed, 4 not verified, in 1 round");
+  EXPECT_EQ(std::count_if(endpoint.log.begin(), endpoint.log.end(),
+                          [](const std::string& l) { return l.starts_with("broadcast") ; }),
+            8);  // the changes only: no search
+  ASSERT_EQ(view.grid.DeviceRowCount(), 4);
+  EXPECT_EQ(view.grid.CellText(col::kAddress, 1), "192.168.0.66");
+  EXPECT_TRUE(view.grid.Note(col::kAddress, 1).startsWith("A change was sent to this device: this row is from before it."));
+  EXPECT_TRUE(view.grid.Warning(col::kAddress, 1));
+}
+
 TEST_F(PlanRunTest, NothingSentFromAnyAddressSendsNothingAndSaysSo) {
+  Devices({"", ""});
   endpoint.gone = {"10.0.0.9", "10.0.1.9"};
-  EXPECT_EQ(run.Apply(Plan(), hooks), 0);
+  const PlanResult r = run.Run(Plan(), hooks);
+  EXPECT_EQ(Texts(r), std::vector<QString>(2, "Not sent"));
+  EXPECT_EQ(r.rounds, 0);
   ASSERT_EQ(dialogs.errors.size(), 1);
   EXPECT_TRUE(dialogs.errors[0].endsWith("Nothing was sent.")) << dialogs.errors[0].toStdString();
 }
 
-// After the restart wait each device is judged by what it answers a search with: the planned
-// settings, its old address, other settings, or nothing; the search is made up to three times
-// while a device is missing, and the table lists what was found.
-TEST_F(PlanRunTest, VerifyJudgesEachDeviceByItsAnswerAfterTheRestart) {
-  const AddressPlan plan = Plan(2);
-  DeviceRecord other = Answered(plan, 2);
-  other.address = {10, 0, 0, 99};
-  const std::vector<DeviceRecord> answers = {Answered(plan, 0), test::Device(2, {192, 168, 0, 66}), other};
-  endpoint.onSend = [&](const std::string& line) {
-    if (!line.starts_with("broadcast")) return;
-    for (const DeviceRecord& r : answers) store.HandleDatagram(test::Store({r}));  // the fourth never answers
-  };
-  const auto results = run.Verify(plan, 4, hooks);
-  EXPECT_EQ(Texts(results), (std::vector<QString>{"Confirmed", "Not applied",
-                                           "Different: address 10.0.0.99 (planned 10.0.0.22)", "No answer"}));
-  EXPECT_EQ(ResultSummary(results), "1 confirmed, 1 not applied, 1 different, 1 no answer");
-  EXPECT_EQ(Count("broadcast :5051 from 10.0.0.9"), 3u * 3u);  // three searches of three requests
-  // The 2 s restart wait and the 6.5 s between searches, in half seconds on the event loop.
-  EXPECT_EQ(waits.pumps, 4 + 2 * 13);
-  EXPECT_EQ(progress.front(), "Restarting: 2 s");
-  EXPECT_EQ(progress[2], "Searching (1 of 3)");
-  EXPECT_EQ(progress.back(), "Searching (3 of 3)");
-  EXPECT_EQ(view.grid.DeviceRowCount(), 3);
-  EXPECT_EQ(view.grid.CellText(col::kAddress, 1), "10.0.0.20");
-}
-
-TEST_F(PlanRunTest, VerifySearchesOnceWhenEveryDeviceAnswers) {
-  const AddressPlan plan = Plan(0);
-  std::vector<DeviceRecord> answers;
-  for (std::size_t i = 0; i < 4; ++i) answers.push_back(Answered(plan, i));
-  endpoint.onSend = [&](const std::string&) {
-    for (const DeviceRecord& r : answers) store.HandleDatagram(test::Store({r}));
-  };
-  const auto results = run.Verify(plan, 4, hooks);
-  EXPECT_EQ(Texts(results), std::vector<QString>(4, "Confirmed"));
-  EXPECT_EQ(ResultSummary(results), "4 confirmed");
-  EXPECT_EQ(Count("broadcast :5051 from 10.0.1.9"), 3u);
-  EXPECT_EQ(waits.pumps, 0);  // no restart wait, no second search
-}
-
-// Stop during the countdown ends the wait at once, and no search is made.
-TEST_F(PlanRunTest, StopDuringTheRestartWaitEndsTheWait) {
-  const AddressPlan plan = Plan(5);
-  waits.onPump = [&](int pump) { stop = pump == 3; };
-  const auto results = run.Verify(plan, 4, hooks);
-  EXPECT_EQ(waits.pumps, 3);
-  EXPECT_EQ(Count("broadcast :5051 from 10.0.0.9"), 0u);
-  EXPECT_EQ(Texts(results), std::vector<QString>(4, "Not verified"));  // not "No answer": nobody was asked
-  EXPECT_EQ(ResultSummary(results), "0 confirmed, 4 not verified");
-}
-
-TEST(PlanResultTest, EveryDifferenceIsNamedWithWhatWasPlanned) {
+TEST(PlanResultTest, EveryDifferenceIsNamedWithWhatWasSent) {
   PlanRow row;
   row.device.record.address = Ip("192.168.0.66");
-  row.address = Ip("10.0.0.20");
-  row.softwareIp = "10.0.0.5";
-  row.softwarePort = 6000;
-  row.terminalId = 7;
-  AddressPlan plan;
-  plan.mask = Ip("255.255.255.0");
-  plan.gateway = Ip("10.0.0.1");
+  AlterSettings sent;
+  sent.address = Ip("10.0.0.20");
+  sent.mask = Ip("255.255.255.0");
+  sent.gateway = Ip("10.0.0.1");
+  sent.softwareIp = "10.0.0.5";
+  sent.softwarePort = 6000;
+  sent.terminalId = 7;
+  row.settings = sent;
   DeviceRecord r;
   r.address = {10, 0, 0, 20};
   r.mask = {255, 255, 0, 0};
@@ -159,9 +239,13 @@ TEST(PlanResultTest, EveryDifferenceIsNamedWithWhatWasPlanned) {
   r.softwareIp = "10.0.0.6";
   r.softwarePort = 6000;
   r.terminalId = 8;
-  EXPECT_EQ(JudgeRow(plan, row, r).Text(),
+  EXPECT_EQ(JudgeRow(row, CheckedAnswer{r, false}).Text(),
             "Different: mask 255.255.0.0 (planned 255.255.255.0), Software IP 10.0.0.6 (planned 10.0.0.5), Terminal ID "
             "8 (planned 7)");
+  r.address = Ip("192.168.0.66");
+  EXPECT_EQ(JudgeRow(row, CheckedAnswer{r, false}).kind, Verdict::Kind::NotApplied);
+  EXPECT_EQ(JudgeRow(row, CheckedAnswer{r, true}).kind, Verdict::Kind::AnsweredTwice);
+  EXPECT_EQ(JudgeRow(row, std::nullopt).kind, Verdict::Kind::NoAnswer);
 }
 
 }  // namespace

@@ -97,10 +97,12 @@ QItemSelectionModel::SelectionFlags StringGridView::selectionCommand(const QMode
       return QItemSelectionModel::ClearAndSelect;
     }
   }
-  // Ctrl+click takes or drops a whole device row, not one cell of it.
+  // Ctrl+click takes or drops a whole device row, not one cell of it: a row that is all selected
+  // is dropped, any other (partly selected by Shift and the arrows, say) is taken whole.
   if (event && event->type() == QEvent::MouseButtonPress &&
-      (static_cast<const QMouseEvent*>(event)->modifiers() & Qt::ControlModifier)) {
-    return QTableView::selectionCommand(index, event) | QItemSelectionModel::Rows;
+      (static_cast<const QMouseEvent*>(event)->modifiers() & Qt::ControlModifier) && index.isValid()) {
+    const bool whole = selectionModel()->isRowSelected(index.row(), index.parent());
+    return (whole ? QItemSelectionModel::Deselect : QItemSelectionModel::Select) | QItemSelectionModel::Rows;
   }
   return QTableView::selectionCommand(index, event);
 }

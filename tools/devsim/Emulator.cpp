@@ -79,6 +79,8 @@ std::optional<EmulatedDevice> ParseDevice(const std::string& description, std::s
       dev.restartMs = ms;
     } else if (key == "ignore") {
       dev.ignore = true;
+    } else if (key == "lag") {
+      dev.lag = true;
     } else if (key == "applies") {
       Ipv4Address other;
       ok = ParseIpv4(value, other);
@@ -136,9 +138,10 @@ bool Emulator::Lost() {
 
 std::vector<Answer> Emulator::AnswerSearch() {
   std::vector<Answer> out;
-  for (const EmulatedDevice& d : devices_) {
+  for (EmulatedDevice& d : devices_) {
     if (Restarting(d) || Lost()) continue;  // this device missed the request
-    const auto rec = WriteDeviceRecord(d.record);
+    const auto rec = WriteDeviceRecord(d.lagging.value_or(d.record));
+    d.lagging.reset();
     for (int copy = 0; copy < d.repeat; ++copy) {
       if (Lost()) continue;  // this answer was lost on its way
       // Two records share a datagram only when they would leave the same way.
@@ -155,9 +158,18 @@ std::vector<Answer> Emulator::AnswerSearch() {
 }
 
 std::vector<Answer> Emulator::AnswerAlter(const AlterContent& change) {
-  const auto dev = std::find_if(devices_.begin(), devices_.end(),
-                                [&](const EmulatedDevice& d) { return d.record.mac == change.mac; });
-  if (dev == devices_.end()) return {};       // addressed to another device
+  // Every device with the MAC hears the change: two that share one both take it.
+  std::vector<Answer> out;
+  for (EmulatedDevice& d : devices_) {
+    if (d.record.mac != change.mac) continue;
+    auto answer = AnswerAlter(d, change);
+    out.insert(out.end(), answer.begin(), answer.end());
+  }
+  return out;
+}
+
+std::vector<Answer> Emulator::AnswerAlter(EmulatedDevice& device, const AlterContent& change) {
+  const auto dev = &device;
   if (Restarting(*dev) || Lost()) return {};  // it never heard the change
   // The answer leaves as the device's search answers do, from its address before the change.
   Answer answer{{}, dev->broadcast, dev->record.address};
@@ -172,6 +184,7 @@ std::vector<Answer> Emulator::AnswerAlter(const AlterContent& change) {
     return {answer};
   }
   DeviceRecord& r = dev->record;
+  if (dev->lag && !dev->lagging) dev->lagging = r;  // the settings from before the first copy
   r.address = dev->appliesAddress.value_or(change.address);
   r.mask = change.mask;
   if (change.full) {

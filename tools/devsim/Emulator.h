@@ -27,6 +27,10 @@ struct EmulatedDevice {
   bool ignore = false;  // accepts every change and keeps its settings
   // Applies a change with this address instead of the one sent, as a device with a fault would.
   std::optional<Ipv4Address> appliesAddress;
+  // Answers the first search after a change it applied with its settings from before it, as a
+  // device still applying does.
+  bool lag = false;
+  std::optional<DeviceRecord> lagging;  // what it answers with until then
   // Until when it is restarting, on the emulator's clock.
   std::int64_t silentUntilMs = 0;
 };
@@ -73,6 +77,7 @@ class Emulator {
  private:
   std::vector<Answer> AnswerSearch();
   std::vector<Answer> AnswerAlter(const AlterContent& change);
+  std::vector<Answer> AnswerAlter(EmulatedDevice& device, const AlterContent& change);
   bool Lost();
   bool Restarting(const EmulatedDevice& d) const { return d.silentUntilMs > nowMs_(); }
 
