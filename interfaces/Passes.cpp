@@ -11,9 +11,9 @@ namespace dorix {
 PassPlaces::PassPlaces(std::vector<LocalAddress> addresses, std::vector<QString> errors)
     : addresses_(std::move(addresses)), errors_(std::move(errors)), unasked_(addresses_.size()) {}
 
-void PassPlaces::Each(const PlaceSend& send) {
+void PassPlaces::Each(const PlaceSend& send, const std::function<bool(const LocalAddress&)>& only) {
   for (std::size_t i = 0; i < addresses_.size(); ++i) {
-    if (!errors_[i].isEmpty()) continue;
+    if (!errors_[i].isEmpty() || (only && !only(addresses_[i]))) continue;
     try {
       send(addresses_[i], i);
     } catch (const std::exception& e) {

@@ -44,10 +44,10 @@ class PassPlaces {
   using PlaceSend = std::function<void(const LocalAddress& from, std::size_t place)>;
 
   PassPlaces(std::vector<LocalAddress> addresses, std::vector<QString> errors);
-  // Calls `send` for each address still in use, in list order, with its place in the endpoint.
-  // An error it throws ends that address's sends (its answers so far are kept) and is noted as
-  // its failure; the other addresses go on.
-  void Each(const PlaceSend& send);
+  // Calls `send` for each address still in use (of those `only` takes, when given), in list
+  // order, with its place in the endpoint. An error it throws ends that address's sends (its
+  // answers so far are kept) and is noted as its failure; the other addresses go on.
+  void Each(const PlaceSend& send, const std::function<bool(const LocalAddress&)>& only = {});
   // A host a sweep could not ask from this place ("10.77.1.7 (why)"): noted, the place goes on.
   void NoteUnasked(std::size_t place, const QString& why) { unasked_[place] << why; }
   PassFailures Failures() const;

@@ -52,6 +52,15 @@ inline std::optional<MacAddress> HardwareAddress(const unsigned char* bytes, std
   return MacAddress(bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5]);
 }
 
+// Where the computer's routing table sends a datagram for a host: by which interface, and from
+// which of its addresses.
+struct RouteChoice {
+  unsigned ifIndex = 0;
+  Ipv4Address source;
+
+  bool operator==(const RouteChoice&) const = default;
+};
+
 class AdapterQuery {
  public:
   virtual ~AdapterQuery() = default;
@@ -61,6 +70,8 @@ class AdapterQuery {
   // and the like; failed and incomplete ones are left out). Empty when it cannot be read: the
   // table only helps to avoid taken addresses.
   virtual std::vector<Neighbour> Neighbours() = 0;
+  // The route the system would take to `host`; nothing when it has none (or cannot say).
+  virtual std::optional<RouteChoice> RouteTo(Ipv4Address host) = 0;
 };
 
 // The system's own inventory (getifaddrs and the routing table on Linux, GetAdaptersInfo on

@@ -102,9 +102,60 @@ std::vector<Neighbour> KernelNeighbours() {
   return neighbours;
 }
 
+// The kernel's own choice of route to one host, asked over netlink (RTM_GETROUTE): the
+// interface and the preferred source address. Policy rules and metrics count as for any send.
+std::optional<RouteChoice> KernelRoute(Ipv4Address host) {
+  const int s = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+  if (s < 0) return std::nullopt;
+  struct {
+    nlmsghdr header;
+    rtmsg body;
+    char attributes[RTA_SPACE(sizeof(in_addr))];
+  } request{};
+  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg)) + RTA_SPACE(sizeof(in_addr));
+  request.header.nlmsg_type = RTM_GETROUTE;
+  request.header.nlmsg_flags = NLM_F_REQUEST;
+  request.header.nlmsg_seq = 1;
+  request.body.rtm_family = AF_INET;
+  request.body.rtm_dst_len = 32;
+  auto* destination = reinterpret_cast<rtattr*>(request.attributes);
+  destination->rta_type = RTA_DST;
+  destination->rta_len = RTA_LENGTH(sizeof(in_addr));
+  const in_addr to{htonl(host.Number())};
+  std::memcpy(RTA_DATA(destination), &to, sizeof to);
+  std::optional<RouteChoice> route;
+  if (::send(s, &request, request.header.nlmsg_len, 0) >= 0) {
+    alignas(nlmsghdr) char buffer[4096];
+    const ssize_t n = ::recv(s, buffer, sizeof buffer, 0);
+    auto length = static_cast<unsigned>(n > 0 ? n : 0);
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, length); h = NLMSG_NEXT(h, length)) {
+      if (h->nlmsg_type != RTM_NEWROUTE) continue;  // an error: no route to it
+      const auto* rt = static_cast<const rtmsg*>(NLMSG_DATA(h));
+      RouteChoice choice;
+      int attributesLength = static_cast<int>(RTM_PAYLOAD(h));
+      for (auto* a = RTM_RTA(rt); RTA_OK(a, attributesLength); a = RTA_NEXT(a, attributesLength)) {
+        if (a->rta_type == RTA_OIF && RTA_PAYLOAD(a) == sizeof(int)) {
+          int index = 0;
+          std::memcpy(&index, RTA_DATA(a), sizeof index);
+          choice.ifIndex = static_cast<unsigned>(index);
+        } else if (a->rta_type == RTA_PREFSRC && RTA_PAYLOAD(a) == sizeof(in_addr)) {
+          in_addr source{};
+          std::memcpy(&source, RTA_DATA(a), sizeof source);
+          choice.source = Ipv4Address(ntohl(source.s_addr));
+        }
+      }
+      if (choice.ifIndex != 0) route = choice;
+      break;
+    }
+  }
+  ::close(s);
+  return route;
+}
+
 class LinuxAdapterQuery final : public AdapterQuery {
  public:
   std::vector<Neighbour> Neighbours() override { return KernelNeighbours(); }
+  std::optional<RouteChoice> RouteTo(Ipv4Address host) override { return KernelRoute(host); }
 
   std::vector<NetworkAdapter> Adapters() override {
     ifaddrs* list = nullptr;

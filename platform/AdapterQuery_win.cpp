@@ -18,6 +18,17 @@ Ipv4Address Dotted(const char* text) { return Ipv4Address::Read(text).value_or(I
 
 class WindowsAdapterQuery final : public AdapterQuery {
  public:
+  // The system's best route to the host, and the source address it would send from.
+  std::optional<RouteChoice> RouteTo(Ipv4Address host) override {
+    SOCKADDR_INET destination{};
+    destination.Ipv4.sin_family = AF_INET;
+    destination.Ipv4.sin_addr.s_addr = htonl(host.Number());
+    MIB_IPFORWARD_ROW2 row{};
+    SOCKADDR_INET source{};
+    if (::GetBestRoute2(nullptr, 0, nullptr, &destination, 0, &row, &source) != NO_ERROR) return std::nullopt;
+    return RouteChoice{static_cast<unsigned>(row.InterfaceIndex), Ipv4Address(ntohl(source.Ipv4.sin_addr.s_addr))};
+  }
+
   std::vector<Neighbour> Neighbours() override {
     std::vector<Neighbour> neighbours;
     MIB_IPNET_TABLE2* table = nullptr;

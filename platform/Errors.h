@@ -41,4 +41,11 @@ class SocketError : public EndpointError {
   int number_;
 };
 
+// The socket's send queue is full (requests waiting for an address resolution, say): the same
+// send goes through once it drains.
+class SendQueueFull : public SocketError {
+ public:
+  using SocketError::SocketError;
+};
+
 }  // namespace dorix

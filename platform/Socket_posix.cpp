@@ -157,10 +157,20 @@ void SendTo(Handle s, const Local& from, Address to, std::span<const std::uint8_
     std::memcpy(CMSG_DATA(c), &info, sizeof info);
   }
   ssize_t sent;
-  do {
-    sent = ::sendmsg(s, &m, 0);
-  } while (sent < 0 && errno == EINTR);
-  if (sent < 0) ThrowSocketError(errno);
+  // A full queue gets a moment to drain, once; beyond that the caller decides how long to wait.
+  for (int attempt = 0;; ++attempt) {
+    do {
+      sent = ::sendmsg(s, &m, 0);
+    } while (sent < 0 && errno == EINTR);
+    if (sent >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != ENOBUFS) || attempt == 1) break;
+    pollfd writable{s, POLLOUT, 0};
+    ::poll(&writable, 1, 10);
+  }
+  if (sent < 0) {
+    const int e = errno;
+    if (e == EAGAIN || e == EWOULDBLOCK || e == ENOBUFS) throw SendQueueFull(e, std::strerror(e));
+    ThrowSocketError(e);
+  }
 }
 
 std::optional<Received> ReceiveFrom(Handle s, std::span<std::uint8_t> buf) {

@@ -123,9 +123,20 @@ void SetNonBlocking(Handle s) {
 
 void SendTo(Handle s, const Local&, Address to, std::span<const std::uint8_t> bytes) {
   const sockaddr_in sa = ToSockaddr(to.ip, to.port);
-  if (::sendto(S(s), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
-               reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == SOCKET_ERROR) {
-    ThrowSocketError(WSAGetLastError());
+  // A full queue gets a moment to drain, once; beyond that the caller decides how long to wait.
+  for (int attempt = 0;; ++attempt) {
+    if (::sendto(S(s), reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()), 0,
+                 reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != SOCKET_ERROR) {
+      return;
+    }
+    const int e = WSAGetLastError();
+    if (e != WSAEWOULDBLOCK && e != WSAENOBUFS) ThrowSocketError(e);
+    if (attempt == 1) throw SendQueueFull(e, SystemText(e));
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(S(s), &set);
+    timeval tv{0, 10000};
+    ::select(0, nullptr, &set, nullptr, &tv);
   }
 }
 

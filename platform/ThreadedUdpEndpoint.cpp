@@ -53,6 +53,9 @@ void ThreadedUdpEndpoint::Open() {
           bound = Bind(s, p.ip, source.ifIndex);
           // A burst of replies from many devices must wait in the kernel, not be dropped there.
           net::SetReceiveBuffer(s, kKernelReceiveBuffer);
+          // A sweep asks many hosts whose address resolution may never come: their requests
+          // wait in the send queue meanwhile.
+          net::SetSendBuffer(s, kKernelSendBuffer);
           net::SetNonBlocking(s);
           net::SetBroadcast(s, broadcastEnabled);
         } catch (...) {

@@ -64,6 +64,7 @@ class ThreadedUdpEndpoint final : public UdpEndpoint {
 
   // How large a queue the kernel keeps for this endpoint's sockets.
   static constexpr int kKernelReceiveBuffer = 8 * 1024 * 1024;
+  static constexpr int kKernelSendBuffer = 4 * 1024 * 1024;
 
  private:
   // Binds s to `local` on the kept port, or on a new one when another program has taken it.

@@ -9,6 +9,7 @@
 #include "interfaces/AnswerOrigin.h"
 #include "interfaces/Passes.h"
 #include "platform/Convert.h"
+#include "platform/Errors.h"
 #include "platform/ScopeExit.h"
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
@@ -56,7 +57,7 @@ void SearchRun::Run() {
       !c_.view.SpecificAddressChecked()
           ? Broadcast(places)
           : RunPasses(places, c_.endpoint, c_.waits, IsSweep() ? PassSchedule{{0}, kSearchWaitMs} : kSearchSchedule,
-                      [&](PassPlaces& from) { Ask(request, target, from); });
+                      [&](PassPlaces& from) { Ask(request, target, from, places); });
   c_.view.SetSweepProgress(0);
   ListReplies(places);
   ReportUnsearched(lost, failures);
@@ -96,14 +97,29 @@ void SearchRun::ListReplies(const std::vector<LocalAddress>& places) {
   ShowDevices(c_.view.Grid(), c_.state.devices);
 }
 
-void SearchRun::Ask(std::span<const std::uint8_t> request, Ipv4Address target, PassPlaces& from) {
+void SearchRun::Ask(std::span<const std::uint8_t> request, Ipv4Address target, PassPlaces& from,
+                    const std::vector<LocalAddress>& places) {
   if (IsSweep()) {
-    Sweep(Ipv4Network::Slash24(target), request, from);
+    Sweep(Ipv4Network::Slash24(target), request, from, places);
   } else {
-    from.Each([&](const LocalAddress&, std::size_t place) {
-      c_.endpoint.SendFrom(place, target, wire::kDiscoveryPort, request);
-    });
+    from.Each([&](const LocalAddress&, std::size_t place) { c_.endpoint.SendFrom(place, target, wire::kDiscoveryPort, request); },
+              RouteTakes(target, places));
   }
+}
+
+std::function<bool(const LocalAddress&)> SearchRun::RouteTakes(Ipv4Address host,
+                                                                const std::vector<LocalAddress>& places) {
+  const auto route = c_.adapters.RouteTo(host);
+  if (!route) return {};  // no route says: every address tries, as the system lets it
+  const auto on = [route](const LocalAddress& a) {
+    return a.ifIndex != 0 ? a.ifIndex == route->ifIndex : a.ip == route->source;
+  };
+  if (std::any_of(places.begin(), places.end(), on)) return on;
+  // A route by an interface none of the places is on (this computer's own address goes by
+  // loopback): the address the system would send from.
+  const auto from = [route](const LocalAddress& a) { return a.ip == route->source; };
+  if (std::any_of(places.begin(), places.end(), from)) return from;
+  return {};
 }
 
 bool SearchRun::IsSweep() const {
@@ -112,28 +128,56 @@ bool SearchRun::IsSweep() const {
   return c_.view.SpecificAddressChecked() && c_.view.Text(Field::SweepAddress).endsWith(QLatin1String(".0"));
 }
 
-void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request, PassPlaces& from) {
+void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request, PassPlaces& from,
+                      const std::vector<LocalAddress>& places) {
   // Per place, the hosts no send reached and why; a host reached by its second request is no
   // longer one.
   std::map<std::size_t, std::map<std::uint32_t, QString>> failed;
-  // Each host is asked from every address within the same step.
+  // Each host is asked from the addresses whose interface the computer's routes take to it
+  // (asked by another, its requests would wait for an address resolution on the wrong wire),
+  // within the same step.
+  std::map<std::uint32_t, std::function<bool(const LocalAddress&)>> routes;
+  for (std::uint32_t host = 1; host <= 255; ++host) {
+    const Ipv4Address to(network.Base().Number() + host);
+    routes[to.Number()] = RouteTakes(to, places);
+  }
   const auto ask = [&](Ipv4Address to) {
-    from.Each([&](const LocalAddress&, std::size_t place) {
-      try {
-        c_.endpoint.SendFrom(place, to, wire::kDiscoveryPort, request);
-        failed[place].erase(to.Number());
-      } catch (const std::exception& e) {
-        // One host that cannot be sent to (no route, no ARP answer) costs the sweep nothing
-        // else: the hosts asked before it keep their answers and the rest are still asked.
-        failed[place][to.Number()] = QStringLiteral("%1 (%2)").arg(QString::fromStdString(to.Text()), OneLine(e));
-      }
-    });
+    from.Each(
+        [&](const LocalAddress&, std::size_t place) {
+          try {
+            // A full send queue (requests for hosts that never answer an address resolution)
+            // drains as the resolutions give up: it is waited out, on the event loop, within
+            // bounds.
+            for (int waited = 0;; waited += kSendQueueWaitMs) {
+              try {
+                c_.endpoint.SendFrom(place, to, wire::kDiscoveryPort, request);
+                break;
+              } catch (const SendQueueFull&) {
+                if (waited >= kSendQueueMaxWaitMs || !c_.state.scanning) throw;
+                c_.waits.Pump(kSendQueueWaitMs);
+              }
+            }
+            failed[place].erase(to.Number());
+          } catch (const std::exception& e) {
+            // One host that cannot be sent to (no route, no ARP answer) costs the sweep nothing
+            // else: the hosts asked before it keep their answers and the rest are still asked.
+            failed[place][to.Number()] = QStringLiteral("%1 (%2)").arg(QString::fromStdString(to.Text()), OneLine(e));
+          }
+        },
+        routes[to.Number()]);
   };
   ScopeExit note([&] {
     for (const auto& [place, hosts] : failed) {
       for (const auto& [host, why] : hosts) from.NoteUnasked(place, why);
     }
   });
+  // The devices are listed as they answer, in the order the run's end gives them.
+  std::uint32_t listed = 0;
+  const auto listNew = [&] {
+    if (store_.ReplyBytes() == listed) return;
+    listed = store_.ReplyBytes();
+    ListReplies(places);
+  };
   c_.view.SetSweepProgress(0);
   for (std::uint32_t host = 1; host <= 255; ++host) {
     c_.view.SetSweepProgress(c_.view.SweepProgress() + 1);
@@ -141,6 +185,7 @@ void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> 
     // The window handles its messages all through the step: STOP or a close ends the sweep
     // here, before the next host, for every address at once.
     c_.waits.Pump(kSweepHostWaitMs);
+    listNew();
     if (!c_.state.scanning) return;
   }
   // A request or its answer may have been lost: each host that has not answered is asked once
@@ -152,6 +197,7 @@ void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> 
     if (answered.contains(to.Number())) continue;
     ask(to);
     c_.waits.Pump(kSweepRepeatGapMs);
+    listNew();
     if (!c_.state.scanning) return;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,6 +18,9 @@ namespace dorix {
 inline constexpr int kSearchWaitMs = 500;
 inline constexpr int kSweepHostWaitMs = 100;
 inline constexpr int kSweepRepeatGapMs = 5;  // between the hosts asked once more
+// A full send queue is waited out in steps of this long, for this long at most per host.
+inline constexpr int kSendQueueWaitMs = 20;
+inline constexpr int kSendQueueMaxWaitMs = 4000;
 // Within a pass's 500 ms wait the request goes out more than once: requests and answers get
 // lost on real sites, and a device answers each request it hears, while the store keeps one
 // record per MAC. Of 200 devices at 10 % loss each way the lab found 164 with one send, 194
@@ -51,13 +55,20 @@ class SearchRun {
   void ReportUnsearched(const QStringList& lost, const PassFailures& failures);
 
  private:
-  // Specific IP Address mode: the typed host, or the sweep of its /24, from every place.
-  void Ask(std::span<const std::uint8_t> request, Ipv4Address target, PassPlaces& from);
+  // Specific IP Address mode: the typed host, or the sweep of its /24, each host from the
+  // places its route takes.
+  void Ask(std::span<const std::uint8_t> request, Ipv4Address target, PassPlaces& from,
+           const std::vector<LocalAddress>& places);
   bool IsSweep() const;
-  // Hosts 1 to 255 of the network's /24, each from every address, one host every 100 ms; then
-  // once more each host that has not answered, 5 ms apart. A host an address cannot send to is
-  // noted for that address ("10.77.1.7 (why)") and the sweep goes on.
-  void Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request, PassPlaces& from);
+  // Hosts 1 to 255 of the network's /24, each from the places its route takes, one host every
+  // 100 ms, the devices listed as they answer; then once more each host that has not answered,
+  // 5 ms apart. A full send queue is waited out; a host an address cannot send to is noted for
+  // that address ("10.77.1.7 (why)") and the sweep goes on.
+  void Sweep(const Ipv4Network& network, std::span<const std::uint8_t> request, PassPlaces& from,
+             const std::vector<LocalAddress>& places);
+  // Which of the places ask a host: those on the interface the computer's route to it takes.
+  // Every place (an empty filter) when no route says, or the route's interface is none of theirs.
+  std::function<bool(const LocalAddress&)> RouteTakes(Ipv4Address host, const std::vector<LocalAddress>& places);
   void RestoreNormalState();
 
   FormContext c_;

@@ -234,6 +234,14 @@ class FakeAdapterQuery : public AdapterQuery {
     }
   }
   std::vector<Neighbour> Neighbours() override { return neighbours; }
+  // As a routing table answers: the first entry whose network holds the host; nothing when none.
+  std::optional<RouteChoice> RouteTo(Ipv4Address host) override {
+    for (const auto& [network, choice] : routes) {
+      if (network.Contains(host)) return choice;
+    }
+    return std::nullopt;
+  }
+  std::vector<std::pair<Ipv4Network, RouteChoice>> routes;
   std::vector<NetworkAdapter> adapters;
   std::vector<Neighbour> neighbours;
   std::string failure;

@@ -53,6 +53,7 @@ class CountingEndpoint : public UdpEndpoint {
   std::string PlaceError(std::size_t place) const override { return real.PlaceError(place); }
   void SendFrom(std::size_t place, Ipv4Address to, std::uint16_t port, std::span<const std::uint8_t> bytes) override {
     real.SendFrom(place, to, port, bytes);
+    sent.push_back({real.Places().at(place).ip, to});
   }
   void BroadcastFrom(std::size_t place, std::span<const std::uint8_t> bytes, std::uint16_t port) override {
     real.BroadcastFrom(place, bytes, port);
@@ -68,6 +69,11 @@ class CountingEndpoint : public UdpEndpoint {
   std::uint16_t Port() const { return real.Port(); }
 
   ThreadedUdpEndpoint real;
+  // Every host asked, and from which local address (sends happen on the window's thread).
+  struct Sent {
+    Ipv4Address from, to;
+  };
+  std::vector<Sent> sent;
   std::atomic<long> datagrams{0};
   std::atomic<long> others{0};
 };

@@ -161,9 +161,13 @@ TEST_F(EndpointTest, SeveralPlacesOpenTogetherOnTheKeptPortEachSendingFromItsOwn
   EXPECT_EQ(first->fromPort, port);
   if (test::UnderWine()) {
     // Wine ties a socket bound to an address to that address's interface, so a second address
-    // of one interface finds the port taken and takes another: devices answer to it all the
-    // same. Wine also sends from lo's first address (see above).
+    // of one interface finds the port taken and takes another, of the system's choice: devices
+    // answer to it all the same (below). Wine also sends from lo's first address (see above).
+    EXPECT_EQ(first->fromIp, "127.0.0.1");
+    EXPECT_EQ(second->fromIp, "127.0.0.1");
+    EXPECT_NE(second->fromPort, port);
     EXPECT_NE(second->fromPort, 0);
+    EXPECT_EQ(Port(), port);  // the first place's port stays the kept one
   } else {
     EXPECT_EQ(second->fromPort, port);
     EXPECT_EQ(first->fromIp, "127.0.0.2");

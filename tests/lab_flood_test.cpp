@@ -111,11 +111,24 @@ TEST_F(LabFloodTest, PortTakenBetweenTwoRunsMovesTheSearchToANewPortForEveryPass
 // A lossy site: each device misses a request, and each answer is lost, one time in ten
 // (seeded, so the losses are the same each run). Three requests within the wait find nearly
 // every device where one request found about 0.9 x 0.9 of them.
+// Over several seeds, not one that happens to pass: three requests in each search's wait find
+// at least 197 of 200 devices every time, and 198 on average (1 - 0.19^3 of them).
 TEST_F(LabFloodTest, TenPercentLossEachWayStillListsNearlyEveryDevice) {
-  lab->StartEmulator(0, {"--count", "200", "--first", "10.77.1.10", "--mac-prefix", "02:00:01", "--loss", "10",
-                         "--seed", "7"});
   Start();
-  EXPECT_GE(Grid().DeviceRowCount(), 198);
+  int worst = 200, total = 0;
+  const std::vector<int> seeds = {7, 11, 23, 42, 101};
+  for (const int seed : seeds) {
+    const auto emulator = lab->StartEmulator(0, {"--count", "200", "--first", "10.77.1.10", "--mac-prefix", "02:00:01",
+                                                 "--loss", "10", "--seed", std::to_string(seed)});
+    QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+    worst = std::min(worst, Grid().DeviceRowCount());
+    total += Grid().DeviceRowCount();
+    lab->Stop(emulator.pid);
+  }
+  const double mean = total / static_cast<double>(seeds.size());
+  EXPECT_GE(worst, 197) << "worst " << worst << ", mean " << mean;
+  EXPECT_GE(mean, 198.0) << "worst " << worst << ", mean " << mean;
+  std::printf("listed of 200: worst %d, mean %.1f\n", worst, mean);
   EXPECT_TRUE(h->dialogs->errors.isEmpty());
 }
 

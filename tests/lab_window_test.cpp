@@ -139,6 +139,29 @@ TEST_F(LabWindowTest, SweepReachesHosts1To255AndRunsTheProgressBar) {
   EXPECT_EQ(highest, 255);
   EXPECT_EQ(h->Get<QProgressBar>("ProgressBar1")->value(), 0);
   EXPECT_EQ(Column(col::kMac), (QStringList{"00 0E 0C 01 00 01", "00 0E 0C 01 00 03"}));
+  EXPECT_TRUE(h->dialogs->errors.isEmpty()) << h->dialogs->errors.join('\n').toStdString();
+  // Only the interface the route takes asked them: pc1 (10.77.2.1) asked no host of 10.77.1.0/24.
+  for (const auto& s : h->endpoint->sent) {
+    if (s.to != Ipv4Address(10, 77, 1, 1)) {
+      EXPECT_EQ(s.from, Ipv4Address(10, 77, 1, 1)) << s.to.Text();
+    }
+  }
+}
+
+// The devices are listed as they answer during a sweep, not only at its end.
+TEST_F(LabWindowTest, SweepListsTheDevicesAsTheyAnswer) {
+  lab->AcceptWholeSubnet(0);
+  auto waits = std::make_unique<test::PumpingWaits>(0.2);
+  test::PumpingWaits* w = waits.get();
+  Start(std::move(waits));
+  h->Get<QRadioButton>("RadioButton2")->click();
+  int rowsAtHost40 = -1;
+  w->onPump = [&](int pump) {
+    if (pump == 40) rowsAtHost40 = Grid().DeviceRowCount();
+  };
+  h->Get<QPushButton>("IPRefresh")->click();
+  EXPECT_EQ(rowsAtHost40, 2);  // .21 and .23 answered long before the sweep's end
+  EXPECT_EQ(Column(col::kMac), (QStringList{"00 0E 0C 01 00 01", "00 0E 0C 01 00 03"}));
 }
 
 TEST_F(LabWindowTest, StopEndsTheSweepAtTheCurrentHost) {
@@ -502,7 +525,7 @@ TEST_F(FieldLabTest, PointToPointTunnelGetsNoBroadcastButCarriesASpecificSearch)
   lab->ComputerIpCommand({"addr", "add", "10.200.0.2", "peer", "10.200.0.1", "dev", "vpn0"});
   lab->ComputerIpCommand({"link", "set", "vpn0", "up"});
   lab->StartEmulator(0, {"--device", kDeviceA});
-  Start();
+  Start(std::make_unique<test::PumpingWaits>(0.02));
   EXPECT_TRUE(h->dialogs->errors.isEmpty()) << h->dialogs->errors.join('\n').toStdString();
   const QStringList memo = h->Get<QPlainTextEdit>("Memo")->toPlainText().split('\n');
   EXPECT_EQ(memo.count("\tNot searched by broadcast: point-to-point link"), 1);
@@ -515,7 +538,16 @@ TEST_F(FieldLabTest, PointToPointTunnelGetsNoBroadcastButCarriesASpecificSearch)
         << "a search request went into the tunnel";
   }
 
+  // A sweep of the LAN sends nothing into the tunnel either: its routes do not go there.
   h->Get<QRadioButton>("RadioButton2")->click();
+  Type("Edit1", "10.77.1.0");
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  int intoTunnel = 0;
+  for (ssize_t n; (n = ::read(tun, packet, sizeof packet)) > 0;) {
+    intoTunnel += n >= 28 && packet[9] == IPPROTO_UDP && (packet[22] << 8 | packet[23]) == 5051;
+  }
+  EXPECT_EQ(intoTunnel, 0) << "datagrams of the LAN sweep went into the tunnel";
+
   Type("Edit1", "10.200.0.1");
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
   EXPECT_TRUE(h->dialogs->errors.isEmpty()) << h->dialogs->errors.join('\n').toStdString();
@@ -797,6 +829,54 @@ TEST_F(FieldLabTest, PlanForTwentyNewDevicesSkipsTakenAddressesAndEachResultIsOn
   EXPECT_EQ(RowOf("00 0E 0C 0A 00 15"), -1);
 }
 
+
+// --- the sweep follows the computer's routes ---------------------------------------------------
+
+// A /24 where only the device namespace (.2) exists, swept with two interfaces up: each host is
+// asked by pc0 alone, whose network it is; the requests for absent hosts wait for address
+// resolutions that never come, and a full send queue is waited out, never reported.
+TEST_F(FieldLabTest, SweepOfAMostlyEmptyNetworkAsksEveryHostByItsRouteAndShowsNoBox) {
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:02,ip=10.77.1.2"});
+  lab->StartEmulator(1, {"--device", kDeviceB});
+  Start(std::make_unique<test::PumpingWaits>(0.02));
+  h->endpoint->sent.clear();
+  h->Get<QRadioButton>("RadioButton2")->click();
+  Type("Edit1", "10.77.1.0");
+  h->Get<QPushButton>("IPRefresh")->click();
+  EXPECT_TRUE(h->dialogs->errors.isEmpty()) << h->dialogs->errors.join('\n').toStdString();
+  std::map<Ipv4Address, int> askedByPc0;
+  for (const auto& s : h->endpoint->sent) {
+    if (s.to == Ipv4Address(10, 77, 1, 1)) continue;  // the computer itself
+    EXPECT_EQ(s.from, Ipv4Address(10, 77, 1, 1)) << s.to.Text() << " asked from " << s.from.Text();
+    ++askedByPc0[s.to];
+  }
+  // Hosts 2 to 255, each asked and then once more but the one that answered.
+  EXPECT_EQ(askedByPc0.size(), 254u);
+  EXPECT_EQ(askedByPc0[Ipv4Address(10, 77, 1, 2)], 1);
+  EXPECT_EQ(askedByPc0[Ipv4Address(10, 77, 1, 200)], 2);
+  EXPECT_EQ(Column(col::kMac), QStringList{"00 0E 0C 01 00 02"});
+}
+
+// A network behind a router on pc0: each of its hosts is asked through pc0 only, and the device
+// there is listed.
+TEST_F(FieldLabTest, SweepOfANetworkBehindARouterAsksThroughItsInterfaceOnly) {
+  lab->AddDeviceAddress(0, "10.99.0.5/24");  // the device namespace routes for 10.99.0.0/24
+  lab->ComputerIpCommand({"route", "add", "10.99.0.0/24", "via", "10.77.1.2", "dev", "pc0"});
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:09:00:05,ip=10.99.0.5,gw=10.99.0.1"});
+  Start(std::make_unique<test::PumpingWaits>(0.02));
+  h->endpoint->sent.clear();
+  h->Get<QRadioButton>("RadioButton2")->click();
+  Type("Edit1", "10.99.0.0");
+  h->Get<QPushButton>("IPRefresh")->click();
+  EXPECT_TRUE(h->dialogs->errors.isEmpty()) << h->dialogs->errors.join('\n').toStdString();
+  std::set<Ipv4Address> asked;
+  for (const auto& s : h->endpoint->sent) {
+    EXPECT_EQ(s.from, Ipv4Address(10, 77, 1, 1)) << s.to.Text();
+    asked.insert(s.to);
+  }
+  EXPECT_EQ(asked.size(), 255u);
+  EXPECT_EQ(Column(col::kMac), QStringList{"00 0E 0C 09 00 05"});
+}
 
 // --- the plan on untidy sites ----------------------------------------------------------------
 
