@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -47,6 +49,50 @@ void BM_StartUpToWindowShown(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartUpToWindowShown)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly();
+
+// The program's own start-up beside a bare window of the same size, in the same process: the
+// waits pass at once (the 500 ms of the first search is the devices' time, not the program's).
+class NoWaits final : public Waits {
+ public:
+  void Sleep(int) override {}
+  void Pump(int) override { QCoreApplication::processEvents(); }
+};
+
+// Events handled until the window is exposed, without the 10 ms steps of QTest's waits.
+bool ShownAtOnce(QWidget& window) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!(window.windowHandle() && window.windowHandle()->isExposed()) && timer.elapsed() < 5000) {
+    QCoreApplication::processEvents();
+  }
+  QCoreApplication::processEvents();  // and painted
+  return window.windowHandle() && window.windowHandle()->isExposed();
+}
+
+void BM_BareWindowShown(benchmark::State& state) {
+  for (auto _ : state) {
+    QWidget window;
+    window.resize(772, 539);
+    window.show();
+    if (!ShownAtOnce(window)) state.SkipWithError("window not shown");
+  }
+}
+BENCHMARK(BM_BareWindowShown)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly();
+
+void BM_StartUpToWindowShownWithoutTheWait(benchmark::State& state) {
+  for (auto _ : state) {
+    FormServices s = FormServices::System();
+    s.dialogs = std::make_unique<test::FakeDialogs>();
+    s.waits = std::make_unique<NoWaits>();
+    auto form = std::make_unique<TSearchFrm>(std::move(s));
+    form->ShowCentred();
+    if (!ShownAtOnce(*form)) state.SkipWithError("window not shown");
+    state.PauseTiming();
+    form.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartUpToWindowShownWithoutTheWait)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly();
 
 void BM_BroadcastRun(benchmark::State& state) {
   auto form = MakeWindow();

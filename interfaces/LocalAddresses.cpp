@@ -1,6 +1,7 @@
 #include "interfaces/LocalAddresses.h"
 
 #include <algorithm>
+#include <map>
 
 
 namespace dorix {
@@ -24,8 +25,9 @@ QString LocalAddress::InterfaceText() const {
          (prefix ? QString::number(*prefix) : QString::fromStdString(mask.Text())) + u')';
 }
 
-InterfaceReport BuildInterfaceReport(const std::vector<NetworkAdapter>& adapters) {
+InterfaceReport BuildInterfaceReport(const std::vector<NetworkAdapter>& adapters, bool oneSocketPerAddress) {
   InterfaceReport report;
+  std::map<Ipv4Address, QString> searchedBy;  // each address searched, and the adapter it is searched on
   QStringList withoutAddress;
   for (const NetworkAdapter& adapter : adapters) {
     const QString description = QString::fromLocal8Bit(adapter.description);
@@ -51,6 +53,11 @@ InterfaceReport BuildInterfaceReport(const std::vector<NetworkAdapter>& adapters
       a.gateway = gateway;
       a.notSearched = WhyNotSearched(adapter);
       a.broadcast = adapter.broadcast;
+      if (a.Searched() && oneSocketPerAddress) {
+        // One socket serves an address, and the system picks the interface it leaves by.
+        const auto [first, added] = searchedBy.emplace(a.ip, description);
+        if (!added) a.notSearched = QStringLiteral("%1 has the same address and is searched for it").arg(first->second);
+      }
       report.lines << QString() << QStringLiteral("  Active Route : ")
                    << QStringLiteral("\tIP Address : ") + QString::fromStdString(entry->ip.Text())
                    << QStringLiteral("\tSubnet Mask : ") + QString::fromStdString(entry->mask.Text())

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/AdapterQuery.h"
+#include "platform/Socket.h"
 #include "protocol/Ipv4.h"
 
 namespace dorix {
@@ -41,8 +42,10 @@ struct InterfaceReport {
 // however many there are. An address that gets no pass says why in one more line of its block:
 // its interface is down or has no link. An address whose interface cannot broadcast says so
 // ("Not searched by broadcast: point-to-point link"). Adapters without an IPv4 address follow,
-// one line each.
-InterfaceReport BuildInterfaceReport(const std::vector<NetworkAdapter>& adapters);
+// one line each. Where the endpoint has one socket per address (Windows), an address that an
+// earlier adapter has too is searched there only, and its block says so.
+InterfaceReport BuildInterfaceReport(const std::vector<NetworkAdapter>& adapters,
+                                     bool oneSocketPerAddress = !net::kSocketPerInterface);
 
 // The addresses that get a pass, in the report's order.
 std::vector<Ipv4Address> SearchedAddresses(const InterfaceReport& report);

@@ -68,6 +68,9 @@ inline constexpr bool kSocketPerInterface = true;
 // a socket's binding decides, and this gives `local` unchecked.
 Local SourceFor(Ipv4Address local, unsigned ifIndex);
 
+// Whether a bind's error means the port is another's, so that another port would do.
+bool IsPortTaken(int systemError);
+
 void SetBroadcast(Handle s, bool on);
 void SetReceiveBuffer(Handle s, int bytes);  // best effort
 void SetSendBuffer(Handle s, int bytes);     // best effort
@@ -84,6 +87,10 @@ struct Received {
 };
 // One datagram into buf; nothing when none is waiting.
 std::optional<Received> ReceiveFrom(Handle s, std::span<std::uint8_t> buf);
+// As many datagrams as are waiting, up to one per slot, slots[i] taking the i-th and out[i]
+// saying what it was: a burst is read in few calls (POSIX: recvmmsg). Gives how many; 0 when
+// none is waiting. out must have a place per slot.
+std::size_t ReceiveMany(Handle s, std::span<const std::span<std::uint8_t>> slots, std::span<Received> out);
 void Close(Handle s);
 
 // Lets another thread end a wait at once.

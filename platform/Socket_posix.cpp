@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Errors.h"
@@ -72,6 +73,8 @@ unsigned InterfaceOf(Ipv4Address ip) {
 
 }  // namespace
 
+bool IsPortTaken(int systemError) { return systemError == EADDRINUSE; }
+
 Local SourceFor(Ipv4Address local, unsigned ifIndex) {
   Local source{local, ifIndex};
   if (!local.IsUnspecified()) {
@@ -98,7 +101,7 @@ Bound BindForRequests(Handle s, Ipv4Address local, std::uint16_t port, unsigned 
   // Every local address: answers that a device broadcasts reach only such a socket.
   const sockaddr_in sa = ToSockaddr(Ipv4Address(), port);
   if (::bind(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-    if (errno == EADDRINUSE) throw PortInUseError();
+    if (IsPortTaken(errno)) throw PortInUseError();
     ThrowSocketError(errno);
   }
   // Each datagram then tells on which interface and address it came in.
@@ -205,6 +208,52 @@ std::optional<Received> ReceiveFrom(Handle s, std::span<std::uint8_t> buf) {
     }
   }
   return received;
+}
+
+std::size_t ReceiveMany(Handle s, std::span<const std::span<std::uint8_t>> slots, std::span<Received> out) {
+  constexpr std::size_t kMost = 64;
+  const std::size_t count = std::min({slots.size(), out.size(), kMost});
+  if (count == 0) return 0;
+  mmsghdr messages[kMost] = {};
+  iovec iov[kMost];
+  sockaddr_in from[kMost];
+  struct Control {
+    alignas(cmsghdr) char bytes[CMSG_SPACE(sizeof(in_pktinfo)) + 64];
+  } control[kMost];
+  for (std::size_t i = 0; i < count; ++i) {
+    iov[i] = {slots[i].data(), slots[i].size()};
+    msghdr& m = messages[i].msg_hdr;
+    m.msg_name = &from[i];
+    m.msg_namelen = sizeof from[i];
+    m.msg_iov = &iov[i];
+    m.msg_iovlen = 1;
+    m.msg_control = control[i].bytes;
+    m.msg_controllen = sizeof control[i].bytes;
+  }
+  int n;
+  do {
+    n = ::recvmmsg(s, messages, static_cast<unsigned>(count), MSG_TRUNC | MSG_DONTWAIT, nullptr);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    ThrowSocketError(errno);
+  }
+  for (int i = 0; i < n; ++i) {
+    Received& r = out[static_cast<std::size_t>(i)];
+    r = Received{};
+    msghdr& m = messages[i].msg_hdr;
+    r.length = messages[i].msg_len;
+    r.from = {Ipv4Address(ntohl(from[i].sin_addr.s_addr)), ntohs(from[i].sin_port)};
+    for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+      if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+        in_pktinfo info;
+        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+        r.local = {Ipv4Address(ntohl(info.ipi_spec_dst.s_addr)), static_cast<unsigned>(info.ipi_ifindex)};
+        r.to = Ipv4Address(ntohl(info.ipi_addr.s_addr));
+      }
+    }
+  }
+  return static_cast<std::size_t>(n);
 }
 
 void Close(Handle s) {

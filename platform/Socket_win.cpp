@@ -86,13 +86,17 @@ Handle OpenUdp() {
 
 Local SourceFor(Ipv4Address local, unsigned) { return {local, 0}; }
 
+// WSAEACCES: a port in a range Windows keeps for itself (Hyper-V, say), or one another program
+// holds exclusively. Either way another port does.
+bool IsPortTaken(int systemError) { return systemError == WSAEADDRINUSE || systemError == WSAEACCES; }
+
 Bound BindForRequests(Handle s, Ipv4Address local, std::uint16_t port, unsigned) {
   // Bound to the address itself: requests leave from it, and the interface's broadcasts
   // still reach the socket.
   const sockaddr_in sa = ToSockaddr(local, port);
   if (::bind(S(s), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
     const int e = WSAGetLastError();
-    if (e == WSAEADDRINUSE) throw PortInUseError();
+    if (IsPortTaken(e)) throw PortInUseError();
     ThrowSocketError(e);
   }
   sockaddr_in bound{};
@@ -159,6 +163,16 @@ std::optional<Received> ReceiveFrom(Handle s, std::span<std::uint8_t> buf) {
   received.length = static_cast<std::size_t>(n);
   received.from = {Ipv4Address(ntohl(sa.sin_addr.s_addr)), ntohs(sa.sin_port)};
   return received;
+}
+
+std::size_t ReceiveMany(Handle s, std::span<const std::span<std::uint8_t>> slots, std::span<Received> out) {
+  std::size_t n = 0;
+  for (; n < slots.size() && n < out.size(); ++n) {
+    const auto r = ReceiveFrom(s, slots[n]);
+    if (!r) break;
+    out[n] = *r;
+  }
+  return n;
 }
 
 void Close(Handle s) {

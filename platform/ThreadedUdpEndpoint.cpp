@@ -158,23 +158,34 @@ void ThreadedUdpEndpoint::BroadcastFrom(std::size_t place, std::span<const std::
 }
 
 void ThreadedUdpEndpoint::ReceiveLoop() {
-  std::vector<std::uint8_t> buffer(std::max<std::size_t>(bufferSize, 1));
+  // A burst of answers is read several datagrams a call: each slot holds the largest datagram
+  // there is (or bufferSize, when smaller), so the slots together are about what one buffer of
+  // bufferSize was.
+  const std::size_t slotSize = std::clamp<std::size_t>(bufferSize, 1, kLargestDatagram);
+  const std::size_t slotCount = std::clamp<std::size_t>(bufferSize / slotSize, 1, kBatch);
+  std::vector<std::uint8_t> buffer(slotSize * slotCount);
+  std::vector<std::span<std::uint8_t>> slots;
+  for (std::size_t k = 0; k < slotCount; ++k) slots.emplace_back(buffer.data() + k * slotSize, slotSize);
+  std::vector<net::Received> received(slotCount);
   while (!stop_) {
     const net::Readiness ready = net::WaitReadable(sockets_, waker_, 1000);
     // A wake-up without a stop is drained here, so it never keeps the wait returning at once.
     if (ready.woken && !stop_) waker_.Reset();
     for (const std::size_t i : ready.sockets) {
       while (!stop_) {
-        std::optional<net::Received> r;
+        std::size_t n = 0;
         try {
-          r = net::ReceiveFrom(sockets_[i], buffer);
-          if (!r) break;
+          n = net::ReceiveMany(sockets_[i], slots, received);
+          if (n == 0) break;
         } catch (...) {
           break;  // a receive error drops that datagram only; the next wait goes on
         }
-        Peer from{r->from.ip, r->from.port, r->local, !r->to.IsUnspecified() && r->to == r->local.ip};
-        if (from.local == net::Local{}) from.local = socketLocal_[i];
-        Deliver(std::span(buffer.data(), std::min(r->length, buffer.size())), from);
+        for (std::size_t k = 0; k < n && !stop_; ++k) {
+          const net::Received& r = received[k];
+          Peer from{r.from.ip, r.from.port, r.local, !r.to.IsUnspecified() && r.to == r.local.ip};
+          if (from.local == net::Local{}) from.local = socketLocal_[i];
+          Deliver(slots[k].first(std::min(r.length, slotSize)), from);
+        }
       }
     }
   }

@@ -58,6 +58,8 @@ class ThreadedUdpEndpoint final : public UdpEndpoint {
   bool broadcastEnabled = true;
   // Receive buffer of the receiving thread; any datagram longer is cut to it.
   std::size_t bufferSize = 1024000;
+  static constexpr std::size_t kLargestDatagram = 65536;  // UDP carries at most 65507 bytes
+  static constexpr std::size_t kBatch = 64;               // datagrams read in one call at most
 
   // Runs the hand-overs waiting for the user-interface thread; call it on that thread.
   void RunPendingHandovers();

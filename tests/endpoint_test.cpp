@@ -9,6 +9,7 @@
 #endif
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -244,6 +245,20 @@ TEST_F(EndpointTest, HandsEachDatagramWholeWithItsSender) {
   EXPECT_EQ(recorder.datagrams[2], big);
   EXPECT_EQ(recorder.peers[1].ip, kLoopback);
   EXPECT_EQ(recorder.peers[1].port, peer.Port());
+}
+
+// Windows refuses a port in a range it keeps for itself (Hyper-V) with WSAEACCES: the endpoint
+// moves to another port then, as it does for a port another program holds.
+TEST(PortTakenTest, AReservedRangeMovesThePortAsATakenOneDoes) {
+#ifdef _WIN32
+  EXPECT_TRUE(net::IsPortTaken(WSAEADDRINUSE));
+  EXPECT_TRUE(net::IsPortTaken(WSAEACCES));
+  EXPECT_FALSE(net::IsPortTaken(WSAEADDRNOTAVAIL));
+#else
+  EXPECT_TRUE(net::IsPortTaken(EADDRINUSE));
+  EXPECT_FALSE(net::IsPortTaken(EACCES));
+  EXPECT_FALSE(net::IsPortTaken(EADDRNOTAVAIL));
+#endif
 }
 
 TEST_F(EndpointTest, TellsTheLocalAddressAndInterfaceEachDatagramCameInOn) {

@@ -147,6 +147,20 @@ INSTANTIATE_TEST_SUITE_P(Addresses, SweepBaseTest,
                                          BaseCase{"Empty", {}, ""}),
                          test::CaseName());
 
+// Two adapters with one address: where one socket serves an address (Windows), the second is
+// searched through the first, and its block says which one is; with a socket per interface
+// (Linux) each is searched by its own.
+TEST(InterfaceReportTest, TheSameAddressOnTwoAdaptersSaysWhichOneIsSearched) {
+  const std::vector<NetworkAdapter> adapters = {Adapter("eth0", {{"10.0.0.1"_ip, "255.255.255.0"_ip}}),
+                                                Adapter("eth1", {{"10.0.0.1"_ip, "255.255.255.0"_ip}})};
+  const auto windows = BuildInterfaceReport(adapters, true);
+  EXPECT_EQ(SearchedAddresses(windows), std::vector<Ipv4Address>{"10.0.0.1"_ip});
+  EXPECT_TRUE(windows.lines.contains("\tNot searched: eth0 has the same address and is searched for it"));
+  EXPECT_EQ(SearchedPlaces(windows).front().adapter, "eth0");
+  const auto perInterface = BuildInterfaceReport(adapters, false);
+  EXPECT_EQ(SearchedAddresses(perInterface), (std::vector<Ipv4Address>{"10.0.0.1"_ip, "10.0.0.1"_ip}));
+}
+
 // A VPN tunnel has no broadcast: its address is searched only for a specific host.
 TEST(InterfaceReportTest, PointToPointLinkIsSaidOnceAndGetsNoBroadcast) {
   NetworkAdapter tunnel = Adapter("wg0", {{"10.200.0.2"_ip, "255.255.255.255"_ip}});
