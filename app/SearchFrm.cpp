@@ -15,6 +15,7 @@
 #include <set>
 
 #include "app/AssignDialog.h"
+#include "app/SiteDialog.h"
 #include "app/KeyFilter.h"
 #include "change/Selection.h"
 #include "commissioning/AddressHolders.h"
@@ -43,15 +44,33 @@ FormServices FormServices::System() {
   s.waits = std::make_unique<SystemWaits>();
   s.dialogs = std::make_unique<QtDialogs>();
   s.shell = std::make_unique<DesktopShell>();
+  s.preferences = SystemPreferences();
   return s;
 }
 
-TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
+namespace {
+
+// A window given no preferences keeps none.
+class NoPreferences final : public Preferences {
+ public:
+  std::optional<QString> LastSite() override { return std::nullopt; }
+  void SetLastSite(const QString&) override {}
+};
+
+Preferences& PreferencesOf(FormServices& s) {
+  if (!s.preferences) s.preferences = std::make_unique<NoPreferences>();
+  return *s.preferences;
+}
+
+}  // namespace
+
+TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::TSearchFrm>()),
       services_(std::move(services)),
       search_(Context(), store_),
-      alter_(Context(), store_) {
+      alter_(Context(), store_),
+      site_(Context(), PreferencesOf(services_)) {
   InitResources();
   ui_->setupUi(this);
   ApplyDesignedFonts();
@@ -108,6 +127,33 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
           &TSearchFrm::UpdateTableActions);
   UpdateTableActions();
 
+  // The site: its file, its view, a plan from a spreadsheet, the as-built list.
+  const auto command = [this](QAction*& action, const QString& text, const char* name, const QKeySequence& key,
+                              void (TSearchFrm::*handler)()) {
+    action = new QAction(text, this);
+    action->setObjectName(QLatin1String(name));
+    if (!key.isEmpty()) action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    addAction(action);
+    connect(action, &QAction::triggered, this, handler);
+  };
+  command(openSite_, QStringLiteral("Open site..."), "OpenSite", QKeySequence(Qt::CTRL | Qt::Key_O),
+          &TSearchFrm::OpenSiteClick);
+  command(saveSite_, QStringLiteral("Save site"), "SaveSite", QKeySequence(Qt::CTRL | Qt::Key_S),
+          &TSearchFrm::SaveSiteClick);
+  command(saveSiteAs_, QStringLiteral("Save site as..."), "SaveSiteAs", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+          &TSearchFrm::SaveSiteAsClick);
+  command(siteView_, QStringLiteral("Site..."), "SiteView", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+          &TSearchFrm::SiteClick);
+  command(importPlan_, QStringLiteral("Import plan..."), "ImportPlan", QKeySequence(Qt::CTRL | Qt::Key_I),
+          &TSearchFrm::ImportPlanClick);
+  command(exportAsBuilt_, QStringLiteral("Export as-built..."), "ExportAsBuilt", QKeySequence(),
+          &TSearchFrm::ExportAsBuiltClick);
+  baseCaption_ = windowTitle();
+  // The line under the progress bar says what changed since the search before; a click or
+  // Space on it names which devices.
+  connect(ui_->SearchChanges, &QPushButton::clicked, this, &TSearchFrm::SearchChangesClick);
+
   UdpEndpoint& endpoint = *services_.endpoint;
   endpoint.SetThreadedEvent(true);
   endpoint.SetDatagramHandler(
@@ -116,7 +162,14 @@ TSearchFrm::TSearchFrm(FormServices services, QWidget* parent)
   // kept for the whole run. A failure here ends the program at its top-level guard.
   endpoint.Open();
 
+  if (!siteFile.isEmpty()) {
+    Guarded([&] { site_.Open(siteFile); });
+  }
   FormCreate();
+  // The site open last is offered again once the window is up, when none was given.
+  if (siteFile.isEmpty()) {
+    QMetaObject::invokeMethod(this, [this] { Guarded([this] { site_.OfferLast(); }); }, Qt::QueuedConnection);
+  }
 }
 
 // The endpoint's thread may still be running (a window closed by its system menu): it ends
@@ -194,6 +247,7 @@ void TSearchFrm::FitCaptions() {
 void TSearchFrm::Guarded(const std::function<void()>& handler) {
   ++handlersRunning_;
   RunGuarded(*services_.dialogs, handler);
+  if (handlersRunning_ == 1) SiteDone();
   --handlersRunning_;
   if (handlersRunning_ == 0 && closeRequested_) {
     closeRequested_ = false;
@@ -210,7 +264,79 @@ void TSearchFrm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // Nothing of the site is lost at the close: saved, or asked about.
+  bool mayClose = true;
+  ++handlersRunning_;
+  RunGuarded(*services_.dialogs, [&] { mayClose = site_.MayClose(); });
+  --handlersRunning_;
+  if (!mayClose) {
+    event->ignore();
+    return;
+  }
   event->accept();
+}
+
+void TSearchFrm::SiteDone() {
+  RunGuarded(*services_.dialogs, [this] { site_.Keep(); });
+  setWindowTitle(site_.Caption(baseCaption_));
+  saveSite_->setEnabled(state_.site != nullptr);
+  saveSiteAs_->setEnabled(state_.site != nullptr);
+  exportAsBuilt_->setEnabled(state_.site != nullptr);
+}
+
+void TSearchFrm::OpenSiteClick() {
+  Guarded([this] { site_.OpenAsked(); });
+}
+
+void TSearchFrm::SaveSiteClick() {
+  Guarded([this] { site_.Save(); });
+}
+
+void TSearchFrm::SaveSiteAsClick() {
+  Guarded([this] { site_.SaveAs(); });
+}
+
+void TSearchFrm::ImportPlanClick() {
+  Guarded([this] {
+    if (site_.ImportAsked()) QMetaObject::invokeMethod(this, &TSearchFrm::SiteClick, Qt::QueuedConnection);
+  });
+}
+
+void TSearchFrm::ExportAsBuiltClick() {
+  Guarded([this] { site_.ExportAsBuiltAsked(); });
+}
+
+void TSearchFrm::SiteClick() {
+  Guarded([this] {
+    if (!state_.site) {
+      services_.dialogs->ShowMessage(QStringLiteral(
+          "No site is open: open one (Ctrl+O) or import a plan (Ctrl+I). Its devices are then listed here beside "
+          "those found."));
+      return;
+    }
+    SiteViewContext context{Context(), store_,
+                            AddressHolders(state_.report, state_.devices, services_.adapters->Neighbours()),
+                            [this] { site_.Keep(); }, [this] { RunGuarded(*services_.dialogs, [this] { site_.ExportAsBuiltAsked(); }); }};
+    SiteDialog dialog(std::move(context), this);
+    dialog.exec();
+    site_.NoteListed();
+  });
+}
+
+void TSearchFrm::SearchChangesClick() {
+  Guarded([this] {
+    if (changedDevices_.isEmpty()) return;
+    constexpr qsizetype kShown = 40;
+    QStringList shown = changedDevices_.mid(0, kShown);
+    if (changedDevices_.size() > kShown) shown << QStringLiteral("... and %1 more.").arg(changedDevices_.size() - kShown);
+    services_.dialogs->ShowMessage(ui_->SearchChanges->text() + QStringLiteral(":\n\n") + shown.join(u'\n'));
+  });
+}
+
+void TSearchFrm::ShowSearchChanges(const QString& summary, const QStringList& details) {
+  ui_->SearchChanges->setText(summary);
+  ui_->SearchChanges->setEnabled(!details.isEmpty());
+  changedDevices_ = details;
 }
 
 void TSearchFrm::FormCreate() {
@@ -278,6 +404,8 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
   }
   UpdateTableActions();
   menu.addAction(assignAddresses_);
+  menu.addSeparator();
+  for (QAction* a : {openSite_, saveSite_, saveSiteAs_, siteView_, importPlan_, exportAsBuilt_}) menu.addAction(a);
   menu.addSeparator();
   menu.addAction(copyRows_);
   menu.addAction(exportTable_);

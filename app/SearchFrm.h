@@ -13,6 +13,8 @@
 #include "platform/Waits.h"
 #include "search/ReplyStore.h"
 #include "search/SearchRun.h"
+#include "session/SiteCommands.h"
+#include "platform/Preferences.h"
 #include "session/FormState.h"
 #include "session/FormView.h"
 
@@ -32,6 +34,7 @@ struct FormServices {
   std::unique_ptr<Waits> waits;
   std::unique_ptr<Dialogs> dialogs;
   std::unique_ptr<Shell> shell;
+  std::unique_ptr<Preferences> preferences;
 
   static FormServices System();
 };
@@ -41,8 +44,9 @@ struct FormServices {
 class TSearchFrm : public QWidget, private FormView {
   Q_OBJECT
  public:
-  // Opens the endpoint, runs FormCreate, and leaves the window ready to be shown.
-  explicit TSearchFrm(FormServices services, QWidget* parent = nullptr);
+  // Opens the endpoint, runs FormCreate (with the site in `siteFile` open, when given), and
+  // leaves the window ready to be shown.
+  explicit TSearchFrm(FormServices services, const QString& siteFile = {}, QWidget* parent = nullptr);
   ~TSearchFrm() override;
 
   // Centred on the screen.
@@ -68,6 +72,16 @@ class TSearchFrm : public QWidget, private FormView {
   void CopyRowsClick();
   void ExportClick();
   void AssignAddressesClick();
+  // The site: its file, its view, a plan imported, the as-built list; the changes line.
+  void OpenSiteClick();
+  void SaveSiteClick();
+  void SaveSiteAsClick();
+  void SiteClick();
+  void ImportPlanClick();
+  void ExportAsBuiltClick();
+  void SearchChangesClick();
+  // After each handler: the site kept saved, and the caption naming it.
+  void SiteDone();
   // The device rows that have a selected cell, in order; the current row when none has.
   std::vector<int> SelectedDeviceRows() const;
   // Copy, Export and Assign addresses enabled when there is something to act on.
@@ -82,6 +96,7 @@ class TSearchFrm : public QWidget, private FormView {
   void SetSweepProgress(int hosts) override;
   void SetSearching(bool searching) override;
   void ShowReport(const QStringList& lines) override;
+  void ShowSearchChanges(const QString& summary, const QStringList& details) override;
 
   FormContext Context();
   QLineEdit* Edit(Field field) const;
@@ -97,10 +112,19 @@ class TSearchFrm : public QWidget, private FormView {
   FormState state_;
   SearchRun search_;
   AddressChange alter_;
+  SiteCommands site_;
   QAction* fillFreeAddress_;
   QAction* copyRows_;
   QAction* exportTable_;
   QAction* assignAddresses_;
+  QAction* openSite_;
+  QAction* saveSite_;
+  QAction* saveSiteAs_;
+  QAction* siteView_;
+  QAction* importPlan_;
+  QAction* exportAsBuilt_;
+  QString baseCaption_;
+  QStringList changedDevices_;  // what the changes line names, one device a line
   int handlersRunning_ = 0;
   bool closeRequested_ = false;
 };

@@ -12,7 +12,9 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("dorix-search"));
   dorix::QtDialogs dialogs;
   try {
-    dorix::TSearchFrm form(dorix::FormServices::System());
+    // A site file may be given: the window opens it (and refuses, saying why, what is no site).
+    const QStringList args = QApplication::arguments();
+    dorix::TSearchFrm form(dorix::FormServices::System(), args.size() > 1 ? args.at(1) : QString());
     form.ShowCentred();
     QApplication::exec();
   } catch (const std::exception& e) {

@@ -72,7 +72,7 @@ bool ShownAtOnce(QWidget& window) {
 void BM_BareWindowShown(benchmark::State& state) {
   for (auto _ : state) {
     QWidget window;
-    window.resize(772, 539);
+    window.resize(772, 558);
     window.show();
     if (!ShownAtOnce(window)) state.SkipWithError("window not shown");
   }

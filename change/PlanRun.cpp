@@ -271,8 +271,7 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
   // The table lists what the checks found, each device by its latest answer; the panel shows none
   // of them.
   searchRun.EmptyPanel();
-  c_.state.devices = latest.Devices(places, c_.state.report);
-  ShowDevices(c_.view.Grid(), c_.state.devices);
+  searchRun.Present(latest.Devices(places, c_.state.report));
   searchRun.ReportUnsearched(lost, failures);
   return result;
 }

@@ -90,6 +90,27 @@ std::optional<QString> UnusableAddress(Ipv4Address a, const Ipv4Network& network
   return std::nullopt;
 }
 
+// What Alter would refuse or ask about, and what the table would mark, on these settings for
+// this device: the first such thing, with its address; empty when there is none.
+QString RowProblem(const AlterSettings& s, const Device& d) {
+  QStringList problems;
+  if (const auto refused = ChangeRefusal(s.address, s.mask, s.gateway)) problems << *refused;
+  if (const auto impossible = NoDeviceAddressProblem(s.address)) problems << *impossible;
+  problems += SettingsProblems(s.address, s.mask, s.gateway);
+  if (d.heardOn) {
+    if (const auto outside = OutsideProblem(s.address, d.heardOn->Network(), d.heardOn->InterfaceText())) {
+      problems << *outside;
+    }
+  }
+  if (problems.isEmpty()) return {};
+  return QStringLiteral("Not planned: %1 %2").arg(AddressText(s.address), problems.front());
+}
+
+QString NoDevicesMac(MacAddress mac) {
+  return QStringLiteral("Not planned: no device has the MAC %1, and a change named so could reach every device.")
+      .arg(QString::fromLatin1(mac.Text()));
+}
+
 }  // namespace
 
 std::size_t AddressPlan::PlannedCount() const {
@@ -141,10 +162,10 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
     }
   }
   // 0.0.0.0 keeps each device's gateway, as it does in Alter.
-  const std::optional<Ipv4Address> typedGateway =
-      gateway.value && !gateway.value->IsUnspecified() ? gateway.value : std::nullopt;
-  if (typedGateway) {
-    if (const auto refused = ChangeRefusal(Ipv4Address(10, 0, 0, 1), Ipv4Address(255, 0, 0, 0), *typedGateway)) {
+  const bool gatewayTyped = gateway.value && !gateway.value->IsUnspecified();
+  const Ipv4Address typedGateway = gatewayTyped ? *gateway.value : Ipv4Address();
+  if (gatewayTyped) {
+    if (const auto refused = ChangeRefusal(Ipv4Address(10, 0, 0, 1), Ipv4Address(255, 0, 0, 0), typedGateway)) {
       plan.refusal = *refused;
       return plan;
     }
@@ -180,15 +201,13 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
       continue;
     }
     if (mac.IsBroadcast() || mac.IsZero()) {
-      row.notPlanned = QStringLiteral("Not planned: no device has the MAC %1, and a change named so could reach every "
-                                      "device.")
-                           .arg(QString::fromLatin1(mac.Text()));
+      row.notPlanned = NoDevicesMac(mac);
       continue;
     }
     AlterSettings s;
     s.mac = mac;
     s.mask = mask.value.value_or(d.record.mask);
-    s.gateway = typedGateway.value_or(d.record.gateway);
+    s.gateway = gatewayTyped ? typedGateway : d.record.gateway;
     s.softwareIp = softwareIp.value ? typedSoftwareIp : d.record.softwareIp;
     s.softwarePort = softwarePort.value ? static_cast<std::uint16_t>(*softwarePort.value) : d.record.softwarePort;
     s.terminalId = firstTerminalId.value ? static_cast<std::uint16_t>(terminalId) : d.record.terminalId;
@@ -211,7 +230,7 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
       } else if (plannedAt.contains(candidate.Number())) {
         skipped.Add(candidate, QStringLiteral("planned for %1").arg(QString::fromLatin1(plannedAt.at(candidate.Number()).Text())));
       } else if (candidate == s.gateway) {
-        skipped.Add(candidate, typedGateway ? QStringLiteral("the gateway of the plan") : QStringLiteral("its gateway"));
+        skipped.Add(candidate, gatewayTyped ? QStringLiteral("the gateway of the plan") : QStringLiteral("its gateway"));
       } else {
         address = candidate;
         break;
@@ -227,17 +246,8 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
     s.address = *address;
 
     // What Alter would refuse or ask about, and what the table would mark, is not sent.
-    QStringList problems;
-    if (const auto refused = ChangeRefusal(s.address, s.mask, s.gateway)) problems << *refused;
-    if (const auto impossible = NoDeviceAddressProblem(s.address)) problems << *impossible;
-    problems += SettingsProblems(s.address, s.mask, s.gateway);
-    if (d.heardOn) {
-      if (const auto outside = OutsideProblem(s.address, d.heardOn->Network(), d.heardOn->InterfaceText())) {
-        problems << *outside;
-      }
-    }
-    if (!problems.isEmpty()) {
-      row.notPlanned = QStringLiteral("Not planned: %1 %2").arg(AddressText(s.address), problems.front());
+    if (const QString problem = RowProblem(s, d); !problem.isEmpty()) {
+      row.notPlanned = problem;
       continue;
     }
     if (first.value) {
@@ -247,6 +257,40 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
     ++terminalId;
     row.settings = s;
   }
+  return plan;
+}
+
+AddressPlan PlanFromSite(const std::vector<std::pair<Device, PlannedSettings>>& devices,
+                         const std::vector<AddressHolder>& holders, int restartWaitSeconds) {
+  AddressPlan plan;
+  plan.restartWaitSeconds = restartWaitSeconds;
+  for (const auto& [d, planned] : devices) {
+    PlanRow row{d, std::nullopt, {}, {}};
+    const DeviceRecord& own = d.record;
+    AlterSettings s{d.Mac(),
+                    planned.address.value_or(own.address),
+                    planned.mask.value_or(own.mask),
+                    planned.gateway.value_or(own.gateway),
+                    planned.softwarePort.value_or(own.softwarePort),
+                    planned.softwareIp.value_or(own.softwareIp),
+                    planned.terminalId.value_or(own.terminalId)};
+    if (d.Mac().IsBroadcast() || d.Mac().IsZero()) {
+      row.notPlanned = NoDevicesMac(d.Mac());
+    } else if (const QString problem = RowProblem(s, d); !problem.isEmpty()) {
+      row.notPlanned = problem;
+    } else if (s.address != own.address) {
+      // A planned address another holds now would leave two devices on it.
+      for (const AddressHolder& h : holders) {
+        if (h.address == s.address && h.mac != d.Mac()) {
+          row.notPlanned = QStringLiteral("Not planned: %1 is already %2.").arg(AddressText(s.address), h.who);
+          break;
+        }
+      }
+    }
+    if (row.notPlanned.isEmpty()) row.settings = s;
+    plan.rows.push_back(row);
+  }
+  if (plan.rows.empty()) plan.refusal = QStringLiteral("No device is selected.");
   return plan;
 }
 

@@ -13,6 +13,7 @@
 #include "protocol/Ipv4.h"
 #include "protocol/MacAddress.h"
 #include "protocol/Messages.h"
+#include "site/Site.h"
 
 namespace dorix {
 
@@ -72,6 +73,12 @@ inline constexpr int kMaxRestartWaitSeconds = 600;
 // says why. Devices whose MAC is in `leftOut` are left out.
 AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const std::vector<AddressHolder>& holders,
                      const std::set<MacAddress>& leftOut = {});
+
+// The site's own plan for these found devices: each is sent what its plan says, and its own
+// value where the plan says nothing. Every row passes the rules MakePlan's rows pass, and a
+// planned address another holds is not planned.
+AddressPlan PlanFromSite(const std::vector<std::pair<Device, PlannedSettings>>& devices,
+                         const std::vector<AddressHolder>& holders, int restartWaitSeconds);
 
 // The dialog's first values: the lowest free address (by the rule of the free-address offer) in
 // the network of the interface that heard the first device, that interface's mask, and its

@@ -24,6 +24,10 @@ struct DeviceNotes {
   QStringList addressProblems;
   // Its MAC answered from other addresses too; empty when not.
   QString macProblem;
+  // New, moved or changed since the search before: "Moved from 10.77.1.21"; empty when not.
+  QString sinceLast;
+  // What the open site says of it: "Site: Gate 1", and where it differs from the site's plan.
+  QStringList site;
 };
 
 struct Device {

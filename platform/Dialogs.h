@@ -17,9 +17,12 @@ class Dialogs {
   virtual void ShowError(const QString& message) = 0;
   // A question with Yes and No, No the default; true for Yes.
   virtual bool Ask(const QString& question) = 0;
-  // The file to save to, chosen by the user starting from suggestedName; nothing when the
-  // user cancels.
-  virtual std::optional<QString> AskSavePath(const QString& suggestedName) = 0;
+  // The file to save to, chosen by the user starting from suggestedName, of the kind `filter`
+  // names ("CSV (*.csv)"); nothing when the user cancels.
+  virtual std::optional<QString> AskSavePath(const QString& suggestedName,
+                                             const QString& filter = QStringLiteral("CSV (*.csv)")) = 0;
+  // A file to open, of the kind `filter` names; nothing when the user cancels.
+  virtual std::optional<QString> AskOpenPath(const QString& filter) = 0;
 };
 
 // The error box adds a full stop to a message whose last character comes after "." in the

@@ -29,7 +29,12 @@ class MacAddress {
 
   constexpr const MacOctets& Octets() const { return octets_; }
   constexpr std::uint8_t operator[](std::size_t i) const { return octets_[i]; }
-  // The six bytes as one number, first byte highest.
+  // The six bytes as one number, first byte highest; and back (the high two bytes ignored).
+  static constexpr MacAddress FromNumber(std::uint64_t n) {
+    return MacAddress(static_cast<std::uint8_t>(n >> 40), static_cast<std::uint8_t>(n >> 32),
+                      static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                      static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n));
+  }
   constexpr std::uint64_t Number() const {
     std::uint64_t n = 0;
     for (const std::uint8_t o : octets_) n = (n << 8) | o;

@@ -1,11 +1,14 @@
 #include "search/SearchRun.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <exception>
 #include <map>
 #include <set>
 
 #include "devices/DeviceList.h"
+#include "devices/SearchChanges.h"
+#include "site/Site.h"
 #include "interfaces/AnswerOrigin.h"
 #include "interfaces/Passes.h"
 #include "platform/Convert.h"
@@ -59,7 +62,7 @@ void SearchRun::Run() {
           : RunPasses(places, c_.endpoint, c_.waits, IsSweep() ? PassSchedule{{0}, kSearchWaitMs} : kSearchSchedule,
                       [&](PassPlaces& from) { Ask(request, target, from, places); });
   c_.view.SetSweepProgress(0);
-  ListReplies(places);
+  ListReplies(places, true);
   ReportUnsearched(lost, failures);
 }
 
@@ -90,10 +93,37 @@ void SearchRun::EmptyPanel() {
   c_.view.SetText(Field::TerminalId, QStringLiteral("0"));
 }
 
-void SearchRun::ListReplies(const std::vector<LocalAddress>& places) {
+void SearchRun::ListReplies(const std::vector<LocalAddress>& places, bool final) {
+  DeviceList devices;
   store_.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
-    c_.state.devices = ReadDevices(records, origins, places, c_.state.report);
+    devices = ReadDevices(records, origins, places, c_.state.report);
   });
+  if (final) {
+    Present(std::move(devices));
+  } else {
+    c_.state.devices = std::move(devices);
+    ShowDevices(c_.view.Grid(), c_.state.devices);
+  }
+}
+
+void SearchRun::Present(DeviceList devices) {
+  if (c_.state.searched) {
+    const SearchChanges changes = CompareSearches(c_.state.previous, devices);
+    NoteChanges(devices, changes);
+    c_.view.ShowSearchChanges(changes.Summary(), changes.Details());
+  }
+  if (c_.state.site) {
+    const bool seen = std::any_of(devices.begin(), devices.end(),
+                                  [&](const Device& d) { return c_.state.site->Get().Find(d.Mac()) != nullptr; });
+    if (seen) {
+      const QDateTime now = QDateTime::currentDateTime();
+      UpdateLastSeen(c_.state.site->Edit(), devices, now.toOffsetFromUtc(now.offsetFromUtc()));
+    }
+    NoteSite(devices, c_.state.site->Get());
+  }
+  c_.state.devices = std::move(devices);
+  c_.state.previous = c_.state.devices;
+  c_.state.searched = true;
   ShowDevices(c_.view.Grid(), c_.state.devices);
 }
 
@@ -176,7 +206,7 @@ void SearchRun::Sweep(const Ipv4Network& network, std::span<const std::uint8_t> 
   const auto listNew = [&] {
     if (store_.ReplyBytes() == listed) return;
     listed = store_.ReplyBytes();
-    ListReplies(places);
+    ListReplies(places, false);
   };
   c_.view.SetSweepProgress(0);
   for (std::uint32_t host = 1; host <= 255; ++host) {

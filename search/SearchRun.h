@@ -47,8 +47,13 @@ class SearchRun {
   // terminal ID 0, no device selected. After a plan, a panel is one whole device or empty.
   void EmptyPanel();
   // Lists the devices of the reply store in the table, in place of those listed: grouped by
-  // the address of `places` that heard them, with their notes.
-  void ListReplies(const std::vector<LocalAddress>& places);
+  // the address of `places` that heard them, with their notes. At a run's end (`final`) they
+  // are presented as the run's result.
+  void ListReplies(const std::vector<LocalAddress>& places, bool final);
+  // A search's result: what changed since the search before (the status line and the rows'
+  // notes), the open site's labels and plan on the rows and its devices last seen now; then
+  // the devices are the session's and the table shows them.
+  void Present(DeviceList devices);
   // One search by broadcast from every place, within its one wait.
   PassFailures Broadcast(const std::vector<LocalAddress>& places);
   // The box naming the addresses not searched and why; nothing when all were.

@@ -1,6 +1,7 @@
 // State of the main window that outlives one handler.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "interfaces/LocalAddresses.h"
 #include "platform/AdapterQuery.h"
 #include "protocol/MacAddress.h"
+#include "session/OpenSite.h"
 
 namespace dorix {
 
@@ -22,6 +24,14 @@ struct FormState {
 
   // The devices the last search found, in the table's order: device i is in row i + 1.
   DeviceList devices;
+
+  // The devices the search before found, and whether there was one: what the status line
+  // compares with.
+  DeviceList previous;
+  bool searched = false;
+
+  // The site open in the window; null when none is.
+  std::unique_ptr<OpenSite> site;
 
   // The device selected in the table; nothing when none is.
   std::optional<MacAddress> selectedMac;

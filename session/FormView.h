@@ -49,6 +49,8 @@ class FormView {
   virtual void SetSearching(bool searching) = 0;
   // The memo: its first, empty line and then these.
   virtual void ShowReport(const QStringList& lines) = 0;
+  // The line under the progress bar: what changed since the search before, and which devices.
+  virtual void ShowSearchChanges(const QString& summary, const QStringList& details) = 0;
 
   // The four texts of a group of octet fields, and all four set at once.
   std::array<QString, kOctetFields> OctetTexts(FieldGroup group) const {

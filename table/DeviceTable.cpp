@@ -46,12 +46,16 @@ void ShowDevices(StringGrid& grid, const DeviceList& devices) {
     grid.SetCellText(col::kNumber, r, QString::number(r));
     for (const int c : kFillOrder) grid.SetCellText(c, r, texts[c]);
 
-    const QString& answered = d.notes.answered;
+    // Every cell says what the site and the last search say of the device, and where it answered.
+    QStringList about = d.notes.site;
+    if (!d.notes.sinceLast.isEmpty()) about << d.notes.sinceLast;
+    if (!d.notes.answered.isEmpty()) about << d.notes.answered;
+    const QString aboutText = interned(about.join(u'\n'));
     const auto withAnswered = [&](QStringList lines) {
-      if (!answered.isEmpty()) lines << answered;
+      lines += about;
       return interned(lines.join(u'\n'));
     };
-    for (int c = 0; c < grid.ColCount(); ++c) grid.SetNote(c, r, answered);
+    for (int c = 0; c < grid.ColCount(); ++c) grid.SetNote(c, r, aboutText);
     grid.SetNote(col::kAddress, r, withAnswered(d.notes.addressProblems), !d.notes.addressProblems.isEmpty());
     if (!d.notes.macProblem.isEmpty()) grid.SetNote(col::kMac, r, withAnswered({d.notes.macProblem}), true);
   }

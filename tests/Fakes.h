@@ -56,6 +56,12 @@ class FakeView : public FormView {
     report = lines;
     ++reports;
   }
+  void ShowSearchChanges(const QString& summary, const QStringList& details) override {
+    changes = summary;
+    changedDevices = details;
+  }
+  QString changes;
+  QStringList changedDevices;
 
   StringGridModel model{10, 2};
   ModelGrid grid{model};
@@ -188,10 +194,16 @@ class FakeDialogs : public Dialogs {
     questions << q;
     return answerYes;
   }
-  std::optional<QString> AskSavePath(const QString& suggested) override {
+  std::optional<QString> AskSavePath(const QString& suggested, const QString&) override {
     suggestedNames << suggested;
     return savePath;
   }
+  std::optional<QString> AskOpenPath(const QString&) override {
+    ++openAsked;
+    return openPath;
+  }
+  std::optional<QString> openPath;
+  int openAsked = 0;
   QStringList messages, errors, questions, suggestedNames;
   bool answerYes = false;
   std::optional<QString> savePath;

@@ -22,7 +22,7 @@ class LabWindowTest : public LabTest {
   }
   void Start(std::unique_ptr<Waits> waits = std::make_unique<SystemWaits>()) {
     h = std::make_unique<WindowHarness>(SystemAdapterQuery(), std::move(waits));
-    h->form->resize(772, 539);
+    h->form->resize(772, 558);
     h->form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h->form.get()));
   }

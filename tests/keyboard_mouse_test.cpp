@@ -35,7 +35,7 @@ using test::WindowHarness;
 class DriveTest : public testing::Test {
  protected:
   void SetUp() override {
-    h.form->resize(772, 539);
+    h.form->resize(772, 558);
     h.form->show();
     QApplication::setActiveWindow(h.form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(h.form.get()));

@@ -615,9 +615,11 @@ TEST_F(CommissioningLabTest, FreeAddressSkipsTheComputerAndTheDevicesAndTheDevic
   EXPECT_EQ(Grid().CellText(col::kAddress, row), "10.77.1.4");
   // Inside its network now. Gateway 0.0.0.0 sent the short form, which leaves the device's own
   // gateway, and the table says what is left to do.
+  // The next search says it moved.
   EXPECT_EQ(Grid().Note(col::kAddress, row),
             "Its gateway 192.168.0.1 is outside its own network 10.77.1.0/24, so it cannot reach other networks. "
-            "Give it a gateway in 10.77.1.0/24.\nAnswered on pc0 (10.77.1.1/24)");
+            "Give it a gateway in 10.77.1.0/24.\nMoved from 192.168.0.66\nAnswered on pc0 (10.77.1.1/24)");
+  EXPECT_EQ(h->Get<QPushButton>("SearchChanges")->text(), "Since the last search: 1 moved");
 }
 
 TEST_F(CommissioningLabTest, ClashingAddressIsAskedAboutAndNoSendsNothing) {
@@ -707,7 +709,7 @@ TEST_F(OfficeLabTest, RoutedDeviceAnsweringFromItsOwnAddressIsNotMarkedOutside) 
   const int row = RowOf("00 0E 0C 05 00 09");
   ASSERT_GT(row, 0);
   EXPECT_FALSE(Grid().Warning(col::kAddress, row)) << Grid().Note(col::kAddress, row).toStdString();
-  EXPECT_EQ(Grid().Note(col::kAddress, row), "Answered on pc1 (10.77.2.1/24)");
+  EXPECT_EQ(Grid().Note(col::kAddress, row), "New since the last search\nAnswered on pc1 (10.77.2.1/24)");
   // The factory device beside it, heard by broadcast, still is.
   EXPECT_TRUE(Grid().Warning(col::kAddress, RowOf("00 0E 0C 01 00 66")));
 }

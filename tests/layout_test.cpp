@@ -217,9 +217,15 @@ TEST_F(LayoutTest, OctetFieldsOfAGroupShareARowInOrder) {
 
 TEST_F(LayoutTest, WindowIsFixedAtItsDesignedSizeWithItsCaptionAndIcon) {
   EXPECT_EQ(h.form->windowTitle(), "DORIX Search 1.5 (2011/01/07)");
-  EXPECT_EQ(h.form->size(), QSize(772, 539));
-  EXPECT_EQ(h.form->minimumSize(), QSize(772, 539));
-  EXPECT_EQ(h.form->maximumSize(), QSize(772, 539));
+  // The designed 772 x 539, and the changes line under the progress bar.
+  EXPECT_EQ(h.form->size(), QSize(772, 558));
+  EXPECT_EQ(h.form->minimumSize(), QSize(772, 558));
+  EXPECT_EQ(h.form->maximumSize(), QSize(772, 558));
+  QWidget* bar = h.Get("ProgressBar1");
+  QWidget* changes = h.Get("SearchChanges");
+  EXPECT_EQ(bar->geometry(), QRect(0, 520, 777, 17));  // where it was
+  EXPECT_GE(changes->y(), bar->geometry().bottom());
+  EXPECT_EQ(changes->geometry().bottom(), 557);
   EXPECT_FALSE(h.form->windowIcon().isNull());
   h.form->ShowCentred();
   const QRect screen = h.form->screen()->availableGeometry();

@@ -184,7 +184,7 @@ TEST(WindowTest, ClickOnADeviceRowFillsThePanelAndADoubleClickOpensItsPage) {
   r.webPort = 8080;
   test::DevicesWindow w({test::Device(6), r});
   WindowHarness& h = w.h;
-  h.form->resize(772, 539);
+  h.form->resize(772, 558);
   h.form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(h.form.get()));
   auto* grid = h.Get<StringGridView>("StringGrid");

@@ -32,9 +32,14 @@ bool QtDialogs::Ask(const QString& question) {
   return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<QString> QtDialogs::AskSavePath(const QString& suggestedName) {
-  const QString path = QFileDialog::getSaveFileName(nullptr, QString::fromLatin1(kApplicationTitle), suggestedName,
-                                                    QStringLiteral("CSV (*.csv)"));
+std::optional<QString> QtDialogs::AskSavePath(const QString& suggestedName, const QString& filter) {
+  const QString path = QFileDialog::getSaveFileName(nullptr, QString::fromLatin1(kApplicationTitle), suggestedName, filter);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+std::optional<QString> QtDialogs::AskOpenPath(const QString& filter) {
+  const QString path = QFileDialog::getOpenFileName(nullptr, QString::fromLatin1(kApplicationTitle), QString(), filter);
   if (path.isEmpty()) return std::nullopt;
   return path;
 }

@@ -11,7 +11,8 @@ class QtDialogs final : public Dialogs {
   void ShowMessage(const QString& text) override;
   void ShowError(const QString& message) override;
   bool Ask(const QString& question) override;
-  std::optional<QString> AskSavePath(const QString& suggestedName) override;
+  std::optional<QString> AskSavePath(const QString& suggestedName, const QString& filter) override;
+  std::optional<QString> AskOpenPath(const QString& filter) override;
 };
 
 class DesktopShell final : public Shell {

@@ -1,0 +1,78 @@
+// "Site": every device of the open site and every device found that is not in it, with how each
+// stands against the plan; labels and notes edited here, found devices added, devices removed,
+// and the site's plan applied to the devices that differ.
+#pragma once
+
+#include <QDialog>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "change/PlanRun.h"
+#include "commissioning/AddressHolders.h"
+#include "search/ReplyStore.h"
+#include "session/FormContext.h"
+#include "site/SiteCsv.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace dorix {
+
+struct SiteViewContext {
+  FormContext form;
+  ReplyStore& store;
+  std::vector<AddressHolder> holders;
+  std::function<void()> siteChanged;  // the window keeps the site saved
+  std::function<void()> exportAsBuilt;
+};
+
+class SiteDialog final : public QDialog {
+  Q_OBJECT
+ public:
+  SiteDialog(SiteViewContext context, QWidget* parent = nullptr);
+
+  enum Column { kLabel, kMac, kModel, kPlanned, kFound, kState, kResult, kNote, kColumns };
+  static const QStringList& Headings();
+  bool Running() const { return running_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void ShowRows();
+  std::vector<MacAddress> SelectedMacs() const;
+  void ItemEdited(QStandardItem* item);
+  void AddClick();
+  void RemoveClick();
+  void ApplyClick();
+  void SelectionChanged();
+  void SetStatus(const QString& text);
+
+  SiteViewContext c_;
+  std::vector<SiteRow> rows_;
+  std::map<MacAddress, Verdict> results_;  // the last Apply plan's, by device
+  bool running_ = false;
+  bool stopAsked_ = false;
+  bool closeAsked_ = false;
+
+  QStandardItemModel model_;
+  QSortFilterProxyModel filtered_;
+  QLineEdit* filter_ = nullptr;
+  QLineEdit* restartWait_ = nullptr;
+  QTableView* table_ = nullptr;
+  QLabel* status_ = nullptr;
+  QPushButton* add_ = nullptr;
+  QPushButton* remove_ = nullptr;
+  QPushButton* apply_ = nullptr;
+  QPushButton* stop_ = nullptr;
+  QPushButton* export_ = nullptr;
+  QPushButton* close_ = nullptr;
+};
+
+}  // namespace dorix

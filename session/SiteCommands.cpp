@@ -1,0 +1,144 @@
+#include "session/SiteCommands.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "platform/ErrorText.h"
+#include "platform/SaveFile.h"
+#include "site/SiteCsv.h"
+#include "table/DeviceTable.h"
+
+namespace dorix {
+namespace {
+
+QString NameOf(const OpenSite& open) {
+  if (!open.Get().name.isEmpty()) return open.Get().name;
+  return open.HasFile() ? QFileInfo(open.Path()).completeBaseName() : QStringLiteral("new site");
+}
+
+}  // namespace
+
+bool SiteCommands::Open(const QString& path) {
+  auto opened = OpenSite::Open(path);
+  if (auto* why = std::get_if<QString>(&opened)) {
+    c_.dialogs.ShowError(QStringLiteral("The site %1 cannot be opened. %2").arg(path, *why));
+    return false;
+  }
+  c_.state.site = std::move(std::get<std::unique_ptr<OpenSite>>(opened));
+  keepFailure_.clear();
+  preferences_.SetLastSite(c_.state.site->Path());
+  if (c_.state.site->ReadOnly()) {
+    c_.dialogs.ShowMessage(QStringLiteral("The site %1 is open in another DORIX Search window: here it is read-only. "
+                                          "\"Save site as...\" keeps a copy of your changes.")
+                               .arg(c_.state.site->Path()));
+  }
+  NoteListed();
+  return true;
+}
+
+void SiteCommands::OpenAsked() {
+  if (!MayClose()) return;  // the open site's unsaved changes are asked about first
+  const auto path = c_.dialogs.AskOpenPath(QString::fromLatin1(kSiteFilter));
+  if (path) Open(*path);
+}
+
+void SiteCommands::OfferLast() {
+  const auto last = preferences_.LastSite();
+  if (!last || c_.state.site || !QFileInfo::exists(*last)) return;
+  if (c_.dialogs.Ask(QStringLiteral("Open the site %1 again?").arg(*last))) Open(*last);
+}
+
+void SiteCommands::Save() {
+  if (!c_.state.site) return;
+  if (!c_.state.site->HasFile() || c_.state.site->ReadOnly()) {
+    SaveAs();
+    return;
+  }
+  c_.state.site->Save();
+  keepFailure_.clear();
+}
+
+void SiteCommands::SaveAs() {
+  if (!c_.state.site) return;
+  const auto path = c_.dialogs.AskSavePath(NameOf(*c_.state.site) + QStringLiteral(".json"), QString::fromLatin1(kSiteFilter));
+  if (!path) return;
+  c_.state.site->SaveAs(*path);
+  keepFailure_.clear();
+  preferences_.SetLastSite(c_.state.site->Path());
+}
+
+bool SiteCommands::ImportAsked() {
+  const auto path = c_.dialogs.AskOpenPath(QString::fromLatin1(kCsvFilter));
+  if (!path) return false;
+  QFile file(*path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    c_.dialogs.ShowError(QStringLiteral("%1 cannot be read: %2.").arg(*path, file.errorString()));
+    return false;
+  }
+  const PlanImport plan = ReadPlanCsv(file.read(kMaxPlanFileBytes + 1));
+  if (file.size() > kMaxPlanFileBytes) {
+    c_.dialogs.ShowError(QStringLiteral("%1 is larger than any plan: nothing was imported.").arg(*path));
+    return false;
+  }
+  if (!plan.problems.isEmpty()) {
+    constexpr qsizetype kShown = 30;
+    QStringList shown = plan.problems.mid(0, kShown);
+    if (plan.problems.size() > kShown) shown << QStringLiteral("... and %1 more.").arg(plan.problems.size() - kShown);
+    c_.dialogs.ShowError(QStringLiteral("Nothing was imported from %1: these lines cannot be taken.\n\n%2")
+                             .arg(*path, shown.join(u'\n')));
+    return false;
+  }
+  if (!c_.state.site) {
+    Site site;
+    site.name = QFileInfo(*path).completeBaseName();
+    c_.state.site = OpenSite::New(std::move(site));
+  }
+  TakePlan(c_.state.site->Edit(), plan.devices);
+  NoteListed();
+  return true;
+}
+
+void SiteCommands::ExportAsBuiltAsked() {
+  if (!c_.state.site) return;
+  const auto path = c_.dialogs.AskSavePath(NameOf(*c_.state.site) + QStringLiteral("-as-built.csv"));
+  if (!path) return;
+  SaveFileAtomically(*path, AsBuiltCsv(c_.state.site->Get(), c_.state.devices), QStringLiteral("The as-built list"));
+}
+
+void SiteCommands::Keep() {
+  OpenSite* site = c_.state.site.get();
+  if (!site || !site->Changed() || !site->HasFile() || site->ReadOnly()) return;
+  try {
+    site->Save();
+    keepFailure_.clear();
+  } catch (const std::exception& e) {
+    // Said once: the changes stay in the window, and the close asks about them.
+    const QString why = OneLine(e);
+    if (why != keepFailure_) c_.dialogs.ShowError(why);
+    keepFailure_ = why;
+  }
+}
+
+bool SiteCommands::MayClose() {
+  OpenSite* site = c_.state.site.get();
+  if (!site || !site->Changed()) return true;
+  if (site->HasFile() && !site->ReadOnly()) {
+    Keep();
+    if (!site->Changed()) return true;
+  }
+  return c_.dialogs.Ask(QStringLiteral("The site \"%1\" has changes that are not saved. Close it anyway?").arg(NameOf(*site)));
+}
+
+QString SiteCommands::Caption(const QString& base) const {
+  if (!c_.state.site) return base;
+  return base + QStringLiteral(" - ") + NameOf(*c_.state.site) +
+         (c_.state.site->ReadOnly() ? QStringLiteral(" (read-only)") : QString());
+}
+
+void SiteCommands::NoteListed() {
+  if (!c_.state.site) return;
+  NoteSite(c_.state.devices, c_.state.site->Get());
+  ShowDevices(c_.view.Grid(), c_.state.devices);
+}
+
+}  // namespace dorix

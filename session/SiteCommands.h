@@ -1,0 +1,53 @@
+// The site as the window's commands handle it: open, save, import a plan, export it as built,
+// keep it saved, and never lose it at the close.
+#pragma once
+
+#include <QString>
+
+#include "platform/Preferences.h"
+#include "session/FormContext.h"
+
+namespace dorix {
+
+inline constexpr const char* kSiteFilter = "DORIX Search site (*.json)";
+inline constexpr const char* kCsvFilter = "CSV (*.csv *.txt)";
+inline constexpr qint64 kMaxPlanFileBytes = 16 * 1024 * 1024;
+
+class SiteCommands {
+ public:
+  SiteCommands(const FormContext& context, Preferences& preferences) : c_(context), preferences_(preferences) {}
+
+  // "Open site...": the file the user picks. A file that is not a site is refused with why, and
+  // the site open stays as it was.
+  void OpenAsked();
+  // The site at path (from the command line, or offered again); false, having said why, when it
+  // is none.
+  bool Open(const QString& path);
+  // At start-up, when no site was given: the site open last, offered again.
+  void OfferLast();
+  // "Save site", "Save site as...".
+  void Save();
+  void SaveAs();
+  // "Import plan...": a plan by MAC from a spreadsheet's CSV. Every line that cannot be taken is
+  // listed with why, and nothing changes; else each device's label and plan go into the site (a
+  // new one when none is open). True when the plan was taken.
+  bool ImportAsked();
+  // "Export as-built...": the site with each device's state and last-seen values, as CSV.
+  void ExportAsBuiltAsked();
+  // After each command: a site that changed is saved to its file (nothing is lost). A site with
+  // no file of its own yet is kept in the window until it is saved, and asked about at the close.
+  void Keep();
+  // Before the window closes: true when nothing of the site would be lost, or the user agrees.
+  bool MayClose();
+  // The window's caption: its own, then the open site's name.
+  QString Caption(const QString& base) const;
+  // The listed devices with the site's notes (after the site changed).
+  void NoteListed();
+
+ private:
+  FormContext c_;
+  Preferences& preferences_;
+  QString keepFailure_;  // the last failure of Keep, said once
+};
+
+}  // namespace dorix

@@ -1,0 +1,73 @@
+#include "site/Site.h"
+
+#include <algorithm>
+
+#include "devices/NetworkRules.h"
+#include "platform/DeviceText.h"
+
+namespace dorix {
+
+SiteDevice* Site::Find(MacAddress mac) {
+  const auto d = std::find_if(devices.begin(), devices.end(), [&](const SiteDevice& s) { return s.mac == mac; });
+  return d == devices.end() ? nullptr : &*d;
+}
+
+const SiteDevice* Site::Find(MacAddress mac) const { return const_cast<Site*>(this)->Find(mac); }
+
+QString SiteState::Text() const {
+  switch (kind) {
+    case Kind::AsPlanned: return QStringLiteral("As planned");
+    case Kind::Differs: return QStringLiteral("Differs: ") + differences.join(QStringLiteral(", "));
+    case Kind::Missing:
+      if (!lastSeen) return QStringLiteral("Missing (never seen)");
+      return QStringLiteral("Missing (last seen %1 at %2)")
+          .arg(lastSeen->time.toString(QStringLiteral("yyyy-MM-dd HH:mm")), AddressText(lastSeen->record.address));
+    case Kind::NotInSite: return QStringLiteral("Not in the site");
+  }
+  return {};
+}
+
+QStringList PlanDifferences(const PlannedSettings& p, const DeviceRecord& r) {
+  QStringList out;
+  const auto compare = [&](const char* what, const QString& found, const QString& planned) {
+    if (found != planned) out << QStringLiteral("%1 %2 (planned %3)").arg(QLatin1String(what), found, planned);
+  };
+  if (p.address) compare("address", AddressText(r.address), AddressText(*p.address));
+  if (p.mask) compare("mask", AddressText(r.mask), AddressText(*p.mask));
+  if (p.gateway) compare("gateway", AddressText(r.gateway), AddressText(*p.gateway));
+  if (p.softwareIp) compare("Software IP", DeviceText(r.softwareIp), DeviceText(*p.softwareIp));
+  if (p.softwarePort) compare("Software Port", QString::number(r.softwarePort), QString::number(*p.softwarePort));
+  if (p.terminalId) compare("Terminal ID", QString::number(r.terminalId), QString::number(*p.terminalId));
+  return out;
+}
+
+SiteState StateOf(const SiteDevice* planned, const Device* found) {
+  if (!planned) return {SiteState::Kind::NotInSite, {}, std::nullopt};
+  if (!found) return {SiteState::Kind::Missing, {}, planned->lastSeen};
+  const QStringList differences = PlanDifferences(planned->planned, found->record);
+  if (!differences.isEmpty()) return {SiteState::Kind::Differs, differences, std::nullopt};
+  return {SiteState::Kind::AsPlanned, {}, std::nullopt};
+}
+
+void UpdateLastSeen(Site& site, const DeviceList& found, const QDateTime& now) {
+  for (const Device& d : found) {
+    SiteDevice* s = site.Find(d.Mac());
+    if (!s) continue;
+    s->lastSeen = LastSeen{now, d.record, d.heardOn ? d.heardOn->InterfaceText() : QString()};
+  }
+}
+
+void NoteSite(DeviceList& found, const Site& site) {
+  for (Device& d : found) {
+    d.notes.site.clear();
+    const SiteDevice* s = site.Find(d.Mac());
+    if (!s) continue;
+    if (!s->label.isEmpty()) d.notes.site << QStringLiteral("Site: %1").arg(s->label);
+    const QStringList differences = PlanDifferences(s->planned, d.record);
+    if (!differences.isEmpty()) {
+      d.notes.site << QStringLiteral("Differs from the site's plan: ") + differences.join(QStringLiteral(", "));
+    }
+  }
+}
+
+}  // namespace dorix

@@ -1,0 +1,93 @@
+// A site: the devices that should be there, by MAC, with a label, a note, the settings planned
+// for each and when and where each was last seen. Installers keep one per site over days.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devices/Device.h"
+#include "protocol/Ipv4.h"
+#include "protocol/MacAddress.h"
+
+namespace dorix {
+
+// What the plan says of a device; nothing in a field keeps the device's own value.
+struct PlannedSettings {
+  std::optional<Ipv4Address> address;
+  std::optional<Ipv4Address> mask;
+  std::optional<Ipv4Address> gateway;
+  std::optional<std::string> softwareIp;  // bytes of the devices' character set
+  std::optional<std::uint16_t> softwarePort;
+  std::optional<std::uint16_t> terminalId;
+
+  bool Empty() const {
+    return !address && !mask && !gateway && !softwareIp && !softwarePort && !terminalId;
+  }
+  bool operator==(const PlannedSettings&) const = default;
+};
+
+struct LastSeen {
+  QDateTime time;          // with its offset from UTC
+  DeviceRecord record;     // what it answered then
+  QString interfaceName;   // "eth0 (10.77.1.1/24)"; empty when unknown
+
+  bool operator==(const LastSeen&) const = default;
+};
+
+struct SiteDevice {
+  MacAddress mac;
+  QString label;
+  QString note;
+  PlannedSettings planned;
+  std::optional<LastSeen> lastSeen;
+
+  bool operator==(const SiteDevice&) const = default;
+};
+
+struct Site {
+  QString name;
+  std::vector<SiteDevice> devices;
+
+  SiteDevice* Find(MacAddress mac);
+  const SiteDevice* Find(MacAddress mac) const;
+  bool operator==(const Site&) const = default;
+};
+
+// Limits of what a site holds: beyond them a file is refused as not a site this program wrote.
+inline constexpr std::size_t kMaxSiteDevices = 10000;
+inline constexpr qsizetype kMaxLabelLength = 200;
+inline constexpr qsizetype kMaxNoteLength = 2000;
+inline constexpr qsizetype kMaxSiteNameLength = 200;
+
+// How a device stands against the site.
+struct SiteState {
+  enum class Kind {
+    AsPlanned,  // found, and every planned setting holds
+    Differs,    // found, and a planned setting does not hold
+    Missing,    // in the site, not found by the last search
+    NotInSite,  // found, not in the site
+  };
+  Kind kind = Kind::AsPlanned;
+  QStringList differences;  // "gateway 10.0.0.1 (planned 10.0.0.254)"
+  std::optional<LastSeen> lastSeen;  // Missing: when and where it was last seen
+
+  // "As planned", "Differs: gateway 10.0.0.1 (planned 10.0.0.254), ...", "Missing (last seen
+  // 2026-12-01 14:03 at 10.77.1.23)", "Missing (never seen)", "Not in the site".
+  QString Text() const;
+};
+
+// Where a found device differs from what is planned for it, one setting each.
+QStringList PlanDifferences(const PlannedSettings& planned, const DeviceRecord& found);
+SiteState StateOf(const SiteDevice* planned, const Device* found);
+
+// After a search: every found device of the site is last seen now, as found.
+void UpdateLastSeen(Site& site, const DeviceList& found, const QDateTime& now);
+// The site's label, and where a found device differs from its plan, on its notes.
+void NoteSite(DeviceList& found, const Site& site);
+
+}  // namespace dorix

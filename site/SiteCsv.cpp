@@ -1,0 +1,257 @@
+#include "site/SiteCsv.h"
+
+#include <QStringDecoder>
+#include <unordered_map>
+
+#include "devices/NetworkRules.h"
+#include "platform/DeviceText.h"
+#include "protocol/Wire.h"
+#include "table/TableText.h"
+
+namespace dorix {
+namespace {
+
+// A record of the file: its fields and the line it starts on.
+struct Record {
+  int line = 0;
+  QStringList fields;
+};
+
+// RFC 4180 with the given separator; a quoted field may hold separators, quotes (doubled) and
+// line ends.
+std::vector<Record> SplitRecords(const QString& text, QChar separator) {
+  std::vector<Record> records;
+  Record current{1, {}};
+  QString field;
+  bool quoted = false, fieldStarted = false;
+  int line = 1;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (quoted) {
+      if (c == u'"') {
+        if (i + 1 < text.size() && text[i + 1] == u'"') {
+          field += u'"';
+          ++i;
+        } else {
+          quoted = false;
+        }
+      } else {
+        if (c == u'\n') ++line;
+        field += c;
+      }
+      continue;
+    }
+    if (c == u'"' && !fieldStarted) {
+      quoted = fieldStarted = true;
+    } else if (c == separator) {
+      current.fields << field;
+      field.clear();
+      fieldStarted = false;
+    } else if (c == u'\n' || c == u'\r') {
+      if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      current.fields << field;
+      records.push_back(current);
+      field.clear();
+      fieldStarted = false;
+      current = Record{++line, {}};
+    } else {
+      field += c;
+      fieldStarted = true;
+    }
+  }
+  if (fieldStarted || !current.fields.isEmpty() || !field.isEmpty()) {
+    current.fields << field;
+    records.push_back(current);
+  }
+  return records;
+}
+
+// The separator of the heading line: the one of comma, semicolon and tab it holds most of.
+QChar SeparatorOf(const QString& text) {
+  const QString firstLine = text.section(u'\n', 0, 0);
+  QChar best = u',';
+  qsizetype most = -1;
+  for (const QChar s : {QChar(u','), QChar(u';'), QChar(u'\t')}) {
+    if (firstLine.count(s) > most) {
+      most = firstLine.count(s);
+      best = s;
+    }
+  }
+  return best;
+}
+
+// What an export added to a field a spreadsheet would take for a formula, taken off again.
+QString Field(const QString& text) {
+  const QString t = text.trimmed();
+  return t.startsWith(u'\'') ? t.mid(1) : t;
+}
+
+enum Column { kMac, kLabel, kAddress, kMask, kGateway, kSoftwareIp, kSoftwarePort, kTerminalId, kColumns };
+constexpr const char* kHeadings[kColumns] = {"MAC Address", "Label", "IP Address", "Subnet mask",
+                                             "Gateway", "Software IP", "Software Port", "Terminal ID"};
+
+}  // namespace
+
+PlanImport ReadPlanCsv(const QByteArray& bytes) {
+  PlanImport out;
+  const auto problem = [&](int line, const QString& why) { out.problems << QStringLiteral("Line %1: %2").arg(line).arg(why); };
+  QByteArray data = bytes;
+  if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString text = utf8.decode(data);
+  if (utf8.hasError()) {
+    out.problems << QStringLiteral("The file is not UTF-8 text: save it from the spreadsheet as CSV UTF-8.");
+    return out;
+  }
+  const std::vector<Record> records = SplitRecords(text, SeparatorOf(text));
+  if (records.empty()) {
+    out.problems << QStringLiteral("The file is empty.");
+    return out;
+  }
+  int at[kColumns];
+  std::fill(std::begin(at), std::end(at), -1);
+  const QStringList& headings = records.front().fields;
+  for (int h = 0; h < headings.size(); ++h) {
+    for (int c = 0; c < kColumns; ++c) {
+      if (Field(headings[h]).compare(QLatin1String(kHeadings[c]), Qt::CaseInsensitive) == 0 && at[c] < 0) at[c] = h;
+    }
+  }
+  if (at[kMac] < 0) {
+    problem(1, QStringLiteral("no \"MAC Address\" heading: the first line names the columns, as the table's."));
+    return out;
+  }
+  if (records.size() - 1 > kMaxSiteDevices) {
+    out.problems << QStringLiteral("The file lists %1 devices; a site holds %2 at most.").arg(records.size() - 1).arg(kMaxSiteDevices);
+    return out;
+  }
+  std::unordered_map<MacAddress, int> lineOf;
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    const Record& record = records[r];
+    const auto cell = [&](Column c) { return at[c] >= 0 && at[c] < record.fields.size() ? Field(record.fields[at[c]]) : QString(); };
+    bool blank = true;
+    for (const QString& f : record.fields) blank = blank && f.trimmed().isEmpty();
+    if (blank) continue;
+    const int line = record.line;
+    const auto mac = MacAddress::Read(cell(kMac).toStdString());
+    if (!mac) {
+      problem(line, QStringLiteral("'%1' is not a MAC address.").arg(cell(kMac).left(40)));
+      continue;
+    }
+    if (const auto [first, added] = lineOf.emplace(*mac, line); !added) {
+      problem(line, QStringLiteral("%1 is planned twice (also on line %2).").arg(QString::fromLatin1(mac->Text())).arg(first->second));
+      continue;
+    }
+    ImportedDevice d;
+    d.mac = *mac;
+    d.label = cell(kLabel);
+    bool good = true;
+    if (d.label.size() > kMaxLabelLength) {
+      problem(line, QStringLiteral("the label is longer than %1 characters.").arg(kMaxLabelLength));
+      good = false;
+    }
+    const auto address = [&](Column c) -> std::optional<Ipv4Address> {
+      const QString t = cell(c);
+      if (t.isEmpty()) return std::nullopt;
+      const auto a = Ipv4Address::Read(t.toStdString());
+      if (!a) {
+        problem(line, QStringLiteral("the %1 '%2' is not an address such as 10.77.1.20.").arg(QLatin1String(kHeadings[c]), t.left(40)));
+        good = false;
+      }
+      return a;
+    };
+    const auto number = [&](Column c) -> std::optional<std::uint16_t> {
+      const QString t = cell(c);
+      if (t.isEmpty()) return std::nullopt;
+      bool ok = false;
+      const uint n = t.toUInt(&ok);
+      if (!ok || n > 65535 || !t.front().isDigit()) {
+        problem(line, QStringLiteral("the %1 '%2' is not a number from 0 to 65535.").arg(QLatin1String(kHeadings[c]), t.left(40)));
+        good = false;
+        return std::nullopt;
+      }
+      return static_cast<std::uint16_t>(n);
+    };
+    d.planned.address = address(kAddress);
+    d.planned.mask = address(kMask);
+    d.planned.gateway = address(kGateway);
+    if (d.planned.gateway && d.planned.gateway->IsUnspecified()) d.planned.gateway.reset();  // keeps, as in Alter
+    // The device keeps its Software IP as text (an address, as a rule): any it can hold.
+    if (const QString sip = cell(kSoftwareIp); !sip.isEmpty()) {
+      const auto held = DeviceBytes(sip);
+      if (!held || held->size() > wire::alter::kSoftwareIpWidth) {
+        problem(line, QStringLiteral("the Software IP '%1' is not a text a device can hold (at most 64 characters of its "
+                                     "set).")
+                          .arg(sip.left(40)));
+        good = false;
+      } else {
+        d.planned.softwareIp = *held;
+      }
+    }
+    d.planned.softwarePort = number(kSoftwarePort);
+    d.planned.terminalId = number(kTerminalId);
+    if (d.planned.mask && !d.planned.mask->PrefixLength()) {
+      problem(line, QStringLiteral("the Subnet mask %1 is not contiguous.").arg(AddressText(*d.planned.mask)));
+      good = false;
+    }
+    if (good) out.devices.push_back(d);
+  }
+  if (!out.problems.isEmpty()) out.devices.clear();
+  return out;
+}
+
+void TakePlan(Site& site, const std::vector<ImportedDevice>& devices) {
+  for (const ImportedDevice& d : devices) {
+    SiteDevice* s = site.Find(d.mac);
+    if (!s) {
+      site.devices.push_back(SiteDevice{d.mac, {}, {}, {}, std::nullopt});
+      s = &site.devices.back();
+    }
+    if (!d.label.isEmpty()) s->label = d.label;
+    s->planned = d.planned;
+  }
+}
+
+std::vector<SiteRow> SiteRows(const Site& site, const DeviceList& found) {
+  std::vector<SiteRow> rows;
+  std::unordered_map<MacAddress, const Device*> byMac;
+  for (const Device& d : found) byMac.emplace(d.Mac(), &d);
+  for (const SiteDevice& s : site.devices) {
+    const auto f = byMac.find(s.mac);
+    const Device* device = f == byMac.end() ? nullptr : f->second;
+    rows.push_back({&s, device, StateOf(&s, device)});
+  }
+  for (const Device& d : found) {
+    if (!site.Find(d.Mac())) rows.push_back({nullptr, &d, StateOf(nullptr, &d)});
+  }
+  return rows;
+}
+
+QByteArray AsBuiltCsv(const Site& site, const DeviceList& found) {
+  std::vector<QStringList> lines{{QStringLiteral("Label"), QStringLiteral("MAC Address"), QStringLiteral("Model Name"),
+                                  QStringLiteral("State"), QStringLiteral("IP Address"), QStringLiteral("Subnet mask"),
+                                  QStringLiteral("Gateway"), QStringLiteral("Software IP"), QStringLiteral("Software Port"),
+                                  QStringLiteral("Terminal ID"), QStringLiteral("Planned IP Address"),
+                                  QStringLiteral("Last seen"), QStringLiteral("Interface"), QStringLiteral("Note")}};
+  for (const SiteRow& row : SiteRows(site, found)) {
+    // What it has: as found now, else as last seen.
+    const DeviceRecord* r = row.found ? &row.found->record
+                            : (row.planned && row.planned->lastSeen) ? &row.planned->lastSeen->record
+                                                                     : nullptr;
+    const auto has = [&](const auto& text) { return r ? text(*r) : QString(); };
+    const std::optional<LastSeen>& seen = row.planned ? row.planned->lastSeen : std::nullopt;
+    lines.push_back({row.planned ? row.planned->label : QString(), QString::fromLatin1(row.Mac().Text()),
+                     has([](const DeviceRecord& x) { return DeviceText(x.modelName); }), row.state.Text(),
+                     has([](const DeviceRecord& x) { return AddressText(x.address); }),
+                     has([](const DeviceRecord& x) { return AddressText(x.mask); }),
+                     has([](const DeviceRecord& x) { return AddressText(x.gateway); }),
+                     has([](const DeviceRecord& x) { return DeviceText(x.softwareIp); }),
+                     has([](const DeviceRecord& x) { return QString::number(x.softwarePort); }),
+                     has([](const DeviceRecord& x) { return QString::number(x.terminalId); }),
+                     row.planned && row.planned->planned.address ? AddressText(*row.planned->planned.address) : QString(),
+                     seen ? seen->time.toString(Qt::ISODate) : QString(), seen ? seen->interfaceName : QString(),
+                     row.planned ? row.planned->note : QString()});
+  }
+  return CsvFile(lines);
+}
+
+}  // namespace dorix

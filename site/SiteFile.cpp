@@ -1,0 +1,223 @@
+#include "site/SiteFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <unordered_map>
+
+#include "devices/NetworkRules.h"
+#include "platform/DeviceText.h"
+#include "platform/SaveFile.h"
+#include "protocol/Wire.h"
+
+namespace dorix {
+namespace {
+
+// Refusals travel as this inside the reader: what was refused, in one sentence.
+struct Refused {
+  QString why;
+};
+
+QString Quoted(const QString& text) {
+  // A refused text is named, but never a page of it.
+  return u'\'' + (text.size() > 40 ? text.left(40) + QStringLiteral("...") : text) + u'\'';
+}
+
+QString TextOf(const QJsonObject& o, const char* key, qsizetype max, const QString& where, bool required = false) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  if (v.isUndefined() && !required) return {};
+  if (!v.isString()) throw Refused{QStringLiteral("%1: \"%2\" must be a text").arg(where, QLatin1String(key))};
+  const QString text = v.toString();
+  if (text.size() > max) {
+    throw Refused{QStringLiteral("%1: \"%2\" is longer than %3 characters").arg(where, QLatin1String(key)).arg(max)};
+  }
+  return text;
+}
+
+std::optional<Ipv4Address> AddressOf(const QJsonObject& o, const char* key, const QString& where) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  if (v.isUndefined() || v.isNull()) return std::nullopt;
+  const auto a = v.isString() ? Ipv4Address::Read(v.toString().toStdString()) : std::nullopt;
+  if (!a) throw Refused{QStringLiteral("%1: \"%2\" is not an IPv4 address").arg(where, QLatin1String(key))};
+  return a;
+}
+
+std::optional<std::uint16_t> NumberOf(const QJsonObject& o, const char* key, const QString& where) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  if (v.isUndefined() || v.isNull()) return std::nullopt;
+  const double n = v.toDouble(-1);
+  if (!v.isDouble() || n < 0 || n > 65535 || n != static_cast<double>(static_cast<int>(n))) {
+    throw Refused{QStringLiteral("%1: \"%2\" is not a number from 0 to 65535").arg(where, QLatin1String(key))};
+  }
+  return static_cast<std::uint16_t>(n);
+}
+
+std::optional<std::string> DeviceTextOf(const QJsonObject& o, const char* key, std::size_t width, const QString& where) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  if (v.isUndefined() || v.isNull()) return std::nullopt;
+  if (!v.isString()) throw Refused{QStringLiteral("%1: \"%2\" must be a text").arg(where, QLatin1String(key))};
+  const auto bytes = DeviceBytes(v.toString());
+  if (!bytes || bytes->size() > width) {
+    throw Refused{QStringLiteral("%1: \"%2\" is not a text a device can hold (at most %3 characters of its set)")
+                      .arg(where, QLatin1String(key))
+                      .arg(width)};
+  }
+  return bytes;
+}
+
+QJsonObject Settings(const DeviceRecord& r) {
+  return {{"address", QString::fromStdString(r.address.Text())},
+          {"mask", QString::fromStdString(r.mask.Text())},
+          {"gateway", QString::fromStdString(r.gateway.Text())},
+          {"softwareIp", DeviceText(r.softwareIp)},
+          {"softwarePort", r.softwarePort},
+          {"terminalId", r.terminalId},
+          {"model", DeviceText(r.modelName)},
+          {"webPort", r.webPort}};
+}
+
+SiteDevice ReadDevice(const QJsonValue& value, const QString& where) {
+  if (!value.isObject()) throw Refused{where + QStringLiteral(": not an object")};
+  const QJsonObject o = value.toObject();
+  SiteDevice d;
+  const QString mac = TextOf(o, "mac", 64, where, true);
+  const auto read = MacAddress::Read(mac.toStdString());
+  if (!read) throw Refused{QStringLiteral("%1: %2 is not a MAC address").arg(where, Quoted(mac))};
+  d.mac = *read;
+  d.label = TextOf(o, "label", kMaxLabelLength, where);
+  d.note = TextOf(o, "note", kMaxNoteLength, where);
+  if (const QJsonValue p = o.value(QLatin1String("planned")); !p.isUndefined() && !p.isNull()) {
+    if (!p.isObject()) throw Refused{where + QStringLiteral(": \"planned\" is not an object")};
+    const QJsonObject planned = p.toObject();
+    const QString at = where + QStringLiteral(", planned");
+    d.planned.address = AddressOf(planned, "address", at);
+    d.planned.mask = AddressOf(planned, "mask", at);
+    d.planned.gateway = AddressOf(planned, "gateway", at);
+    d.planned.softwareIp = DeviceTextOf(planned, "softwareIp", wire::alter::kSoftwareIpWidth, at);
+    d.planned.softwarePort = NumberOf(planned, "softwarePort", at);
+    d.planned.terminalId = NumberOf(planned, "terminalId", at);
+  }
+  if (const QJsonValue s = o.value(QLatin1String("lastSeen")); !s.isUndefined() && !s.isNull()) {
+    if (!s.isObject()) throw Refused{where + QStringLiteral(": \"lastSeen\" is not an object")};
+    const QJsonObject seen = s.toObject();
+    const QString at = where + QStringLiteral(", lastSeen");
+    LastSeen l;
+    l.time = QDateTime::fromString(TextOf(seen, "time", 64, at, true), Qt::ISODate);
+    if (!l.time.isValid()) throw Refused{at + QStringLiteral(": \"time\" is not a date and time")};
+    l.record.mac = d.mac;
+    l.record.address = AddressOf(seen, "address", at).value_or(Ipv4Address());
+    l.record.mask = AddressOf(seen, "mask", at).value_or(Ipv4Address());
+    l.record.gateway = AddressOf(seen, "gateway", at).value_or(Ipv4Address());
+    l.record.softwareIp = DeviceTextOf(seen, "softwareIp", wire::record::kSoftwareIpWidth, at).value_or(std::string());
+    l.record.softwarePort = NumberOf(seen, "softwarePort", at).value_or(0);
+    l.record.terminalId = NumberOf(seen, "terminalId", at).value_or(0);
+    l.record.modelName = DeviceTextOf(seen, "model", wire::record::kModelNameWidth, at).value_or(std::string());
+    l.record.webPort = NumberOf(seen, "webPort", at).value_or(0);
+    l.interfaceName = TextOf(seen, "interface", kMaxLabelLength, at);
+    d.lastSeen = l;
+  }
+  return d;
+}
+
+SiteRead TooLarge() {
+  return {std::nullopt, QStringLiteral("It is larger than %1 MiB, more than any site holds.").arg(kMaxSiteFileBytes >> 20)};
+}
+
+}  // namespace
+
+SiteRead ReadSite(const QByteArray& bytes) {
+  if (bytes.size() > kMaxSiteFileBytes) return TooLarge();
+  QJsonParseError error;
+  const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+  if (error.error != QJsonParseError::NoError) {
+    return {std::nullopt, QStringLiteral("It is not a site file: %1 at byte %2 (cut short, or not JSON).")
+                              .arg(error.errorString())
+                              .arg(error.offset)};
+  }
+  const QJsonObject root = document.object();
+  if (!document.isObject() || root.value(QLatin1String("format")).toString() != QLatin1String(kSiteFormat)) {
+    return {std::nullopt, QStringLiteral("It is not a DORIX Search site file.")};
+  }
+  const QJsonValue version = root.value(QLatin1String("version"));
+  if (!version.isDouble() || version.toDouble() != static_cast<double>(version.toInt())) {
+    return {std::nullopt, QStringLiteral("Its format version is missing or not a number.")};
+  }
+  if (version.toInt() > kSiteVersion) {
+    return {std::nullopt, QStringLiteral("It was written by a newer DORIX Search (site format version %1); this one "
+                                         "reads version %2.")
+                              .arg(version.toInt())
+                              .arg(kSiteVersion)};
+  }
+  if (version.toInt() < 1) return {std::nullopt, QStringLiteral("Its format version %1 does not exist.").arg(version.toInt())};
+  try {
+    Site site;
+    site.name = TextOf(root, "name", kMaxSiteNameLength, QStringLiteral("The site"));
+    const QJsonValue list = root.value(QLatin1String("devices"));
+    if (!list.isArray()) throw Refused{QStringLiteral("Its \"devices\" are not a list.")};
+    const QJsonArray devices = list.toArray();
+    if (static_cast<std::size_t>(devices.size()) > kMaxSiteDevices) {
+      throw Refused{QStringLiteral("It lists %1 devices; a site holds %2 at most.").arg(devices.size()).arg(kMaxSiteDevices)};
+    }
+    std::unordered_map<MacAddress, qsizetype> seen;
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+      const QString where = QStringLiteral("Device %1").arg(i + 1);
+      SiteDevice d = ReadDevice(devices.at(i), where);
+      const auto [first, added] = seen.emplace(d.mac, i);
+      if (!added) {
+        throw Refused{QStringLiteral("%1: %2 is listed twice (also device %3).")
+                          .arg(where, QString::fromLatin1(d.mac.Text()))
+                          .arg(first->second + 1)};
+      }
+      site.devices.push_back(std::move(d));
+    }
+    return {std::move(site), {}};
+  } catch (const Refused& r) {
+    return {std::nullopt, r.why.endsWith(u'.') ? r.why : r.why + u'.'};
+  }
+}
+
+QByteArray WriteSite(const Site& site) {
+  QJsonArray devices;
+  for (const SiteDevice& d : site.devices) {
+    QJsonObject o{{"mac", QString::fromLatin1(d.mac.Text())}, {"label", d.label}, {"note", d.note}};
+    QJsonObject planned;
+    const PlannedSettings& p = d.planned;
+    if (p.address) planned["address"] = QString::fromStdString(p.address->Text());
+    if (p.mask) planned["mask"] = QString::fromStdString(p.mask->Text());
+    if (p.gateway) planned["gateway"] = QString::fromStdString(p.gateway->Text());
+    if (p.softwareIp) planned["softwareIp"] = DeviceText(*p.softwareIp);
+    if (p.softwarePort) planned["softwarePort"] = *p.softwarePort;
+    if (p.terminalId) planned["terminalId"] = *p.terminalId;
+    o["planned"] = planned;
+    if (d.lastSeen) {
+      QJsonObject seen = Settings(d.lastSeen->record);
+      seen["time"] = d.lastSeen->time.toString(Qt::ISODate);
+      seen["interface"] = d.lastSeen->interfaceName;
+      o["lastSeen"] = seen;
+    }
+    devices.append(o);
+  }
+  const QJsonObject root{{"format", QLatin1String(kSiteFormat)}, {"version", kSiteVersion}, {"name", site.name},
+                         {"devices", devices}};
+  return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+SiteRead OpenSiteFile(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return {std::nullopt, QStringLiteral("There is no file %1.").arg(path)};
+  if (info.size() > kMaxSiteFileBytes) return TooLarge();
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {std::nullopt, QStringLiteral("%1 cannot be read: %2.").arg(path, file.errorString())};
+  }
+  // Read with a bound: a file that grew since may not make this read endless.
+  return ReadSite(file.read(kMaxSiteFileBytes + 1));
+}
+
+void SaveSiteFile(const QString& path, const Site& site) {
+  SaveFileAtomically(path, WriteSite(site), QStringLiteral("The site"));
+}
+
+}  // namespace dorix

@@ -1,0 +1,33 @@
+// The site file: JSON, named and versioned inside, written whole and then put in place, and read
+// by a reader that refuses rather than guesses (docs/site-format.md).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+#include "site/Site.h"
+
+namespace dorix {
+
+inline constexpr const char* kSiteFormat = "DORIX Search site";
+inline constexpr int kSiteVersion = 1;
+inline constexpr qint64 kMaxSiteFileBytes = 16 * 1024 * 1024;
+
+// A site read, or why the bytes are none: one sentence that names the field it refused
+// ("device 3: 'x' is not a MAC address").
+struct SiteRead {
+  std::optional<Site> site;
+  QString error;
+};
+SiteRead ReadSite(const QByteArray& bytes);
+QByteArray WriteSite(const Site& site);
+
+// The file at path, read as above; its size is checked before it is read.
+SiteRead OpenSiteFile(const QString& path);
+// Written through a temporary file beside it and renamed into place when all is written: a full
+// disk or a crash leaves the earlier file as it was. Throws dorix::Exception ("The site could
+// not be saved to <path>: <why>").
+void SaveSiteFile(const QString& path, const Site& site);
+
+}  // namespace dorix
