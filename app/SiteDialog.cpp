@@ -65,6 +65,8 @@ SiteDialog::SiteDialog(SiteViewContext context, QWidget* parent) : QDialog(paren
   table_->setObjectName(QStringLiteral("SiteDevices"));
   table_->setAccessibleName(QStringLiteral("Site devices"));
   table_->setModel(&filtered_);
+  // The site's own order first; a click on a heading (or its keys) sorts by it.
+  table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   table_->setSortingEnabled(true);
   table_->setSelectionBehavior(QAbstractItemView::SelectRows);
   table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -130,7 +132,8 @@ void SiteDialog::ShowRows() {
   const OpenSite* site = c_.form.state.site.get();
   static const Site kNone;
   rows_ = SiteRows(site ? site->Get() : kNone, c_.form.state.devices);
-  const QSignalBlocker quiet(&model_);
+  // The rows written here are no edits of the user's (the filter and the sort still follow them).
+  filling_ = true;
   model_.clear();
   model_.setHorizontalHeaderLabels(Headings());
   int counts[4] = {};
@@ -158,6 +161,7 @@ void SiteDialog::ShowRows() {
     }
     model_.appendRow(cells);
   }
+  filling_ = false;
   table_->resizeColumnsToContents();
   using K = SiteState::Kind;
   SetStatus(QStringLiteral("%1 as planned, %2 differ, %3 missing, %4 not in the site.")
@@ -199,7 +203,7 @@ void SiteDialog::SelectionChanged() {
 
 void SiteDialog::ItemEdited(QStandardItem* item) {
   OpenSite* site = c_.form.state.site.get();
-  if (!site || (item->column() != kLabel && item->column() != kNote)) return;
+  if (filling_ || !site || (item->column() != kLabel && item->column() != kNote)) return;
   const auto number = item->data(kMacRole).toULongLong();
   Site& edited = site->Edit();
   for (SiteDevice& d : edited.devices) {

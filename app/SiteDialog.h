@@ -58,6 +58,7 @@ class SiteDialog final : public QDialog {
   std::vector<SiteRow> rows_;
   std::map<MacAddress, Verdict> results_;  // the last Apply plan's, by device
   bool running_ = false;
+  bool filling_ = false;
   bool stopAsked_ = false;
   bool closeAsked_ = false;
 

@@ -81,12 +81,13 @@ class CountingEndpoint : public UdpEndpoint {
 struct WindowHarness {
   // With the real endpoint (loopback, or the lab's interfaces) unless one is given.
   explicit WindowHarness(std::vector<NetworkAdapter> inventory, std::unique_ptr<Waits> waitsIn = nullptr,
-                         std::string adapterFailure = {}, std::unique_ptr<UdpEndpoint> endpointIn = nullptr) {
+                         std::string adapterFailure = {}, std::unique_ptr<UdpEndpoint> endpointIn = nullptr,
+                         const QString& siteFile = {}) {
     auto a = std::make_unique<FakeAdapterQuery>();
     a->adapters = std::move(inventory);
     a->failure = std::move(adapterFailure);
     adapters = a.get();
-    Make(std::move(a), std::move(waitsIn), std::move(endpointIn));
+    Make(std::move(a), std::move(waitsIn), std::move(endpointIn), siteFile);
   }
   // With the system's own adapter query: the lab's interfaces as they are at each search.
   WindowHarness(std::unique_ptr<AdapterQuery> query, std::unique_ptr<Waits> waitsIn) {
@@ -94,7 +95,7 @@ struct WindowHarness {
   }
 
   void Make(std::unique_ptr<AdapterQuery> query, std::unique_ptr<Waits> waitsIn,
-            std::unique_ptr<UdpEndpoint> endpointIn) {
+            std::unique_ptr<UdpEndpoint> endpointIn, const QString& siteFile = {}) {
     FormServices s;
     if (!endpointIn) {
       auto e = std::make_unique<CountingEndpoint>();
@@ -112,7 +113,7 @@ struct WindowHarness {
     auto sh = std::make_unique<FakeShell>();
     shell = sh.get();
     s.shell = std::move(sh);
-    form = std::make_unique<TSearchFrm>(std::move(s));
+    form = std::make_unique<TSearchFrm>(std::move(s), siteFile);
   }
 
   template <class W = QWidget>

@@ -1,0 +1,182 @@
+// The site in the window, on the offscreen platform: its file given on the command line, the
+// rows' notes, the Site view by keyboard and as a screen reader reads it, its plan applied to
+// emulated devices behind a fake endpoint, and the changes line.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "app/SiteDialog.h"
+#include "site/SiteFile.h"
+#include "table/DeviceTable.h"
+#include "table/view/StringGridView.h"
+#include "tests/Bytes.h"
+#include "tests/Records.h"
+#include "tests/WindowHarness.h"
+#include "tools/devsim/Emulator.h"
+
+namespace dorix {
+namespace {
+
+using namespace dorix::literals;
+using test::Mac;
+
+// Three devices behind the window's endpoint, emulated: they answer searches and take changes.
+class SiteWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    std::vector<devsim::EmulatedDevice> devices;
+    for (const char* d : {"mac=00:0E:0C:0A:FF:01,model=DORIX-100,ip=10.0.0.21,gw=10.0.0.254,tid=1",
+                          "mac=00:0E:0C:0A:FF:02,model=DORIX-100,ip=10.0.0.22,gw=10.0.0.254,tid=2",
+                          "mac=00:0E:0C:0A:FF:03,model=DORIX-200,ip=10.0.0.23,gw=10.0.0.254,tid=3"}) {
+      std::string error;
+      devices.push_back(*devsim::ParseDevice(d, error));
+    }
+    emulator = std::make_unique<devsim::Emulator>(devices);
+    // The site: the first two planned (the second differs: another terminal ID), and one that
+    // is not there.
+    Site site;
+    site.name = "Hall B";
+    SiteDevice a{Mac("00 0E 0C 0A FF 01"), "Gate 1", {}, {}, std::nullopt};
+    a.planned.terminalId = 1;
+    SiteDevice b{Mac("00 0E 0C 0A FF 02"), "Gate 2", {}, {}, std::nullopt};
+    b.planned.terminalId = 42;
+    SiteDevice c{Mac("00 0E 0C 0A FF 09"), "Gate 9", {}, {}, std::nullopt};
+    c.lastSeen = LastSeen{QDateTime::fromString("2026-12-01T14:03:00Z", Qt::ISODate), test::Device(9, {10, 0, 0, 29}), {}};
+    site.devices = {a, b, c};
+    path = dir.filePath("hall-b.json");
+    SaveSiteFile(path, site);
+    auto e = std::make_unique<test::FakeEndpoint>();
+    endpoint = e.get();
+    endpoint->onSend = [this](const std::string&) {
+      for (const auto& answer : emulator->Handle(endpoint->payloads.back())) endpoint->Deliver(answer.bytes);
+    };
+    h = std::make_unique<test::WindowHarness>(
+        std::vector<NetworkAdapter>{NetworkAdapter{"eth0", {{"10.0.0.9"_ip, "255.255.255.0"_ip}}, {Ipv4Address()}}},
+        nullptr, std::string(), std::move(e), path);
+  }
+  ModelGrid& Grid() { return h->Get<StringGridView>("StringGrid")->Grid(); }
+  int RowOf(const char* mac) {
+    for (const int r : Grid().DeviceRows()) {
+      if (Grid().CellText(col::kMac, r) == mac) return r;
+    }
+    return -1;
+  }
+
+  QTemporaryDir dir;
+  QString path;
+  std::unique_ptr<devsim::Emulator> emulator;
+  test::FakeEndpoint* endpoint = nullptr;
+  std::unique_ptr<test::WindowHarness> h;
+};
+
+TEST_F(SiteWindowTest, TheSiteGivenOnTheCommandLineNamesTheWindowAndItsRowsAndIsLastSeenNow) {
+  EXPECT_EQ(h->form->windowTitle(), "DORIX Search 1.5 (2011/01/07) - Hall B");
+  EXPECT_TRUE(Grid().Note(col::kModelName, RowOf("00 0E 0C 0A FF 01")).startsWith("Site: Gate 1\n"));
+  EXPECT_TRUE(Grid().Note(col::kAddress, RowOf("00 0E 0C 0A FF 02"))
+                  .contains("Differs from the site's plan: Terminal ID 2 (planned 42)"));
+  // The first search saw them: saved at once, with when and where.
+  const Site saved = *OpenSiteFile(path).site;
+  ASSERT_TRUE(saved.devices[0].lastSeen);
+  EXPECT_EQ(saved.devices[0].lastSeen->record.address, "10.0.0.21"_ip);
+  EXPECT_EQ(saved.devices[0].lastSeen->interfaceName, "eth0 (10.0.0.9/24)");
+  EXPECT_FALSE(saved.devices[2].lastSeen->time.isNull());  // the missing one keeps its old
+}
+
+// The changes line names what changed when a device is unplugged and another moves.
+TEST_F(SiteWindowTest, TheLineUnderTheProgressBarSaysWhatChangedAndAClickSaysWhich) {
+  auto* line = h->Get<QPushButton>("SearchChanges");
+  EXPECT_FALSE(line->isEnabled());  // one search only: nothing to compare
+  auto devices = emulator->Devices();
+  devices.pop_back();                      // unplugged
+  devices[1].record.address = {10, 0, 0, 32};  // moved
+  emulator = std::make_unique<devsim::Emulator>(devices);
+  h->Get<QPushButton>("IPRefresh")->click();
+  EXPECT_EQ(line->text(), "Since the last search: 1 gone, 1 moved");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(line)->text(QAccessible::Name), line->text());
+  EXPECT_TRUE(Grid().Note(col::kAddress, RowOf("00 0E 0C 0A FF 02")).contains("Moved from 10.0.0.22"));
+  line->setFocus();
+  QTest::keyClick(line, Qt::Key_Space);
+  ASSERT_EQ(h->dialogs->messages.size(), 1);
+  EXPECT_EQ(h->dialogs->messages[0], "Since the last search: 1 gone, 1 moved:\n\nGone: 00 0E 0C 0A FF 03 (DORIX-200), "
+                                     "last at 10.0.0.23\nMoved: 00 0E 0C 0A FF 02 from 10.0.0.22 to 10.0.0.32");
+}
+
+// The Site view as a keyboard and screen-reader user works it: every control named, the rows
+// filtered by typing, a label edited with F2 (and saved at once), the plan applied to the device
+// that differs, and its verdict on its row.
+TEST_F(SiteWindowTest, TheSiteViewByKeyboardEditsFiltersAndAppliesThePlan) {
+  h->form->show();
+  QApplication::setActiveWindow(h->form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h->form.get()));
+  QStringList problems;
+  QStringList states, results;
+  QString status;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = h->form->findChild<SiteDialog*>();
+    if (!dialog) {
+      problems << "no Site view";
+      return;
+    }
+    QApplication::setActiveWindow(dialog);  // as a desktop activates a new modal dialog
+    if (!QTest::qWaitForWindowActive(dialog)) problems << "not active";
+    if (dialog->windowTitle() != "Site") problems << dialog->windowTitle();
+    auto* table = dialog->findChild<QTableView*>("SiteDevices");
+    const auto name = [](QObject* o) { return QAccessible::queryAccessibleInterface(o)->text(QAccessible::Name); };
+    if (name(table) != "Site devices") problems << "table named " + name(table);
+    if (name(dialog->findChild<QLineEdit*>("SiteFilter")) != "Filter") problems << "filter unnamed";
+    for (auto* b : dialog->findChildren<QPushButton*>()) {
+      if (name(b) != b->text().remove('&')) problems << b->objectName() + " named " + name(b);
+    }
+    auto* model = table->model();
+    const auto cell = [&](int r, int c) { return model->index(r, c).data().toString(); };
+    // One row per device of the site, then the found one not in it.
+    if (model->rowCount() != 4) problems << QString("rows %1").arg(model->rowCount());
+    for (int r = 0; r < model->rowCount(); ++r) states << cell(r, SiteDialog::kState);
+    // Filter by typing: only Gate 2's row.
+    auto* filter = dialog->findChild<QLineEdit*>("SiteFilter");
+    filter->setFocus();
+    QTest::keyClicks(filter, "gate 2");
+    if (model->rowCount() != 1 || cell(0, SiteDialog::kLabel) != "Gate 2") problems << "filter";
+    // Its label, by keyboard: F2, a new text, Enter.
+    table->setFocus();
+    table->setCurrentIndex(model->index(0, SiteDialog::kLabel));
+    QTest::keyClick(table, Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "Gate 2 north");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // Apply its plan: the row selected, the restart wait none.
+    dialog->findChild<QLineEdit*>("RestartWait")->setText("0");
+    table->selectRow(0);
+    auto* apply = dialog->findChild<QPushButton*>("ApplyPlan");
+    if (!apply->isEnabled()) problems << "Apply plan disabled";
+    apply->click();
+    filter->clear();
+    for (int r = 0; r < model->rowCount(); ++r) results << cell(r, SiteDialog::kResult);
+    if (cell(1, SiteDialog::kLabel) != "Gate 2 north") problems << "label shown " + cell(1, SiteDialog::kLabel);
+    status = dialog->findChild<QLabel*>("SiteStatus")->text();
+    QTest::keyClick(dialog, Qt::Key_Escape);
+  });
+  QTest::keyClick(h->Get<StringGridView>("StringGrid"), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+  EXPECT_EQ(states, (QStringList{"As planned", "Differs: Terminal ID 2 (planned 42)",
+                                 "Missing (last seen 2026-12-01 14:03 at 10.0.0.29)", "Not in the site"}));
+  EXPECT_EQ(results, (QStringList{"", "Confirmed", "", ""}));
+  EXPECT_EQ(status, "1 confirmed, in 1 round");
+  EXPECT_EQ(emulator->Devices()[1].record.terminalId, 42);
+  EXPECT_EQ(emulator->Devices()[1].record.gateway, Ipv4Address(10, 0, 0, 254));  // not planned: kept
+  const Site saved = *OpenSiteFile(path).site;
+  EXPECT_EQ(saved.devices[1].label, "Gate 2 north");
+}
+
+}  // namespace
+}  // namespace dorix
