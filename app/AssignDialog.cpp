@@ -2,7 +2,6 @@
 
 #include <QAccessible>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +12,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "change/PlanReport.h"
 #include "devices/NetworkRules.h"
 #include "interfaces/Passes.h"
 #include "platform/DeviceText.h"
@@ -169,12 +169,7 @@ void AssignDialog::ShowRows() {
   }
   for (std::size_t i = 0; i < plan_.rows.size(); ++i) {
     const PlanRow& r = plan_.rows[i];
-    QString result;
-    if (ran_ && i < result_.verdicts.size() && result_.verdicts[i]) {
-      result = result_.verdicts[i]->Text();
-    } else if (!r.notPlanned.isEmpty()) {
-      result = r.notPlanned;
-    }
+    const QString result = ran_ ? RowResult(plan_, result_, i) : r.notPlanned;
     const QString texts[] = {QString::fromLatin1(r.device.Mac().Text()), DeviceText(r.device.record.modelName),
                              AddressText(r.device.Address()),
                              r.settings ? AddressText(r.settings->address) : QString(),
@@ -231,8 +226,7 @@ void AssignDialog::ApplyClick() {
   } catch (const std::exception& e) {
     failure = OneLine(e);
   }
-  const QDateTime now = QDateTime::currentDateTime();
-  finishedAt_ = now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
+  finishedAt_ = TimeWithZone();
   running_ = false;
   ran_ = true;
   ShowRows();
@@ -249,18 +243,7 @@ void AssignDialog::StopClick() { stopAsked_ = true; }
 void AssignDialog::ExportClick() {
   const auto path = c_.form.dialogs.AskSavePath(QStringLiteral("dorix-address-plan.csv"));
   if (!path) return;
-  std::vector<QStringList> lines{{QStringLiteral("MAC Address"), QStringLiteral("Model Name"),
-                                  QStringLiteral("Old IP Address"), QStringLiteral("New IP Address"),
-                                  QStringLiteral("Subnet mask"), QStringLiteral("Gateway"), QStringLiteral("Terminal ID"),
-                                  QStringLiteral("Result"), QStringLiteral("Time")}};
-  for (int r = 0; r < model_.rowCount(); ++r) {
-    const PlanRow& row = plan_.rows[static_cast<std::size_t>(r)];
-    const auto text = [&](int c) { return model_.item(r, c)->text(); };
-    lines.push_back({text(kMac), text(kModel), text(kAddress), text(kNewAddress),
-                     row.settings ? AddressText(row.settings->mask) : QString(),
-                     row.settings ? AddressText(row.settings->gateway) : QString(), text(kNewTerminalId),
-                     text(kResult), finishedAt_});
-  }
+  const std::vector<QStringList> lines = PlanReportLines(plan_, result_, finishedAt_);
   try {
     SaveFileAtomically(*path, CsvFile(lines), QStringLiteral("The report"));
   } catch (const std::exception& e) {

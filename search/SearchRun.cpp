@@ -26,6 +26,8 @@ const char* const kAddressFail = "IP Address input Fail!";
 
 }  // namespace
 
+PassSchedule SearchSchedule(int waitMs) { return {{0, waitMs * 3 / 10, waitMs * 6 / 10}, waitMs}; }
+
 void SearchRun::Run() {
   c_.state.devices.clear();
   ShowDevices(c_.view.Grid(), c_.state.devices);
@@ -59,7 +61,7 @@ void SearchRun::Run() {
   const PassFailures failures =
       !c_.view.SpecificAddressChecked()
           ? Broadcast(places)
-          : RunPasses(places, c_.endpoint, c_.waits, IsSweep() ? PassSchedule{{0}, kSearchWaitMs} : kSearchSchedule,
+          : RunPasses(places, c_.endpoint, c_.waits, IsSweep() ? PassSchedule{{0}, schedule_.waitMs} : schedule_,
                       [&](PassPlaces& from) { Ask(request, target, from, places); });
   c_.view.SetSweepProgress(0);
   ListReplies(places, true);
@@ -68,7 +70,7 @@ void SearchRun::Run() {
 
 PassFailures SearchRun::Broadcast(const std::vector<LocalAddress>& places) {
   const auto request = SearchRequest();
-  return RunPasses(places, c_.endpoint, c_.waits, kSearchSchedule, [&](PassPlaces& from) {
+  return RunPasses(places, c_.endpoint, c_.waits, schedule_, [&](PassPlaces& from) {
     from.Each([&](const LocalAddress&, std::size_t place) {
       c_.endpoint.BroadcastFrom(place, request, wire::kDiscoveryPort);
     });

@@ -28,10 +28,15 @@ inline constexpr int kSendQueueMaxWaitMs = 4000;
 // answers from a large site costs more than the device it may add. A sweep asks each host once,
 // then once more each host that did not answer.
 inline const PassSchedule kSearchSchedule{{0, 150, 300}, kSearchWaitMs};
+// The same three sends spread alike over another wait: at 0, 30 % and 60 % of it.
+PassSchedule SearchSchedule(int waitMs);
 
 class SearchRun {
  public:
-  SearchRun(const FormContext& context, ReplyStore& store) : c_(context), store_(store) {}
+  // A search waits `waitMs` for the answers; the window waits kSearchWaitMs, a script may ask
+  // for longer on a slow link.
+  SearchRun(const FormContext& context, ReplyStore& store, int waitMs = kSearchWaitMs)
+      : c_(context), store_(store), schedule_(SearchSchedule(waitMs)) {}
 
   // Empties the table and the edit panel, takes the adapter inventory again, searches from every
   // local address in the mode of the Search box, and lists the devices that answered. Addresses
@@ -78,6 +83,7 @@ class SearchRun {
 
   FormContext c_;
   ReplyStore& store_;
+  PassSchedule schedule_;
 };
 
 }  // namespace dorix

@@ -70,16 +70,12 @@ void SiteCommands::SaveAs() {
 bool SiteCommands::ImportAsked() {
   const auto path = c_.dialogs.AskOpenPath(QString::fromLatin1(kCsvFilter));
   if (!path) return false;
-  QFile file(*path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    c_.dialogs.ShowError(QStringLiteral("%1 cannot be read: %2.").arg(*path, file.errorString()));
+  auto read = ReadPlanFile(*path);
+  if (const QString* error = std::get_if<QString>(&read)) {
+    c_.dialogs.ShowError(*error);
     return false;
   }
-  const PlanImport plan = ReadPlanCsv(file.read(kMaxPlanFileBytes + 1));
-  if (file.size() > kMaxPlanFileBytes) {
-    c_.dialogs.ShowError(QStringLiteral("%1 is larger than any plan: nothing was imported.").arg(*path));
-    return false;
-  }
+  const PlanImport& plan = std::get<PlanImport>(read);
   if (!plan.problems.isEmpty()) {
     constexpr qsizetype kShown = 30;
     QStringList shown = plan.problems.mid(0, kShown);

@@ -11,7 +11,6 @@ namespace dorix {
 
 inline constexpr const char* kSiteFilter = "DORIX Search site (*.json)";
 inline constexpr const char* kCsvFilter = "CSV (*.csv *.txt)";
-inline constexpr qint64 kMaxPlanFileBytes = 16 * 1024 * 1024;
 
 class SiteCommands {
  public:

@@ -1,5 +1,6 @@
 #include "site/SiteCsv.h"
 
+#include <QFile>
 #include <QStringDecoder>
 #include <unordered_map>
 
@@ -197,6 +198,18 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
   }
   if (!out.problems.isEmpty()) out.devices.clear();
   return out;
+}
+
+std::variant<PlanImport, QString> ReadPlanFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("%1 cannot be read: %2.").arg(path, file.errorString());
+  if (file.size() > kMaxPlanFileBytes) {
+    return QStringLiteral("%1 is larger than any plan: nothing was imported.").arg(path);
+  }
+  // A file that grows while it is read is cut at the limit and refused the same way.
+  const QByteArray bytes = file.read(kMaxPlanFileBytes + 1);
+  if (bytes.size() > kMaxPlanFileBytes) return QStringLiteral("%1 is larger than any plan: nothing was imported.").arg(path);
+  return ReadPlanCsv(bytes);
 }
 
 void TakePlan(Site& site, const std::vector<ImportedDevice>& devices) {

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <variant>
 #include <vector>
 
 #include "site/Site.h"
@@ -31,6 +32,12 @@ struct PlanImport {
 // that an export adds to a field is taken off. An empty field plans nothing for its setting, and
 // so does a gateway of 0.0.0.0.
 PlanImport ReadPlanCsv(const QByteArray& bytes);
+
+inline constexpr qint64 kMaxPlanFileBytes = 16 * 1024 * 1024;
+// The plan in the file at path, read as above; or why the file itself cannot be taken ("<path>
+// cannot be read: <why>.", "<path> is larger than any plan: nothing was imported."). Its size is
+// checked before it is read.
+std::variant<PlanImport, QString> ReadPlanFile(const QString& path);
 
 // Takes an imported plan into the site: each device's label (when given) and its planned
 // settings; devices new to the site are added.
