@@ -5,6 +5,7 @@
 // 500 ms wait of a search; what is above it is the program's own time.
 // Needs root or unprivileged user namespaces.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -100,6 +101,19 @@ void BM_BroadcastRun(benchmark::State& state) {
   for (auto _ : state) refresh->click();
 }
 BENCHMARK(BM_BroadcastRun)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly();
+
+// The command-line program as a script starts it: `dorix search` from two local addresses, from
+// its start to its exit, its table written (to a file). The one 500 ms wait is most of it.
+void BM_ConsoleSearchStartToExit(benchmark::State& state) {
+  const std::string out = gLab->Dir() + "/console-search.out";
+  for (auto _ : state) {
+    const pid_t pid = gLab->Spawn(-1, {lab::NetLab::ConsolePath(), "search"}, out);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("dorix search did not list the devices");
+  }
+}
+BENCHMARK(BM_ConsoleSearchStartToExit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly();
 
 // A lossy site: 200 devices on the second subnet, each missing a request and each answer lost
 // with the given percentage (seeded, so that each run draws the same losses): how many one

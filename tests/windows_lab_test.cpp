@@ -127,6 +127,46 @@ TEST_F(WineLabTest, EndpointHearsAnswersSentByBroadcastFromOutsideTheNetwork) {
                                       "00 0E 0C 01 00 21 10.77.1.21 heard 10.77.1.1"}));
 }
 
+// dorix.exe, the command line, as a script on Windows runs it: the devices of both networks as
+// JSON on standard output, a set refused for its usage with status 2 on standard error, and a
+// change applied and confirmed.
+TEST_F(WineLabTest, ConsoleProgramSearchesSetsAndExitsWithItsStatus) {
+  lab->AddDeviceAddress(0, "192.168.0.66/24");
+  const auto a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:66,model=DORIX-100,ip=192.168.0.66,broadcast",
+                                        "--device", "mac=00:0E:0C:01:00:21,model=DORIX-100,ip=10.77.1.21,gw=10.77.1.1"});
+  const auto b = lab->StartEmulator(1, {"--device", "mac=00:0E:0C:02:00:21,model=DORIX-200,ip=10.77.2.21"});
+  const std::string exe = WindowsBuild() + "/console/dorix.exe";
+  const auto run = [&](const std::vector<std::string>& args, std::string& out, std::string& err) {
+    const std::string base = lab->Dir() + "/dorix" + std::to_string(++runs);
+    std::vector<std::string> argv{"wine", exe};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = lab->Spawn(-1, argv, base + ".out", base + ".err");
+    const auto status = test::WaitExit(pid, std::chrono::seconds(120));
+    if (!status) lab->Stop(pid);
+    out = ReadText(base + ".out");
+    err = ReadText(base + ".err");
+    return status.value_or(-2);
+  };
+  std::string out, err;
+  ASSERT_EQ(run({"search", "--json"}, out, err), 0) << out << err;
+  std::set<std::string> found;
+  for (const char* mac : {"00 0E 0C 01 00 66", "00 0E 0C 01 00 21", "00 0E 0C 02 00 21"}) {
+    if (out.find(std::string("\"mac\": \"") + mac + "\"") != std::string::npos) found.insert(mac);
+  }
+  EXPECT_EQ(found.size(), 3u) << out;
+  EXPECT_EQ(Received(a.log).size(), 3u);
+  EXPECT_EQ(Received(b.log).size(), 3u);
+
+  const std::size_t before = Received(a.log).size();
+  EXPECT_EQ(run({"set", "00:0E:0C:01:00:21", "--software-port", "x"}, out, err), 2);
+  EXPECT_NE(err.find("dorix set: the Software Port must be a number"), std::string::npos) << err;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(Received(a.log).size(), before) << "nothing is sent on a usage error";
+
+  EXPECT_EQ(run({"set", "00-0E-0C-01-00-21", "--terminal-id", "77", "--restart-wait", "0"}, out, err), 0) << out << err;
+  EXPECT_NE(out.find("Confirmed"), std::string::npos) << out;
+}
+
 TEST_F(WineLabTest, AdapterQueryListsTheLabsInterfacesWithMasksAndGateways) {
   lab->ComputerIpCommand({"route", "add", "default", "via", "10.77.1.254", "dev", "pc0"});
   const std::string out = Probe({"adapters"});
@@ -215,7 +255,7 @@ TEST_F(WineWindowTest, InstallerInstallsSilentlyTheProgramStartsAndTheUninstalle
   const std::string installed = prefix + "/drive_c/Program Files/DORIX Search";
   Wine({"wine", setup, "/S"});
   ASSERT_TRUE(WaitFor([&] { return std::ifstream(installed + "/dorix-search.exe").good(); }, std::chrono::seconds(60)));
-  for (const char* file : {"Qt6Widgets.dll", "platforms/qwindows.dll", "libstdc++-6.dll", "uninstall.exe"}) {
+  for (const char* file : {"Qt6Widgets.dll", "platforms/qwindows.dll", "libstdc++-6.dll", "uninstall.exe", "dorix.exe"}) {
     EXPECT_TRUE(std::ifstream(installed + "/" + file).good()) << file;
   }
   EXPECT_TRUE(std::ifstream(prefix + "/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/DORIX Search/"

@@ -146,6 +146,7 @@ std::string BuiltProgram(const char* variable, const std::string& inBuild, const
 
 std::string NetLab::DevsimPath() { return BuiltProgram("DORIX_DEVSIM", "tools/devsim/dorix-devsim", "dorix-devsim"); }
 std::string NetLab::SearchPath() { return BuiltProgram("DORIX_SEARCH", "app/dorix-search", "dorix-search"); }
+std::string NetLab::ConsolePath() { return BuiltProgram("DORIX_CLI", "console/dorix", "dorix"); }
 
 std::unique_ptr<NetLab> NetLab::Create(int subnets, std::string& whyNot) {
   std::unique_ptr<NetLab> lab(new NetLab);
@@ -263,7 +264,8 @@ void NetLab::Leave() {
   if (homeNs_ >= 0) ::setns(homeNs_, CLONE_NEWNET);
 }
 
-pid_t NetLab::Spawn(int subnet, const std::vector<std::string>& argv, const std::string& outputFile) {
+pid_t NetLab::Spawn(int subnet, const std::vector<std::string>& argv, const std::string& outputFile,
+                    const std::string& errorFile) {
   const int nsFd = ::open(NsPath(subnet).c_str(), O_RDONLY | O_CLOEXEC);
   if (nsFd < 0) throw std::runtime_error(Errno("open " + NsPath(subnet)));
   const pid_t parent = ::getpid();
@@ -281,6 +283,10 @@ pid_t NetLab::Spawn(int subnet, const std::vector<std::string>& argv, const std:
         ::dup2(out, 1);
         ::dup2(out, 2);
       }
+    }
+    if (!errorFile.empty()) {
+      const int err = ::open(errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (err >= 0) ::dup2(err, 2);
     }
     auto args = Argv(argv);
     ::execvp(args[0], args.data());

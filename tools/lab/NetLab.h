@@ -47,8 +47,10 @@ class NetLab {
   void EnterComputer();
   void Leave();
 
-  // Starts a program in the subnet's device namespace (-1: the computer's).
-  pid_t Spawn(int subnet, const std::vector<std::string>& argv, const std::string& outputFile = {});
+  // Starts a program in the subnet's device namespace (-1: the computer's). Its standard output
+  // and error go to outputFile, or its error to errorFile when one is named.
+  pid_t Spawn(int subnet, const std::vector<std::string>& argv, const std::string& outputFile = {},
+              const std::string& errorFile = {});
 
   // Starts dorix-devsim there with the given options and waits until it listens. Its log of
   // every datagram goes to the returned file.
@@ -61,10 +63,12 @@ class NetLab {
 
   // The folder for logs and files of this lab.
   const std::string& Dir() const { return dir_; }
-  // The emulator and the program: $DORIX_DEVSIM / $DORIX_SEARCH when set, else where the build
+  // The emulator and the window: $DORIX_DEVSIM / $DORIX_SEARCH when set, else where the build
   // puts them beside the running binary's folder, else on the PATH.
   static std::string DevsimPath();
   static std::string SearchPath();
+  // The command-line program: $DORIX_CLI when set, else the build's, else on the PATH.
+  static std::string ConsolePath();
 
  private:
   NetLab() = default;

@@ -51,11 +51,16 @@ Section "DORIX Search"
   ; unless the program may receive UDP. The rule names the program, nothing wider.
   nsExec::Exec 'netsh advfirewall firewall add rule name="${NAME}" dir=in action=allow program="$INSTDIR\dorix-search.exe" protocol=UDP enable=yes profile=any'
   Pop $0
+  ; The same for the command line, dorix.exe.
+  nsExec::Exec 'netsh advfirewall firewall add rule name="${NAME} command line" dir=in action=allow program="$INSTDIR\dorix.exe" protocol=UDP enable=yes profile=any'
+  Pop $0
 SectionEnd
 
 Section "Uninstall"
   SetShellVarContext all
   nsExec::Exec 'netsh advfirewall firewall delete rule name="${NAME}" program="$INSTDIR\dorix-search.exe"'
+  Pop $0
+  nsExec::Exec 'netsh advfirewall firewall delete rule name="${NAME} command line" program="$INSTDIR\dorix.exe"'
   Pop $0
   Delete "$SMPROGRAMS\${NAME}\${NAME}.lnk"
   Delete "$SMPROGRAMS\${NAME}\Uninstall ${NAME}.lnk"

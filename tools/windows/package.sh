@@ -11,7 +11,7 @@ stage="$build/package/$name"
 
 rm -rf "$build/package"
 mkdir -p "$stage/platforms" "$stage/styles"
-cp "$build/app/dorix-search.exe" "$build/tools/devsim/dorix-devsim.exe" "$stage/"
+cp "$build/app/dorix-search.exe" "$build/console/dorix.exe" "$build/tools/devsim/dorix-devsim.exe" "$stage/"
 cp "$qt/bin/Qt6Core.dll" "$qt/bin/Qt6Gui.dll" "$qt/bin/Qt6Widgets.dll" "$stage/"
 cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
 cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"

@@ -1,0 +1,76 @@
+// The command line of `dorix`: which command, with what, or why the line is not one.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+
+#include "commissioning/AddressPlan.h"
+#include "protocol/Ipv4.h"
+#include "protocol/MacAddress.h"
+#include "search/SearchRun.h"
+#include "site/Site.h"
+
+namespace dorix::console {
+
+// The longest wait a search may be given, and the shortest.
+inline constexpr int kMinWaitMs = 100;
+inline constexpr int kMaxWaitMs = 60000;
+
+enum class Format { Table, Csv, Json };
+
+// dorix search [--host A | --sweep A.B.C.0] [--wait MS] [--csv | --json]
+struct SearchCommand {
+  // A specific address, or a /24 to sweep (its last octet 0); nothing: by broadcast.
+  std::optional<Ipv4Address> host;
+  bool sweep = false;
+  int waitMs = kSearchWaitMs;
+  Format format = Format::Table;
+};
+
+// dorix set MAC [--address A] [--mask M] [--gateway G] [--software-ip S] [--software-port P]
+//               [--terminal-id T] [--restart-wait S] [--yes]
+struct SetCommand {
+  MacAddress mac;
+  PlannedSettings settings;  // what was given; the rest keeps the device's own
+  int restartWaitSeconds = kDefaultRestartWaitSeconds;
+  bool yes = false;  // send even when the MAC answered from several addresses
+};
+
+// dorix apply PLAN.csv [--report FILE] [--restart-wait S] [--dry-run] [--yes]
+struct ApplyCommand {
+  QString planPath;
+  QString reportPath;  // empty: no report
+  int restartWaitSeconds = kDefaultRestartWaitSeconds;
+  bool dryRun = false;
+  bool yes = false;
+};
+
+// dorix check SITE.json [--json] [--update]
+struct CheckCommand {
+  QString sitePath;
+  bool json = false;
+  bool update = false;
+};
+
+// --help, help [command], --version: the text to print.
+struct HelpText {
+  QString text;
+};
+
+// Why the line is no command, and the help line to point to; exit status 2.
+struct UsageError {
+  QString text;
+};
+
+using Command = std::variant<SearchCommand, SetCommand, ApplyCommand, CheckCommand, HelpText, UsageError>;
+
+// The arguments after the program's name. Options come before or after the operand, as
+// "--name value" or "--name=value"; each at most once.
+Command ParseArguments(const QStringList& arguments);
+
+// The help of a command ("search", "set", "apply", "check"), or of the program for any other.
+QString HelpOf(const QString& command);
+
+}  // namespace dorix::console

@@ -1,0 +1,412 @@
+#include "console/Commands.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <map>
+
+#include "change/PlanReport.h"
+#include "change/PlanRun.h"
+#include "commissioning/AddressHolders.h"
+#include "console/Output.h"
+#include "devices/NetworkRules.h"
+#include "platform/ErrorText.h"
+#include "platform/SaveFile.h"
+#include "platform/ThreadedUdpEndpoint.h"
+#include "search/ReplyStore.h"
+#include "search/SearchRun.h"
+#include "session/FormContext.h"
+#include "session/Inventory.h"
+#include "site/SiteCsv.h"
+#include "site/SiteFile.h"
+#include "table/DeviceTable.h"
+#include "table/ModelGrid.h"
+#include "table/TableText.h"
+
+namespace dorix::console {
+namespace {
+
+void Write(QIODevice& to, const QString& text) { to.write(text.toUtf8()); }
+
+// The window's controls as the engine sees them, with nobody looking: the search mode and
+// address come from the command line, the table is kept for the output, and a sweep's progress
+// goes to a terminal.
+class ConsoleView final : public FormView {
+ public:
+  explicit ConsoleView(ConsoleIo& io) : io_(io) {}
+
+  StringGrid& Grid() override { return grid_; }
+  QString Text(Field f) const override {
+    const auto it = texts_.find(f);
+    return it == texts_.end() ? QString() : it->second;
+  }
+  void SetText(Field f, const QString& text) override { texts_[f] = text; }
+  bool SpecificAddressChecked() const override { return specific_; }
+  int SweepProgress() const override { return progress_; }
+  void SetSweepProgress(int hosts) override {
+    progress_ = hosts;
+    if (hosts > 0) {
+      if (io_.errIsTerminal) Write(io_.err, QStringLiteral("\rAsking host %1 of 255").arg(hosts));
+      shown_ = io_.errIsTerminal;
+    } else if (shown_) {
+      Write(io_.err, QStringLiteral("\r\x1b[K"));  // the progress line goes
+      shown_ = false;
+    }
+  }
+  void SetSearching(bool) override {}
+  void ShowReport(const QStringList&) override {}
+  void ShowSearchChanges(const QString&, const QStringList&) override {}
+
+  void SetSpecific(bool specific) { specific_ = specific; }
+
+ private:
+  ConsoleIo& io_;
+  StringGridModel model_{col::kCount, 2};
+  ModelGrid grid_{model_};
+  std::map<Field, QString> texts_;
+  bool specific_ = false;
+  int progress_ = 0;
+  bool shown_ = false;
+};
+
+// The system's waits; a Ctrl+C comes in during a sweep's step, as STOP does in the window.
+class ConsoleWaits final : public Waits {
+ public:
+  ConsoleWaits(Waits& waits, ConsoleIo& io, bool& scanning) : waits_(waits), io_(io), scanning_(scanning) {}
+  void Sleep(int ms) override { waits_.Sleep(ms); }
+  void Pump(int ms) override {
+    waits_.Pump(ms);
+    if (io_.stopAsked()) scanning_ = false;
+  }
+
+ private:
+  Waits& waits_;
+  ConsoleIo& io_;
+  bool& scanning_;
+};
+
+// The window's boxes, on standard error. Nobody can answer a question: a script says beforehand
+// what may go ahead.
+class ConsoleDialogs final : public Dialogs {
+ public:
+  explicit ConsoleDialogs(ConsoleIo& io) : io_(io) {}
+
+  void ShowMessage(const QString& text) override { Say(text); }
+  void ShowError(const QString& message) override { Say(message); }
+  bool Ask(const QString& question) override {
+    Say(question);
+    return false;
+  }
+  std::optional<QString> AskSavePath(const QString&, const QString&) override { return std::nullopt; }
+  std::optional<QString> AskOpenPath(const QString&) override { return std::nullopt; }
+
+ private:
+  void Say(const QString& text) { Write(io_.err, TerminalLines(text) + u'\n'); }
+
+  ConsoleIo& io_;
+};
+
+// The window's engine without the window: its state, its reply store and its services.
+class Session {
+ public:
+  Session(ConsoleServices& services, ConsoleIo& io)
+      : services_(services), io_(io), view_(io), dialogs_(io), waits_(*services.waits, io, state_.scanning) {
+    UdpEndpoint& endpoint = *services_.endpoint;
+    endpoint.SetThreadedEvent(true);
+    endpoint.SetDatagramHandler([this](std::span<const std::uint8_t> datagram, const Peer& from) {
+      store_.HandleDatagram(datagram, from.local, {from.ip, from.unicast});
+    });
+    // Open on every local address and a port the system chooses, kept for the whole run, as the
+    // window opens at its start.
+    endpoint.Open();
+    store_.SetAlterResult(ReplyStore::kNoAnswer);
+    TakeInventory(Context());
+    WriteHeadings(view_.Grid());
+  }
+  ~Session() { services_.endpoint->Close(); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  FormContext Context() {
+    return {view_, state_, *services_.endpoint, waits_, dialogs_, *services_.adapters};
+  }
+  FormState& State() { return state_; }
+  ReplyStore& Store() { return store_; }
+  StringGrid& Grid() { return view_.Grid(); }
+
+  // A search as Refresh runs it: by broadcast, or of one host, or a sweep of a /24.
+  void Search(const std::optional<Ipv4Address>& host = std::nullopt, int waitMs = kSearchWaitMs) {
+    view_.SetSpecific(host.has_value());
+    view_.SetText(Field::SweepAddress, host ? AddressText(*host) : QString());
+    SearchRun(Context(), store_, waitMs).Refresh();
+  }
+
+  std::vector<AddressHolder> Holders() {
+    return AddressHolders(state_.report, state_.devices, services_.adapters->Neighbours());
+  }
+
+  PlanResult Apply(const AddressPlan& plan) {
+    const PlanRunHooks hooks{[this](const QString& progress) {
+                               if (io_.errIsTerminal) Write(io_.err, QStringLiteral("\r\x1b[K") + progress);
+                             },
+                             [this] { return io_.stopAsked(); }};
+    PlanResult result = PlanRun(Context(), store_).Run(plan, hooks);
+    if (io_.errIsTerminal) Write(io_.err, QStringLiteral("\r\x1b[K"));
+    return result;
+  }
+
+ private:
+  ConsoleServices& services_;
+  ConsoleIo& io_;
+  ConsoleView view_;
+  ConsoleDialogs dialogs_;
+  FormState state_;
+  ConsoleWaits waits_;
+  ReplyStore store_;
+};
+
+// The found devices of a plan by MAC, in the plan's order; the MACs nobody answered for.
+struct Matched {
+  std::vector<std::pair<Device, PlannedSettings>> devices;
+  std::vector<QString> labels;
+  std::vector<const ImportedDevice*> notFound;
+};
+Matched Match(const std::vector<ImportedDevice>& plan, const DeviceList& found) {
+  Matched m;
+  for (const ImportedDevice& d : plan) {
+    if (const Device* device = FindDevice(found, d.mac)) {
+      m.devices.emplace_back(*device, d.planned);
+      m.labels.push_back(d.label);
+    } else {
+      m.notFound.push_back(&d);
+    }
+  }
+  return m;
+}
+
+QString NotFoundText(const std::vector<const ImportedDevice*>& notFound) {
+  QString text;
+  for (const ImportedDevice* d : notFound) {
+    text += TerminalText(QStringLiteral("%1%2: No answer to the search: not sent.")
+                             .arg(QString::fromLatin1(d->mac.Text()), d->label.isEmpty() ? QString() : " (" + d->label + ")")) +
+            u'\n';
+  }
+  return text;
+}
+
+// Before anything is sent: what to ask about, which a script answers with --yes.
+bool Doubted(const AddressPlan& plan, bool yes, ConsoleIo& io) {
+  const QStringList doubts = plan.Doubts();
+  if (doubts.isEmpty() || yes) return false;
+  Write(io.out, TerminalLines(doubts.join(u'\n')) + QStringLiteral("\nNothing was sent: give --yes to send it all the same.\n"));
+  return true;
+}
+
+bool AllConfirmed(const PlanResult& result, std::size_t rows) {
+  if (result.verdicts.size() != rows) return false;
+  return std::all_of(result.verdicts.begin(), result.verdicts.end(),
+                     [](const auto& v) { return v && v->kind == Verdict::Kind::Confirmed; });
+}
+
+int SearchCommandRun(const SearchCommand& c, ConsoleServices& services, ConsoleIo& io) {
+  Session session(services, io);
+  session.Search(c.host, c.waitMs);
+  const DeviceList& devices = session.State().devices;
+  switch (c.format) {
+    case Format::Csv: io.out.write(CsvFile(session.Grid())); break;
+    case Format::Json: io.out.write(JsonBytes(DevicesJson(devices))); break;
+    case Format::Table:
+      if (devices.empty()) {
+        Write(io.out, QStringLiteral("No device answered.\n"));
+      } else {
+        Write(io.out, DevicesText(devices));
+      }
+      break;
+  }
+  return devices.empty() ? kDoesNotHold : kHolds;
+}
+
+int SetCommandRun(const SetCommand& c, ConsoleServices& services, ConsoleIo& io) {
+  Session session(services, io);
+  session.Search();
+  const Device* device = FindDevice(session.State().devices, c.mac);
+  if (!device) {
+    Write(io.out, QStringLiteral("%1: No device with this MAC answered the search: nothing was sent.\n")
+                      .arg(QString::fromLatin1(c.mac.Text())));
+    return kDoesNotHold;
+  }
+  AddressPlan plan = PlanFromSite({{*device, c.settings}}, session.Holders(), c.restartWaitSeconds);
+  if (!plan.CanApply()) {
+    const QString why = plan.rows.empty() || plan.rows.front().notPlanned.isEmpty() ? plan.refusal : plan.rows.front().notPlanned;
+    Write(io.out, TerminalLines(QStringLiteral("%1: %2 Nothing was sent.\n").arg(QString::fromLatin1(c.mac.Text()), why)));
+    return kDoesNotHold;
+  }
+  if (Doubted(plan, c.yes, io)) return kDoesNotHold;
+  const PlanResult result = session.Apply(plan);
+  Write(io.out, PlanText(plan, {}, &result));
+  return AllConfirmed(result, plan.rows.size()) ? kHolds : kDoesNotHold;
+}
+
+int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo& io) {
+  auto read = ReadPlanFile(c.planPath);
+  if (const QString* error = std::get_if<QString>(&read)) {
+    Write(io.err, TerminalLines(*error) + u'\n');
+    return kCannotRun;
+  }
+  const PlanImport& imported = std::get<PlanImport>(read);
+  if (!imported.problems.isEmpty()) {
+    Write(io.err, TerminalLines(QStringLiteral("Nothing was sent: these lines of %1 cannot be taken.\n%2\n")
+                                   .arg(c.planPath, imported.problems.join(u'\n'))));
+    return kCannotRun;
+  }
+  if (imported.devices.empty()) {
+    Write(io.err, TerminalLines(QStringLiteral("%1 plans no device: nothing was sent.\n").arg(c.planPath)));
+    return kCannotRun;
+  }
+  if (!c.reportPath.isEmpty() && !QFileInfo(c.reportPath).absoluteDir().exists()) {
+    Write(io.err, TerminalLines(QStringLiteral("The report cannot be saved to %1: its folder does not exist. Nothing was "
+                                               "sent.\n")
+                                   .arg(c.reportPath)));
+    return kCannotRun;
+  }
+
+  Session session(services, io);
+  session.Search();
+  const Matched matched = Match(imported.devices, session.State().devices);
+  const AddressPlan plan = PlanFromSite(matched.devices, session.Holders(), c.restartWaitSeconds);
+  const bool everyRowPlanned = matched.notFound.empty() && plan.PlannedCount() == plan.rows.size();
+  if (c.dryRun) {
+    Write(io.out, PlanText(plan, matched.labels, nullptr));
+    Write(io.out, NotFoundText(matched.notFound));
+    Write(io.out, QStringLiteral("Nothing was sent (--dry-run).\n"));
+    return everyRowPlanned ? kHolds : kDoesNotHold;
+  }
+  if (!plan.CanApply()) {
+    Write(io.out, PlanText(plan, matched.labels, nullptr));
+    Write(io.out, NotFoundText(matched.notFound));
+    Write(io.out, QStringLiteral("No device can be sent its plan: nothing was sent.\n"));
+    return kDoesNotHold;
+  }
+  if (Doubted(plan, c.yes, io)) return kDoesNotHold;
+  PlanResult result;
+  try {
+    result = session.Apply(plan);
+  } catch (const std::exception& e) {
+    // What was sent is said all the same.
+    Write(io.err, TerminalText(OneLine(e)) + u'\n');
+  }
+  Write(io.out, PlanText(plan, matched.labels, &result));
+  Write(io.out, NotFoundText(matched.notFound));
+  Write(io.out, result.Summary() + u'\n');
+  int status = matched.notFound.empty() && AllConfirmed(result, plan.rows.size()) ? kHolds : kDoesNotHold;
+  if (!c.reportPath.isEmpty()) {
+    std::vector<QStringList> lines = PlanReportLines(plan, result, TimeWithZone());
+    for (const ImportedDevice* d : matched.notFound) {
+      lines.push_back({QString::fromLatin1(d->mac.Text()), {}, {}, {}, {}, {}, {}, QStringLiteral("No answer to the search: not sent"),
+                       lines.size() > 1 ? lines.back().back() : TimeWithZone()});
+    }
+    try {
+      SaveFileAtomically(c.reportPath, CsvFile(lines), QStringLiteral("The report"));
+    } catch (const std::exception& e) {
+      Write(io.err, TerminalText(OneLine(e)) + u'\n');
+      status = kDoesNotHold;
+    }
+  }
+  return status;
+}
+
+int CheckCommandRun(const CheckCommand& c, ConsoleServices& services, ConsoleIo& io) {
+  // With --update the site file is this program's until it ends, as a window holds it.
+  std::unique_ptr<OpenSite> site;
+  if (c.update) {
+    auto opened = OpenSite::Open(c.sitePath);
+    if (const QString* error = std::get_if<QString>(&opened)) {
+      Write(io.err, TerminalLines(QStringLiteral("The site %1 cannot be opened. %2").arg(c.sitePath, *error)) + u'\n');
+      return kCannotRun;
+    }
+    site = std::move(std::get<std::unique_ptr<OpenSite>>(opened));
+    if (site->ReadOnly()) {
+      Write(io.err, TerminalLines(QStringLiteral("The site %1 is open in a DORIX Search window: it cannot be updated. Nothing "
+                                                 "was sent.\n")
+                                     .arg(site->Path())));
+      return kCannotRun;
+    }
+  } else {
+    SiteRead read = OpenSiteFile(c.sitePath);
+    if (!read.site) {
+      Write(io.err, TerminalLines(QStringLiteral("The site %1 cannot be opened. %2").arg(c.sitePath, read.error)) + u'\n');
+      return kCannotRun;
+    }
+    site = OpenSite::New(std::move(*read.site));
+  }
+  const Site before = site->Get();  // as last seen before this search
+
+  Session session(services, io);
+  session.State().site = std::move(site);
+  session.Search();
+  const DeviceList& found = session.State().devices;
+
+  std::vector<CheckedDevice> checked;
+  bool holds = true;
+  for (const SiteRow& row : SiteRows(before, found)) {
+    CheckedDevice d{row, std::nullopt};
+    if (row.planned && row.found && row.planned->lastSeen && row.planned->lastSeen->record.address != row.found->Address()) {
+      d.movedFrom = row.planned->lastSeen->record.address;
+    }
+    if (row.state.kind != SiteState::Kind::AsPlanned) holds = false;
+    checked.push_back(d);
+  }
+  if (c.json) {
+    io.out.write(JsonBytes(CheckJson(before.name, checked)));
+  } else {
+    Write(io.out, CheckText(before.name, checked));
+  }
+  if (c.update) {
+    try {
+      session.State().site->Save();
+    } catch (const std::exception& e) {
+      Write(io.err, TerminalText(OneLine(e)) + u'\n');
+      return kDoesNotHold;
+    }
+  }
+  return holds ? kHolds : kDoesNotHold;
+}
+
+}  // namespace
+
+ConsoleServices ConsoleServices::System() {
+  ConsoleServices s;
+  s.endpoint = std::make_unique<ThreadedUdpEndpoint>();
+  s.adapters = SystemAdapterQuery();
+  s.waits = std::make_unique<SystemWaits>();
+  return s;
+}
+
+int Run(const Command& command, ConsoleServices& services, ConsoleIo& io) {
+  try {
+    return std::visit(
+        [&](const auto& c) -> int {
+          using C = std::decay_t<decltype(c)>;
+          if constexpr (std::is_same_v<C, HelpText>) {
+            Write(io.out, c.text);
+            return kHolds;
+          } else if constexpr (std::is_same_v<C, UsageError>) {
+            Write(io.err, TerminalLines(c.text) + u'\n');
+            return kCannotRun;
+          } else if constexpr (std::is_same_v<C, SearchCommand>) {
+            return SearchCommandRun(c, services, io);
+          } else if constexpr (std::is_same_v<C, SetCommand>) {
+            return SetCommandRun(c, services, io);
+          } else if constexpr (std::is_same_v<C, ApplyCommand>) {
+            return ApplyCommandRun(c, services, io);
+          } else {
+            return CheckCommandRun(c, services, io);
+          }
+        },
+        command);
+  } catch (const std::exception& e) {
+    Write(io.err, TerminalText(OneLine(e)) + u'\n');
+    return kCannotRun;
+  }
+}
+
+}  // namespace dorix::console

@@ -1,0 +1,28 @@
+// dorix: the command-line program. It links Qt Core only.
+#include <QCoreApplication>
+#include <QFile>
+#include <cstdio>
+
+#include "console/Arguments.h"
+#include "console/Commands.h"
+#include "platform/Console.h"
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  dorix::UseUtf8Console();
+  dorix::StopOnInterrupt();
+  QFile out;
+  QFile err;
+  if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+      !err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    return dorix::console::kCannotRun;
+  }
+  dorix::console::ConsoleIo io{out, err, dorix::IsTerminal(stderr), [] { return dorix::InterruptAsked(); }};
+  const dorix::console::Command command = dorix::console::ParseArguments(QCoreApplication::arguments().mid(1));
+  // Help and usage errors need no network: nothing is even opened for them.
+  const bool network = !std::holds_alternative<dorix::console::HelpText>(command) &&
+                       !std::holds_alternative<dorix::console::UsageError>(command);
+  dorix::console::ConsoleServices services =
+      network ? dorix::console::ConsoleServices::System() : dorix::console::ConsoleServices{};
+  return dorix::console::Run(command, services, io);
+}

@@ -1,0 +1,221 @@
+// The command line read into commands, and what the console prints made safe; the commands on
+// the fake endpoint where only the console's side differs from the window's.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "console/Arguments.h"
+#include "console/Commands.h"
+#include "console/Output.h"
+#include "protocol/Messages.h"
+#include "tests/Fakes.h"
+#include "tests/Records.h"
+
+namespace dorix::console {
+namespace {
+
+using namespace dorix::literals;
+
+QStringList Args(std::initializer_list<const char*> args) {
+  QStringList list;
+  for (const char* a : args) list << QString::fromUtf8(a);
+  return list;
+}
+
+TEST(ConsoleArguments, ReadsEachCommandWithItsOptionsInAnyOrder) {
+  const auto search = std::get<SearchCommand>(ParseArguments(Args({"search", "--json", "--wait=1500"})));
+  EXPECT_EQ(search.format, Format::Json);
+  EXPECT_EQ(search.waitMs, 1500);
+  EXPECT_FALSE(search.host);
+
+  const auto sweep = std::get<SearchCommand>(ParseArguments(Args({"search", "--sweep", "10.77.1.0", "--csv"})));
+  EXPECT_TRUE(sweep.sweep);
+  EXPECT_EQ(sweep.host, "10.77.1.0"_ip);
+  EXPECT_EQ(sweep.waitMs, kSearchWaitMs);
+
+  const auto set = std::get<SetCommand>(ParseArguments(
+      Args({"set", "--address", "10.77.1.40", "000E0C0100FF", "--gateway", "0.0.0.0", "--software-ip", "café",
+            "--software-port", "5051", "--restart-wait", "0", "--yes"})));
+  EXPECT_EQ(set.mac, MacAddress(0x00, 0x0E, 0x0C, 0x01, 0x00, 0xFF));
+  EXPECT_EQ(set.settings.address, "10.77.1.40"_ip);
+  EXPECT_FALSE(set.settings.mask);
+  EXPECT_FALSE(set.settings.gateway) << "0.0.0.0 keeps the device's own, as in Alter";
+  EXPECT_EQ(set.settings.softwareIp, std::string("caf\xE9"));
+  EXPECT_EQ(set.settings.softwarePort, 5051);
+  EXPECT_FALSE(set.settings.terminalId);
+  EXPECT_EQ(set.restartWaitSeconds, 0);
+  EXPECT_TRUE(set.yes);
+
+  const auto apply = std::get<ApplyCommand>(ParseArguments(Args({"apply", "--dry-run", "plan.csv", "--report", "r.csv"})));
+  EXPECT_EQ(apply.planPath, "plan.csv");
+  EXPECT_EQ(apply.reportPath, "r.csv");
+  EXPECT_TRUE(apply.dryRun);
+  EXPECT_EQ(apply.restartWaitSeconds, kDefaultRestartWaitSeconds);
+
+  // "--" ends the options: a file may be named like one.
+  const auto check = std::get<CheckCommand>(ParseArguments(Args({"check", "--update", "--", "--site.json"})));
+  EXPECT_EQ(check.sitePath, "--site.json");
+  EXPECT_TRUE(check.update);
+  EXPECT_FALSE(check.json);
+}
+
+TEST(ConsoleArguments, RefusesWhatIsNoCommandSayingWhyAndWhereHelpIs) {
+  const struct {
+    QStringList args;
+    const char* says;
+  } cases[] = {
+      {Args({}), "Usage: dorix COMMAND"},
+      {Args({"list"}), "dorix: unknown command 'list'\nTry 'dorix --help'."},
+      {Args({"search", "--host", "10.77.1.5", "--sweep", "10.77.1.0"}), "cannot both be given"},
+      {Args({"search", "--csv", "--json"}), "cannot both be given"},
+      {Args({"search", "--host", "10.77.1.256"}), "'10.77.1.256' is not an address"},
+      {Args({"search", "--host", "10.77.1.0"}), "10.77.1.0 names a network: use --sweep"},
+      {Args({"search", "--sweep", "10.77.1.7"}), "is not a network such as 10.77.1.0"},
+      {Args({"search", "--wait", "60001"}), "from 100 to 60000"},
+      {Args({"search", "--wait", "-5"}), "from 100 to 60000"},
+      {Args({"search", "--wait"}), "option '--wait' needs a value"},
+      {Args({"search", "--json", "--json"}), "option '--json' is given twice"},
+      {Args({"search", "--json=yes"}), "option '--json' takes no value"},
+      {Args({"search", "extra"}), "unexpected argument 'extra'"},
+      {Args({"set"}), "the MAC of the device to change is missing"},
+      {Args({"set", "00:0E:0C:01:00", "--address", "10.0.0.1"}), "is not a MAC address"},
+      {Args({"set", "00:0E:0C:01:00:01"}), "nothing to change"},
+      {Args({"set", "00:0E:0C:01:00:01", "--gateway", "0.0.0.0"}), "nothing to change"},
+      {Args({"set", "00:0E:0C:01:00:01", "--mask", "255.0.255.0"}), "255.0.255.0 is not contiguous"},
+      {Args({"set", "00:0E:0C:01:00:01", "--terminal-id", "0x10"}), "Terminal ID must be a number from 0 to 65535"},
+      {Args({"set", "00:0E:0C:01:00:01", "--software-ip", "Ω"}), "a character the device cannot store"},
+      {Args({"set", "00:0E:0C:01:00:01", "--software-ip", ""}), "--software-ip needs a value"},
+      {Args({"set", "00:0E:0C:01:00:01", "--address", "10.0.0.1", "--restart-wait", "601"}), "from 0 to 600"},
+      {Args({"apply"}), "the plan file is missing"},
+      {Args({"apply", "a.csv", "b.csv"}), "unexpected argument 'b.csv'"},
+      {Args({"apply", "a.csv", "--report="}), "--report needs a file name"},
+      {Args({"check"}), "the site file is missing"},
+      {Args({"check", "s.json", "--csv"}), "dorix check: unknown option '--csv'\nTry 'dorix check --help'."},
+      {Args({"help", "frobnicate"}), "unknown command 'frobnicate'"},
+  };
+  for (const auto& c : cases) {
+    const Command command = ParseArguments(c.args);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(command)) << c.args.join(' ').toStdString();
+    EXPECT_TRUE(std::get<UsageError>(command).text.contains(QString::fromUtf8(c.says)))
+        << c.args.join(' ').toStdString() << ": " << std::get<UsageError>(command).text.toStdString();
+  }
+  // A long or hostile argument is named shortened.
+  const auto error = std::get<UsageError>(ParseArguments(QStringList{"search", "--host", QString(5000, u'x')}));
+  EXPECT_LT(error.text.size(), 200);
+}
+
+TEST(ConsoleArguments, HelpForEachCommandAndTheProgram) {
+  for (const char* command : {"search", "set", "apply", "check"}) {
+    const auto help = std::get<HelpText>(ParseArguments(Args({command, "--help"})));
+    EXPECT_TRUE(help.text.startsWith(QStringLiteral("Usage: dorix %1").arg(QLatin1String(command)))) << command;
+    EXPECT_EQ(std::get<HelpText>(ParseArguments(Args({"help", command}))).text, help.text);
+    EXPECT_TRUE(help.text.contains(QLatin1String("Exit status"))) << command;
+  }
+  EXPECT_TRUE(std::get<HelpText>(ParseArguments(Args({"--help"}))).text.contains(QLatin1String("check SITE.json")));
+  EXPECT_TRUE(std::get<HelpText>(ParseArguments(Args({"--version"}))).text.startsWith(QLatin1String("dorix ")));
+}
+
+// What reaches a terminal: C0 (ESC), DEL, C1 (U+009B is a CSI to some terminals) and the marks
+// that reorder a line are shown as U+FFFD; the rest as it is.
+TEST(ConsoleOutput, TerminalTextShowsNoControlCharacter) {
+  const QString hostile = QString::fromUtf8("a\x1b[2Jb\x7f\xC2\x9B" "31mc\xE2\x80\xAEgnp.exe\td\u00e9");
+  const QString shown = TerminalText(hostile);
+  const QString r(QChar::ReplacementCharacter);
+  EXPECT_EQ(shown, "a" + r + "[2Jb" + r + r + "31mc" + r + "gnp.exe" + r + "d\u00e9");
+  EXPECT_EQ(TerminalLines(QStringLiteral("one\x1b\ntwo")), "one" + r + "\ntwo");
+}
+
+TEST(ConsoleOutput, JsonEscapesWhatATerminalWouldTakeAndReadsBackTheSame) {
+  QString every;
+  for (char16_t c = 0; c < 0x2100; ++c) {
+    if (!QChar::isSurrogate(c)) every += QChar(c);
+  }
+  const QJsonObject object{{QStringLiteral("text"), every}};
+  const QByteArray bytes = JsonBytes(object);
+  QJsonParseError error;
+  const QJsonDocument read = QJsonDocument::fromJson(bytes, &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  EXPECT_EQ(read.object()[QStringLiteral("text")].toString(), every);
+  for (const char* raw : {"\x1b", "\x7f", "\xC2\x80", "\xC2\x9B", "\xC2\x9F", "\xE2\x80\xA8", "\xE2\x80\xAE", "\xE2\x81\xA6"}) {
+    EXPECT_FALSE(bytes.contains(raw)) << "raw " << QByteArray(raw).toHex().toStdString();
+  }
+  EXPECT_TRUE(bytes.contains("\xC2\xA0"));   // U+00A0 is no control: written as it is
+  EXPECT_TRUE(bytes.contains("\\u009b"));
+}
+
+TEST(ConsoleOutput, TablesAlignTheirColumnsAndShowEachCellSafe) {
+  const QString text = TextTable({"MAC", "Model"}, {{"00 0E", "x\x1b"}, {"00 0E 0C", "y"}});
+  EXPECT_EQ(text, QString("MAC       Model\n00 0E     x") + QChar(QChar::ReplacementCharacter) + "\n00 0E 0C  y\n");
+}
+
+// The console's side of the engine: its sweep's progress on a terminal, and Ctrl+C.
+class ConsoleCommandTest : public testing::Test {
+ protected:
+  ConsoleCommandTest() {
+    auto fakeEndpoint = std::make_unique<test::FakeEndpoint>();
+    auto adapters = std::make_unique<test::FakeAdapterQuery>();
+    endpoint = fakeEndpoint.get();
+    adapters->SetAddresses({"10.0.0.9"});
+    services.endpoint = std::move(fakeEndpoint);
+    services.adapters = std::move(adapters);
+    services.waits = std::make_unique<test::FakeWaits>();
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+  }
+  int Run(const QStringList& args) { return console::Run(ParseArguments(args), services, io); }
+
+  ConsoleServices services;
+  test::FakeEndpoint* endpoint = nullptr;
+  QBuffer out, err;
+  ConsoleIo io{out, err};
+};
+
+TEST_F(ConsoleCommandTest, ASweepShowsItsProgressOnATerminalOnly) {
+  io.errIsTerminal = true;
+  endpoint->onSend = [&](const std::string& line) {
+    if (line == "send 10.0.0.50:5051") endpoint->Deliver(test::Store({test::Device(0x50, {10, 0, 0, 50})}));
+  };
+  EXPECT_EQ(Run(Args({"search", "--sweep", "10.0.0.0", "--json"})), kHolds);
+  const QByteArray progress = err.data();
+  EXPECT_TRUE(progress.startsWith("\rAsking host 1 of 255\rAsking host 2 of 255")) << progress.left(80).toStdString();
+  EXPECT_TRUE(progress.contains("\rAsking host 255 of 255"));
+  EXPECT_TRUE(progress.endsWith("\r\x1b[K")) << "the progress line is cleared at the end";
+  EXPECT_EQ(QJsonDocument::fromJson(out.data()).object()["devices"].toArray().size(), 1);
+
+  out.buffer().clear();
+  err.buffer().clear();
+  out.seek(0);
+  err.seek(0);
+  io.errIsTerminal = false;
+  EXPECT_EQ(Run(Args({"search", "--sweep", "10.0.0.0", "--json"})), kHolds);
+  EXPECT_EQ(err.data(), QByteArray());
+}
+
+TEST_F(ConsoleCommandTest, CtrlCEndsASweepAfterItsHostAndListsWhatAnswered) {
+  bool interrupted = false;
+  io.stopAsked = [&] { return interrupted; };
+  endpoint->onSend = [&](const std::string& line) {
+    if (line == "send 10.0.0.3:5051") {
+      endpoint->Deliver(test::Store({test::Device(0x03, {10, 0, 0, 3})}), {{10, 0, 0, 3}, 5051, {{10, 0, 0, 9}, 2}});
+      interrupted = true;
+    }
+  };
+  EXPECT_EQ(Run(Args({"search", "--sweep", "10.0.0.0"})), kHolds);
+  int asked = 0;
+  for (const std::string& line : endpoint->log) asked += line.rfind("send ", 0) == 0;
+  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(out.data().contains("00 0E 0C 0A FF 03"));
+}
+
+TEST_F(ConsoleCommandTest, AFailureToOpenTheEndpointIsSaidOnStandardErrorWithStatusTwo) {
+  endpoint->failOpen = true;
+  EXPECT_EQ(Run(Args({"search"})), kCannotRun);
+  EXPECT_EQ(err.data(), QByteArray("open failed\n"));
+  EXPECT_EQ(out.data(), QByteArray());
+}
+
+}  // namespace
+}  // namespace dorix::console

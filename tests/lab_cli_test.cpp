@@ -1,0 +1,396 @@
+// The command-line program, run as a script runs it, inside the private network lab against
+// emulated devices: what it prints, what it exits with, and what the devices receive.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fstream>
+#include <set>
+
+#include "protocol/Wire.h"
+#include "site/SiteFile.h"
+#include "tests/Csv.h"
+#include "tests/EmulatorLog.h"
+#include "tests/LabDisplay.h"
+
+namespace dorix {
+namespace {
+
+using lab::NetLab;
+using test::ReadText;
+using test::Received;
+
+const char* const kDeviceA = "mac=00:0E:0C:01:00:01,model=DORIX-100,ip=10.77.1.21,mask=255.255.255.0,gw=10.77.1.1,"
+                             "web=80,sport=5051,sip=10.77.1.5,tid=101";
+const char* const kDeviceC = "mac=00:0E:0C:01:00:03,model=DORIX-100,ip=10.77.1.23,mask=255.255.255.0,gw=10.77.1.1,"
+                             "web=80,sport=5051,sip=10.77.1.5,tid=103,refuse";
+const char* const kDeviceB = "mac=00:0E:0C:02:00:01,model=DORIX-200,ip=10.77.2.21,mask=255.255.255.0,gw=10.77.2.1,"
+                             "web=8080,sport=5051,sip=10.77.2.5,tid=201";
+// A factory-fresh device outside the computer's networks: it answers by broadcast.
+const char* const kFactory = "mac=00:0E:0C:01:00:66,model=DORIX-100,ip=192.168.0.66,mask=255.255.255.0,gw=192.168.0.1,"
+                             "web=80,sport=5051,sip=0.0.0.0,tid=1,broadcast";
+
+// How many of the datagrams an emulator received were address changes (anything but a search
+// request).
+std::size_t Changes(const std::string& log) {
+  std::size_t n = 0;
+  for (const test::Rx& rx : Received(log)) {
+    if (rx.length != wire::kSearchRequestSize) ++n;
+  }
+  return n;
+}
+
+class LabCliTest : public test::LabTest {
+ protected:
+  struct Run {
+    int status = -2;
+    std::string out;
+    std::string err;
+  };
+
+  // Runs dorix in the computer namespace to its end, its standard output and error apart.
+  Run Dorix(const std::vector<std::string>& args, std::chrono::seconds limit = std::chrono::seconds(120)) {
+    const std::string base = lab->Dir() + "/dorix" + std::to_string(++runs_);
+    std::vector<std::string> argv{NetLab::ConsolePath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = lab->Spawn(-1, argv, base + ".out", base + ".err");
+    const auto status = test::WaitExit(pid, limit);
+    if (!status) lab->Stop(pid);
+    return {status.value_or(-2), ReadText(base + ".out"), ReadText(base + ".err")};
+  }
+
+  std::string File(const std::string& name, const std::string& text) {
+    const std::string path = lab->Dir() + "/" + name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  static QJsonObject Json(const std::string& text) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << "\n" << text;
+    return doc.object();
+  }
+
+  int runs_ = 0;
+};
+
+class LabCliDevicesTest : public LabCliTest {
+ protected:
+  void SetUp() override {
+    LabCliTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    lab->AddDeviceAddress(0, "192.168.0.66/24");
+    a = lab->StartEmulator(0, {"--device", kDeviceA, "--device", kDeviceC, "--device", kFactory});
+    b = lab->StartEmulator(1, {"--device", kDeviceB});
+  }
+  NetLab::Emulator a, b;
+};
+
+TEST_F(LabCliDevicesTest, SearchListsEveryDeviceOfBothNetworksAsATableAsCsvAndAsJson) {
+  const Run table = Dorix({"search"});
+  EXPECT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.err, "");
+  for (const char* mac : {"00 0E 0C 01 00 01", "00 0E 0C 01 00 03", "00 0E 0C 01 00 66", "00 0E 0C 02 00 01"}) {
+    EXPECT_NE(table.out.find(mac), std::string::npos) << mac << "\n" << table.out;
+  }
+  // The factory device's note, as the table's amber cell says it.
+  EXPECT_NE(table.out.find("00 0E 0C 01 00 66: Outside 10.77.1.0/24"), std::string::npos) << table.out;
+  // Three requests from each address within the one wait.
+  EXPECT_EQ(Received(a.log).size(), 3u);
+  EXPECT_EQ(Received(b.log).size(), 3u);
+
+  const Run csv = Dorix({"search", "--csv"});
+  EXPECT_EQ(csv.status, 0);
+  ASSERT_EQ(csv.out.substr(0, 3), "\xEF\xBB\xBF");  // the Export format: UTF-8 with a byte-order mark
+  const auto rows = test::ParseCsv(csv.out.substr(3));
+  ASSERT_EQ(rows.size(), 5u) << csv.out;
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"Terminal ID", "Model Name", "IP Address", "Subnet mask", "Gateway",
+                                               "MAC Address", "Software IP", "Software Port", "WEB Port"}));
+  std::set<std::string> addresses;
+  for (std::size_t r = 1; r < rows.size(); ++r) addresses.insert(rows[r][2]);
+  EXPECT_EQ(addresses, (std::set<std::string>{"10.77.1.21", "10.77.1.23", "192.168.0.66", "10.77.2.21"}));
+
+  const Run json = Dorix({"search", "--json"});
+  EXPECT_EQ(json.status, 0);
+  const QJsonObject doc = Json(json.out);
+  EXPECT_EQ(doc["format"].toString(), "DORIX Search devices");
+  EXPECT_EQ(doc["version"].toInt(), 1);
+  const QJsonArray devices = doc["devices"].toArray();
+  ASSERT_EQ(devices.size(), 4);
+  QJsonObject b1;
+  for (const auto& d : devices) {
+    if (d.toObject()["mac"].toString() == "00 0E 0C 02 00 01") b1 = d.toObject();
+  }
+  EXPECT_EQ(b1["terminalId"].toInt(), 201);
+  EXPECT_EQ(b1["modelName"].toString(), "DORIX-200");
+  EXPECT_EQ(b1["address"].toString(), "10.77.2.21");
+  EXPECT_EQ(b1["gateway"].toString(), "10.77.2.1");
+  EXPECT_EQ(b1["softwareIp"].toString(), "10.77.2.5");
+  EXPECT_EQ(b1["webPort"].toInt(), 8080);
+  EXPECT_EQ(b1["answeredOn"].toArray().at(0).toObject()["address"].toString(), "10.77.2.1");
+  EXPECT_EQ(b1["notes"].toObject()["answered"].toString(), "Answered on pc1 (10.77.2.1/24)");
+}
+
+TEST_F(LabCliDevicesTest, SetChangesOneDeviceChecksItAndKeepsWhatWasNotGiven) {
+  const Run run = Dorix({"set", "00:0e:0c:01:00:01", "--address", "10.77.1.40", "--terminal-id", "140",
+                         "--restart-wait", "0"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Confirmed"), std::string::npos) << run.out;
+  // Looked at again: the new address and number, and its own mask, gateway, server and port.
+  const QJsonArray devices = Json(Dorix({"search", "--json"}).out)["devices"].toArray();
+  bool seen = false;
+  for (const auto& d : devices) {
+    const QJsonObject o = d.toObject();
+    if (o["mac"].toString() != "00 0E 0C 01 00 01") continue;
+    seen = true;
+    EXPECT_EQ(o["address"].toString(), "10.77.1.40");
+    EXPECT_EQ(o["terminalId"].toInt(), 140);
+    EXPECT_EQ(o["gateway"].toString(), "10.77.1.1");
+    EXPECT_EQ(o["softwareIp"].toString(), "10.77.1.5");
+    EXPECT_EQ(o["softwarePort"].toInt(), 5051);
+  }
+  EXPECT_TRUE(seen);
+}
+
+// Each way a command can end, with its status and where it says so. Nothing is sent for a usage
+// error or a file that cannot be read.
+TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
+  const std::string badPlan = File("bad-plan.csv", "MAC Address,IP Address\n00 0E 0C,10.77.1.50\n");
+  const std::string notASite = File("not-a-site.json", "{\"format\": \"something else\"}");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    enum { kNothing, kSearch, kUnseen } sends;  // kUnseen: to a host that is not there
+    const char* says;    // on standard output (status 0 or 1) or standard error (2)
+  };
+  const Case cases[] = {
+      {{"search", "--wait", "50"}, 2, Case::kNothing, "--wait '50' is not a number of milliseconds"},
+      {{"search", "--host", "10.77.1.0"}, 2, Case::kNothing, "use --sweep"},
+      {{"search", "--bogus"}, 2, Case::kNothing, "unknown option '--bogus'"},
+      {{"set", "00 0E 0C 01 00 01"}, 2, Case::kNothing, "nothing to change"},
+      {{"set", "not-a-mac", "--address", "10.77.1.50"}, 2, Case::kNothing, "is not a MAC address"},
+      {{"set", "00:0E:0C:01:00:01", "--software-port", "70000"}, 2, Case::kNothing, "from 0 to 65535"},
+      {{"apply", lab->Dir() + "/no-such-plan.csv"}, 2, Case::kNothing, "cannot be read"},
+      {{"apply", badPlan}, 2, Case::kNothing, "Line 2"},
+      {{"apply", badPlan, "--dry-run", "--report", "/no/such/folder/r.csv"}, 2, Case::kNothing, "Line 2"},
+      {{"check", notASite}, 2, Case::kNothing, "It is not a DORIX Search site file."},
+      {{"check", notASite, "--update"}, 2, Case::kNothing, "cannot be opened"},
+      {{"frobnicate"}, 2, Case::kNothing, "unknown command"},
+      {{}, 2, Case::kNothing, "Usage: dorix COMMAND"},
+      {{"search", "--help"}, 0, Case::kNothing, "Usage: dorix search"},
+      {{"search", "--host", "10.77.1.99"}, 1, Case::kUnseen, "No device answered."},
+      {{"set", "00:0E:0C:0F:0F:0F", "--terminal-id", "5"}, 1, Case::kSearch, "No device with this MAC answered"},
+      {{"set", "00:0E:0C:01:00:01", "--address", "10.77.1.23"}, 1, Case::kSearch, "10.77.1.23 is already"},
+      {{"set", "00:0E:0C:01:00:03", "--terminal-id", "5", "--restart-wait", "0"}, 1, Case::kSearch, "Different: Terminal ID 103"},
+      {{"search"}, 0, Case::kSearch, "00 0E 0C 02 00 01"},
+  };
+  for (const Case& c : cases) {
+    const std::size_t before = Received(a.log).size() + Received(b.log).size();
+    const std::size_t changesBefore = Changes(a.log);
+    const Run run = Dorix(c.args);
+    std::string line;
+    for (const auto& s : c.args) line += s + " ";
+    EXPECT_EQ(run.status, c.status) << line << "\n" << run.out << run.err;
+    const std::string& said = c.status == 2 ? run.err : run.out;
+    EXPECT_NE(said.find(c.says), std::string::npos) << line << "\n" << said;
+    if (c.status == 2) {
+      EXPECT_EQ(run.out, "") << line;
+    }
+    const std::size_t after = Received(a.log).size() + Received(b.log).size();
+    if (c.sends == Case::kSearch) {
+      EXPECT_GT(after, before) << line;
+    } else if (c.sends == Case::kNothing) {
+      EXPECT_EQ(after, before) << line << ": sent something";
+    }
+    // Only the refuser was sent a change, and only when asked to be.
+    if (c.args.size() > 1 && c.args[1] != "00:0E:0C:01:00:03") {
+      EXPECT_EQ(Changes(a.log), changesBefore) << line;
+    }
+  }
+}
+
+TEST_F(LabCliDevicesTest, ApplyDryRunSendsNoChangeAndSaysWhatWouldBeSent) {
+  const std::string plan = File("plan.csv",
+                                "MAC Address;Label;IP Address;Gateway;Terminal ID\r\n"
+                                "00-0E-0C-01-00-01;Gate 1;10.77.1.41;;141\r\n"
+                                "00-0E-0C-01-00-66;Gate 2;10.77.1.42;10.77.1.1;\r\n");
+  const Run run = Dorix({"apply", plan, "--dry-run"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Nothing was sent (--dry-run)."), std::string::npos);
+  EXPECT_NE(run.out.find("Gate 2"), std::string::npos);
+  EXPECT_NE(run.out.find("10.77.1.42"), std::string::npos);
+  EXPECT_EQ(run.out.find("Not planned"), std::string::npos) << run.out;
+  EXPECT_EQ(Changes(a.log), 0u);
+  EXPECT_EQ(Changes(b.log), 0u);
+  EXPECT_EQ(Received(a.log).size(), 3u);  // the search only
+}
+
+TEST_F(LabCliDevicesTest, ApplyChangesThePlannedDevicesByMacChecksEachAndWritesItsReport) {
+  const std::string plan = File("plan.csv",
+                                "MAC Address,Label,IP Address,Subnet mask,Gateway,Terminal ID\n"
+                                "00 0E 0C 01 00 66,New one,10.77.1.42,255.255.255.0,10.77.1.1,142\n"
+                                "00 0E 0C 01 00 03,Refuser,10.77.1.43,,,143\n"
+                                "00 0E 0C 09 09 09,Not here,10.77.1.44,,,144\n");
+  const std::string report = lab->Dir() + "/report.csv";
+  const Run run = Dorix({"apply", plan, "--report", report, "--restart-wait", "0"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("1 confirmed, 1 not applied, in 3 rounds"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("00 0E 0C 09 09 09 (Not here): No answer to the search: not sent."), std::string::npos)
+      << run.out;
+
+  const std::string text = ReadText(report);
+  ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  const auto rows = test::ParseCsv(text.substr(3));
+  ASSERT_EQ(rows.size(), 4u) << text;
+  EXPECT_EQ(rows[0][0], "MAC Address");
+  EXPECT_EQ(rows[0][7], "Result");
+  std::map<std::string, std::string> results;
+  for (std::size_t r = 1; r < rows.size(); ++r) results[rows[r][0]] = rows[r][7];
+  EXPECT_EQ(results["00 0E 0C 01 00 66"], "Confirmed");
+  EXPECT_EQ(results["00 0E 0C 01 00 03"], "Not applied");
+  EXPECT_EQ(results["00 0E 0C 09 09 09"], "No answer to the search: not sent");
+}
+
+// What any host on the network may send: a model name with terminal controls (ESC and the C1
+// CSI that some terminals take for one), a formula, a quote and a comma.
+TEST_F(LabCliTest, WhatADeviceSendsIsNeverAControlSequenceOnATerminalAndParsesBackFromJsonAndCsv) {
+  const std::string model = "\x1b[2J\x9b" "31m\"x;y";  // no comma: the emulator's option takes none
+  const std::string sip = "=HYPERLINK(\"a\")";
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:07,model=" + model + ",ip=10.77.1.27,sip=" + sip});
+
+  const Run table = Dorix({"search"});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(table.out.find("\xC2\x9B"), std::string::npos);  // U+009B in UTF-8
+  EXPECT_NE(table.out.find("\xEF\xBF\xBD[2J\xEF\xBF\xBD" "31m\"x;y"), std::string::npos) << table.out;
+
+  const Run json = Dorix({"search", "--json"});
+  EXPECT_EQ(json.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(json.out.find("\xC2\x9B"), std::string::npos);
+  const QJsonObject device = Json(json.out)["devices"].toArray().at(0).toObject();
+  EXPECT_EQ(device["modelName"].toString(), QString::fromLatin1(model.data(), static_cast<qsizetype>(model.size())));
+  EXPECT_EQ(device["softwareIp"].toString().toStdString(), sip);
+
+  const Run csv = Dorix({"search", "--csv"});
+  const auto rows = test::ParseCsv(csv.out.substr(3));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][1], "\xEF\xBF\xBD[2J\xEF\xBF\xBD" "31m\"x;y");  // controls made U+FFFD, as Export does
+  EXPECT_EQ(rows[1][6], "'" + sip);                                 // never a formula
+}
+
+TEST_F(LabCliTest, SearchOfOneHostAndSweepOfANetworkAskOnlyThere) {
+  lab->AcceptWholeSubnet(0);
+  const auto a = lab->StartEmulator(0, {"--device", kDeviceA});
+  const auto b = lab->StartEmulator(1, {"--device", kDeviceB});
+
+  const Run host = Dorix({"search", "--host", "10.77.1.21"});
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_NE(host.out.find("00 0E 0C 01 00 01"), std::string::npos);
+  EXPECT_TRUE(Received(b.log).empty()) << "the route to 10.77.1.21 is pc0's";
+
+  const Run sweep = Dorix({"search", "--sweep", "10.77.1.0", "--json"});
+  EXPECT_EQ(sweep.status, 0) << sweep.err;
+  EXPECT_EQ(sweep.err, "") << "no progress where standard error is no terminal";
+  EXPECT_EQ(Json(sweep.out)["devices"].toArray().size(), 1);
+  std::set<std::string> asked;
+  for (const test::Rx& rx : Received(a.log)) asked.insert(rx.to);
+  // Hosts .2 to .255 (the host search's .21 among them); .1 is the computer's own.
+  EXPECT_EQ(asked.size(), 254u);
+  EXPECT_TRUE(Received(b.log).empty());
+}
+
+TEST_F(LabCliTest, ApplyOnALossyLinkConfirmsEveryDeviceInItsRounds) {
+  lab->AddDeviceAddress(0, "192.168.0.66/24");
+  std::vector<std::string> options{"--loss", "10", "--seed", "11"};
+  std::string plan = "MAC Address,IP Address,Terminal ID\n";
+  for (int i = 1; i <= 20; ++i) {
+    char mac[32];
+    std::snprintf(mac, sizeof mac, "00:0E:0C:0D:00:%02X", i);
+    options.insert(options.end(), {"--device", std::string("mac=") + mac + ",ip=192.168.0.66,gw=0.0.0.0,broadcast"});
+    plan += std::string(mac) + ",10.77.1." + std::to_string(100 + i) + "," + std::to_string(i) + "\n";
+  }
+  lab->StartEmulator(0, options);
+  const Run run = Dorix({"apply", File("lossy.csv", plan), "--restart-wait", "1"});
+  // At 10 % loss each way the search may miss a device; every device it listed is confirmed.
+  EXPECT_NE(run.out.find("confirmed"), std::string::npos) << run.out << run.err;
+  const std::size_t notFound = [&] {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = run.out.find("No answer to the search", at)) != std::string::npos; ++at) ++n;
+    return n;
+  }();
+  EXPECT_LE(notFound, 1u) << run.out;
+  EXPECT_NE(run.out.find(std::to_string(20 - notFound) + " confirmed"), std::string::npos) << run.out;
+  EXPECT_EQ(run.status, notFound == 0 ? 0 : 1);
+}
+
+TEST_F(LabCliTest, CheckComparesWithTheSiteAndUpdateRecordsWhereEachWasSeen) {
+  lab->StartEmulator(0, {"--device", kDeviceA, "--device", kDeviceC});
+  Site site;
+  site.name = "Depot";
+  SiteDevice a{*MacAddress::Read("00:0E:0C:01:00:01"), "Gate 1", "", {}, std::nullopt};
+  a.planned.address = Ipv4Address::Read("10.77.1.21");
+  a.planned.terminalId = 101;
+  SiteDevice c{*MacAddress::Read("00:0E:0C:01:00:03"), "Gate 3", "", {}, std::nullopt};
+  c.planned.gateway = Ipv4Address::Read("10.77.1.254");
+  LastSeen seen;
+  seen.time = QDateTime::fromString("2026-12-01T14:03:00+01:00", Qt::ISODate);
+  seen.record.mac = c.mac;
+  seen.record.address = *Ipv4Address::Read("10.77.1.13");
+  seen.interfaceName = "pc0 (10.77.1.1/24)";
+  c.lastSeen = seen;
+  SiteDevice gone{*MacAddress::Read("00:0E:0C:01:00:09"), "Gate 9", "", {}, std::nullopt};
+  site.devices = {a, c, gone};
+  const std::string path = lab->Dir() + "/depot.json";
+  SaveSiteFile(QString::fromStdString(path), site);
+
+  const Run json = Dorix({"check", path, "--json"});
+  EXPECT_EQ(json.status, 1) << json.err;
+  const QJsonObject doc = Json(json.out);
+  EXPECT_EQ(doc["format"].toString(), "DORIX Search site check");
+  EXPECT_EQ(doc["site"].toString(), "Depot");
+  std::map<QString, QJsonObject> byMac;
+  for (const auto& d : doc["devices"].toArray()) byMac[d.toObject()["mac"].toString()] = d.toObject();
+  EXPECT_EQ(byMac["00 0E 0C 01 00 01"]["state"].toString(), "asPlanned");
+  EXPECT_EQ(byMac["00 0E 0C 01 00 03"]["state"].toString(), "differs");
+  EXPECT_EQ(byMac["00 0E 0C 01 00 03"]["differences"].toArray().at(0).toString(), "gateway 10.77.1.1 (planned 10.77.1.254)");
+  EXPECT_EQ(byMac["00 0E 0C 01 00 03"]["movedFrom"].toString(), "10.77.1.13");
+  EXPECT_EQ(byMac["00 0E 0C 01 00 09"]["state"].toString(), "missing");
+  EXPECT_EQ(doc["summary"].toObject()["moved"].toInt(), 1);
+  // Without --update the file is as it was.
+  EXPECT_EQ(OpenSiteFile(QString::fromStdString(path)).site, site);
+
+  const Run table = Dorix({"check", path, "--update"});
+  EXPECT_EQ(table.status, 1);
+  EXPECT_NE(table.out.find("Missing (never seen)"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("Differs: gateway 10.77.1.1 (planned 10.77.1.254); moved from 10.77.1.13"), std::string::npos)
+      << table.out;
+  auto updated = OpenSiteFile(QString::fromStdString(path)).site;
+  ASSERT_TRUE(updated);
+  ASSERT_TRUE(updated->devices[0].lastSeen);
+  EXPECT_EQ(updated->devices[0].lastSeen->record.address, *Ipv4Address::Read("10.77.1.21"));
+  EXPECT_EQ(updated->devices[0].lastSeen->interfaceName, "pc0 (10.77.1.1/24)");
+  EXPECT_EQ(updated->devices[1].lastSeen->record.address, *Ipv4Address::Read("10.77.1.23"));
+
+  // The site as planned once the missing one is taken out and the refuser's plan is what it has.
+  updated->devices.pop_back();
+  Site asBuilt = *updated;
+  asBuilt.devices.pop_back();
+  SaveSiteFile(QString::fromStdString(path), asBuilt);
+  const Run holds = Dorix({"check", path});
+  // The refuser is then a device found outside the site.
+  EXPECT_EQ(holds.status, 1);
+  EXPECT_NE(holds.out.find("Not in the site"), std::string::npos);
+  asBuilt.devices.push_back(updated->devices[1]);
+  asBuilt.devices.back().planned = {};
+  SaveSiteFile(QString::fromStdString(path), asBuilt);
+  const Run all = Dorix({"check", path});
+  EXPECT_EQ(all.status, 0) << all.out;
+}
+
+}  // namespace
+}  // namespace dorix
