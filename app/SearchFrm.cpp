@@ -201,15 +201,18 @@ void TSearchFrm::ApplyDesignedFonts() {
 // Every caption, and every value the table can hold in its fixed-format columns, fits its
 // place in the system's font.
 void TSearchFrm::FitCaptions() {
-  for (QLabel* label : ui_->Panel2->findChildren<QLabel*>()) FitTextWidth(label, label->text(), label->width());
+  // The captions of one font are narrowed alike: one narrower font for them all.
+  std::vector<CaptionRoom> captions;
+  for (QLabel* label : ui_->Panel2->findChildren<QLabel*>()) captions.push_back({label, label->text(), label->width()});
   for (QRadioButton* radio : {ui_->RadioButton1, ui_->RadioButton2}) {
     const int indicator = style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio) +
                           style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, radio);
-    FitTextWidth(radio, radio->text(), radio->width() - indicator);
+    captions.push_back({radio, radio->text(), radio->width() - indicator});
   }
   for (QPushButton* button : {ui_->IPRefresh, ui_->ExitFrm, ui_->BitBtn1, ui_->Alter}) {
-    FitTextWidth(button, button->text(), button->width() - 8);
+    captions.push_back({button, button->text(), button->width() - 8});
   }
+  FitCaptionWidths(captions);
   // The note wraps at blanks; its longest word must fit a line.
   const QStringList words = ui_->Label17->text().split(u' ', Qt::SkipEmptyParts);
   const QString longest = *std::max_element(words.begin(), words.end(), [this](const QString& a, const QString& b) {
@@ -239,7 +242,22 @@ void TSearchFrm::FitCaptions() {
     return true;
   };
   QFont font = grid->font();
-  for (int stretch = 100; stretch >= 60 && !fits(font); stretch -= 5) font.setStretch(stretch);
+  // Narrowing starts at the stretch the tightest text would need if the margins narrowed too
+  // (they do not, so it is never too narrow), in steps of 5: each stretch tried is a font the
+  // system has to make.
+  int start = 100;
+  if (!fits(font)) {
+    const QFontMetrics designed(font);
+    for (int c = 1; c < col::kCount; ++c) {
+      for (const QString& text : {widest[c], QString::fromLatin1(kHeadings[c])}) {
+        if (const int need = designed.horizontalAdvance(text); need > 0) {
+          start = std::min(start, 100 * grid->columnWidth(c - 1) / need);
+        }
+      }
+    }
+    start = std::clamp(start / 5 * 5, 60, 100);
+  }
+  for (int stretch = start; stretch >= 60 && !fits(font); stretch -= 5) font.setStretch(stretch);
   for (int pixels = font.pixelSize(); pixels > 8 && !fits(font); --pixels) font.setPixelSize(pixels - 1);
   grid->setFont(font);
 }

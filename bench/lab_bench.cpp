@@ -6,6 +6,7 @@
 // Needs root or unprivileged user namespaces.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -94,6 +95,65 @@ void BM_StartUpToWindowShownWithoutTheWait(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartUpToWindowShownWithoutTheWait)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly();
+
+// The same side by side as a user launches them: a process of its own each time, from its start
+// to the window exposed (the child reports the time; its teardown is not counted). The bare
+// window is the same size; the program's waits pass at once, as above.
+std::int64_t MonotonicNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+int ColdStartChild(const std::string& what, std::int64_t spawnedAt, const std::string& resultFile, int argc, char** argv) {
+  QApplication app(argc, argv);
+  std::unique_ptr<QWidget> window;
+  if (what == "bare") {
+    window = std::make_unique<QWidget>();
+    window->resize(772, 558);
+    window->show();
+  } else if (what == "label") {
+    // The same with one line of text: the first font a window shows costs its own.
+    window = std::make_unique<QWidget>();
+    window->resize(772, 558);
+    (new QLabel(QStringLiteral("Terminal ID 10.77.1.21"), window.get()))->move(10, 10);
+    window->show();
+  } else {
+    FormServices s = FormServices::System();
+    s.dialogs = std::make_unique<test::FakeDialogs>();
+    s.waits = std::make_unique<NoWaits>();
+    auto form = std::make_unique<TSearchFrm>(std::move(s));
+    form->ShowCentred();
+    window = std::move(form);
+  }
+  if (!ShownAtOnce(*window)) return 1;
+  std::ofstream(resultFile) << (MonotonicNs() - spawnedAt);
+  return 0;
+}
+
+void ColdStart(benchmark::State& state, const char* what) {
+  char self[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  const std::string exe(self, n > 0 ? static_cast<std::size_t>(n) : 0);
+  const std::string result = gLab->Dir() + "/cold-start.result";
+  for (auto _ : state) {
+    std::remove(result.c_str());
+    const std::int64_t at = MonotonicNs();
+    const pid_t pid = gLab->Spawn(-1, {exe, "--cold-start", what, std::to_string(at), result}, gLab->Dir() + "/cold-start.out");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::int64_t ns = 0;
+    if (!(std::ifstream(result) >> ns) || ns <= 0) {
+      state.SkipWithError("the window was not shown");
+      break;
+    }
+    state.SetIterationTime(static_cast<double>(ns) / 1e9);
+  }
+}
+void BM_ColdStartBareWindow(benchmark::State& state) { ColdStart(state, "bare"); }
+BENCHMARK(BM_ColdStartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly();
+void BM_ColdStartWindowWithALabel(benchmark::State& state) { ColdStart(state, "label"); }
+BENCHMARK(BM_ColdStartWindowWithALabel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly();
+void BM_ColdStartProgramWithoutTheWait(benchmark::State& state) { ColdStart(state, "program"); }
+BENCHMARK(BM_ColdStartProgramWithoutTheWait)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly();
 
 void BM_BroadcastRun(benchmark::State& state) {
   auto form = MakeWindow();
@@ -240,6 +300,11 @@ BENCHMARK(BM_PlanOnALossyLink)->Arg(0)->Arg(5)->Arg(10)->Arg(20)->UseManualTime(
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A launch of its own for the cold start-up: already in the lab, it only shows its window.
+  if (argc == 5 && std::string(argv[1]) == "--cold-start") {
+    int qtArgc = 1;
+    return ColdStartChild(argv[2], std::stoll(argv[3]), argv[4], qtArgc, argv);
+  }
   std::string why;
   if (!lab::Isolate(why)) {
     std::cerr << "lab_bench: " << why << "\n";

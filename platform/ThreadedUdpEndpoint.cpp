@@ -163,9 +163,10 @@ void ThreadedUdpEndpoint::ReceiveLoop() {
   // bufferSize was.
   const std::size_t slotSize = std::clamp<std::size_t>(bufferSize, 1, kLargestDatagram);
   const std::size_t slotCount = std::clamp<std::size_t>(bufferSize / slotSize, 1, kBatch);
-  std::vector<std::uint8_t> buffer(slotSize * slotCount);
+  // Left as it comes: each read writes what it hands on, and untouched pages cost nothing.
+  const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(slotSize * slotCount);
   std::vector<std::span<std::uint8_t>> slots;
-  for (std::size_t k = 0; k < slotCount; ++k) slots.emplace_back(buffer.data() + k * slotSize, slotSize);
+  for (std::size_t k = 0; k < slotCount; ++k) slots.emplace_back(buffer.get() + k * slotSize, slotSize);
   std::vector<net::Received> received(slotCount);
   while (!stop_) {
     const net::Readiness ready = net::WaitReadable(sockets_, waker_, 1000);

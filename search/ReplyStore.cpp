@@ -24,7 +24,7 @@ Ipv4Address AddressOf(std::span<const std::uint8_t> record) {
 }  // namespace
 
 ReplyStore::ReplyStore()
-    : replyBuffer_(std::make_unique<std::uint8_t[]>(kCapacity)), origins_(kRecords), macs_(kSlots) {}
+    : replyBuffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kCapacity)), origins_(kRecords), macs_(kSlots) {}
 
 std::size_t ReplyStore::Slot(std::uint64_t key) const {
   // Fibonacci hashing spreads MACs that differ only in their last bytes.
