@@ -72,7 +72,12 @@ Local SourceFor(Ipv4Address local, unsigned ifIndex);
 bool IsPortTaken(int systemError);
 
 void SetBroadcast(Handle s, bool on);
-void SetReceiveBuffer(Handle s, int bytes);  // best effort
+// Best effort: as much as the system allows, and beyond its limit where `beyondLimit` and the
+// program has the right to pass it (POSIX; Windows has no such limit).
+void SetReceiveBuffer(Handle s, int bytes, bool beyondLimit = true);
+// The queue the kernel keeps for s, as it reports it (Linux counts its bookkeeping in: twice
+// what was asked).
+int ReceiveBuffer(Handle s);
 void SetSendBuffer(Handle s, int bytes);     // best effort
 void SetNonBlocking(Handle s);
 // POSIX: from names the source address and interface when either is set (an address of 0

@@ -118,11 +118,18 @@ void SetBroadcast(Handle s, bool on) {
   if (::setsockopt(s, SOL_SOCKET, SO_BROADCAST, &v, sizeof v) != 0) ThrowSocketError(errno);
 }
 
-void SetReceiveBuffer(Handle s, int bytes) {
+void SetReceiveBuffer(Handle s, int bytes, bool beyondLimit) {
   // Beyond the system's limit only with the right to raise it; otherwise as much as allowed.
-  if (::setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0) {
+  if (!beyondLimit || ::setsockopt(s, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0) {
     ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
   }
+}
+
+int ReceiveBuffer(Handle s) {
+  int bytes = 0;
+  socklen_t len = sizeof bytes;
+  if (::getsockopt(s, SOL_SOCKET, SO_RCVBUF, &bytes, &len) != 0) ThrowSocketError(errno);
+  return bytes;
 }
 
 void SetSendBuffer(Handle s, int bytes) {

@@ -112,8 +112,17 @@ void SetBroadcast(Handle s, bool on) {
   }
 }
 
-void SetReceiveBuffer(Handle s, int bytes) {
+void SetReceiveBuffer(Handle s, int bytes, bool) {
   ::setsockopt(S(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+}
+
+int ReceiveBuffer(Handle s) {
+  int bytes = 0;
+  int len = sizeof bytes;
+  if (::getsockopt(S(s), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&bytes), &len) != 0) {
+    ThrowSocketError(WSAGetLastError());
+  }
+  return bytes;
 }
 
 void SetSendBuffer(Handle s, int bytes) {

@@ -52,7 +52,7 @@ void ThreadedUdpEndpoint::Open() {
         try {
           bound = Bind(s, p.ip, source.ifIndex);
           // A burst of replies from many devices must wait in the kernel, not be dropped there.
-          net::SetReceiveBuffer(s, kKernelReceiveBuffer);
+          net::SetReceiveBuffer(s, kernelReceiveBuffer, receiveBeyondLimit);
           // A sweep asks many hosts whose address resolution may never come: their requests
           // wait in the send queue meanwhile.
           net::SetSendBuffer(s, kKernelSendBuffer);
@@ -116,6 +116,10 @@ void ThreadedUdpEndpoint::Close() {
   socketLocal_.clear();
   placeSocket_.assign(placeSocket_.size(), kNotOpen);
   active_ = false;
+}
+
+int ThreadedUdpEndpoint::KernelReceiveBuffer() const {
+  return sockets_.empty() ? 0 : net::ReceiveBuffer(sockets_.front());
 }
 
 std::string ThreadedUdpEndpoint::PlaceError(std::size_t place) const {

@@ -67,6 +67,12 @@ class ThreadedUdpEndpoint final : public UdpEndpoint {
   // How large a queue the kernel keeps for this endpoint's sockets.
   static constexpr int kKernelReceiveBuffer = 8 * 1024 * 1024;
   static constexpr int kKernelSendBuffer = 4 * 1024 * 1024;
+  // The receive queue asked of the kernel at the next open, and whether beyond the system's
+  // limit where the program has the right (an administrator's run); a user gets the limit.
+  int kernelReceiveBuffer = kKernelReceiveBuffer;
+  bool receiveBeyondLimit = true;
+  // The receive queue the kernel keeps for the first open socket; 0 when none is open.
+  int KernelReceiveBuffer() const;
 
  private:
   // Binds s to `local` on the kept port, or on a new one when another program has taken it.

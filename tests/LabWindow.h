@@ -20,8 +20,9 @@ class LabWindowTest : public LabTest {
     h.reset();
     LabTest::TearDown();
   }
-  void Start(std::unique_ptr<Waits> waits = std::make_unique<SystemWaits>()) {
-    h = std::make_unique<WindowHarness>(SystemAdapterQuery(), std::move(waits));
+  void Start(std::unique_ptr<Waits> waits = std::make_unique<SystemWaits>(),
+             const std::function<void(ThreadedUdpEndpoint&)>& prepare = {}) {
+    h = std::make_unique<WindowHarness>(SystemAdapterQuery(), std::move(waits), prepare);
     h->form->resize(772, 558);
     h->form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h->form.get()));

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "app/SearchFrm.h"
@@ -47,7 +48,10 @@ class PumpingWaits : public Waits {
 class CountingEndpoint : public UdpEndpoint {
  public:
   bool IsOpen() const override { return real.IsOpen(); }
-  void Open() override { real.Open(); }
+  void Open() override {
+    real.Open();
+    kernelReceiveBuffer = real.KernelReceiveBuffer();
+  }
   void Close() override { real.Close(); }
   void SetPlaces(std::vector<SendPlace> places) override { real.SetPlaces(std::move(places)); }
   std::string PlaceError(std::size_t place) const override { return real.PlaceError(place); }
@@ -76,6 +80,7 @@ class CountingEndpoint : public UdpEndpoint {
   std::vector<Sent> sent;
   std::atomic<long> datagrams{0};
   std::atomic<long> others{0};
+  int kernelReceiveBuffer = 0;  // as the kernel kept it at the last open
 };
 
 struct WindowHarness {
@@ -89,16 +94,20 @@ struct WindowHarness {
     adapters = a.get();
     Make(std::move(a), std::move(waitsIn), std::move(endpointIn), siteFile);
   }
-  // With the system's own adapter query: the lab's interfaces as they are at each search.
-  WindowHarness(std::unique_ptr<AdapterQuery> query, std::unique_ptr<Waits> waitsIn) {
-    Make(std::move(query), std::move(waitsIn), nullptr);
+  // With the system's own adapter query: the lab's interfaces as they are at each search; the
+  // real endpoint prepared before the window opens it.
+  WindowHarness(std::unique_ptr<AdapterQuery> query, std::unique_ptr<Waits> waitsIn,
+                const std::function<void(ThreadedUdpEndpoint&)>& prepare = {}) {
+    Make(std::move(query), std::move(waitsIn), nullptr, {}, prepare);
   }
 
   void Make(std::unique_ptr<AdapterQuery> query, std::unique_ptr<Waits> waitsIn,
-            std::unique_ptr<UdpEndpoint> endpointIn, const QString& siteFile = {}) {
+            std::unique_ptr<UdpEndpoint> endpointIn, const QString& siteFile = {},
+            const std::function<void(ThreadedUdpEndpoint&)>& prepare = {}) {
     FormServices s;
     if (!endpointIn) {
       auto e = std::make_unique<CountingEndpoint>();
+      if (prepare) prepare(e->real);
       endpoint = e.get();
       endpointIn = std::move(e);
     }

@@ -5,7 +5,9 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <fstream>
+#include <iostream>
 
+#include "tests/Bytes.h"
 #include "tests/LabWindow.h"
 #include "tests/TestSocket.h"
 
@@ -33,14 +35,47 @@ QStringList GeneratedMacs(int subnet, int count) {
 
 using LabFloodTest = test::LabWindowTest;
 
-TEST_F(LabFloodTest, TwoThousandDevicesAnsweringOneBroadcastAreAllListed) {
+// Who runs the program decides how long a queue the kernel keeps for the replies: an
+// administrator's run raises it beyond the system's limit, a user's gets the limit, which is
+// 212992 bytes on a Linux left as installed (the kernel reports twice that, its bookkeeping
+// counted in). The rows follow the replies' arrival, so a record lost in the first burst and
+// heard on a later request comes later: each device once is what counts.
+struct BurstRun {
+  const char* name;
+  int receiveBuffer;
+  bool beyondLimit;
+};
+DORIX_PRINTS_NAME(BurstRun)
+
+class LabBurstWindowTest : public test::LabWindowTest, public testing::WithParamInterface<BurstRun> {};
+
+TEST_P(LabBurstWindowTest, TwoThousandDevicesAnsweringOneBroadcastAreAllListed) {
+  constexpr int kSystemLimit = 212992;
   lab->StartEmulator(0, {"--count", "2000", "--first", "10.77.1.10", "--mac-prefix", "02:00:01"});
-  Start();
+  Start(std::make_unique<SystemWaits>(), [](ThreadedUdpEndpoint& e) {
+    e.kernelReceiveBuffer = GetParam().receiveBuffer;
+    e.receiveBeyondLimit = GetParam().beyondLimit;
+  });
+  if (!GetParam().beyondLimit) {
+    EXPECT_GT(h->endpoint->kernelReceiveBuffer, 0);
+    EXPECT_LE(h->endpoint->kernelReceiveBuffer, 2 * kSystemLimit);
+  }
   ASSERT_EQ(Grid().RowCount(), 2002) << "devices lost: " << 2002 - Grid().RowCount();
-  EXPECT_EQ(Column(col::kMac), GeneratedMacs(1, 2000));
+  QStringList listed = Column(col::kMac);
+  const QStringList inOrder = listed;
+  listed.sort();
+  EXPECT_EQ(listed, GeneratedMacs(1, 2000));
+  // Three requests, three replies from each device: what the kernel dropped shows here.
+  std::cout << "[ note     ] replies heard: " << h->endpoint->datagrams << " of 6000, kernel queue "
+            << h->endpoint->kernelReceiveBuffer << " bytes" << (inOrder != listed ? ", rows out of order" : "") << "\n";
   EXPECT_EQ(Grid().CellText(0, 2000), "2000");
   EXPECT_EQ(Grid().CellText(col::kMac, 2001), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, LabBurstWindowTest,
+                         testing::Values(BurstRun{"AsAdministrator", ThreadedUdpEndpoint::kKernelReceiveBuffer, true},
+                                         BurstRun{"AsAUser", 212992, false}),
+                         test::CaseName());
 
 TEST_F(LabFloodTest, JunkOfEverySizeDuringASearchLeavesOnlyTheDevices) {
   lab->StartEmulator(0, {"--count", "50", "--first", "10.77.1.10", "--mac-prefix", "02:00:01"});
