@@ -36,7 +36,7 @@ const QStringList& AssignDialog::Headings() {
 }
 
 AssignDialog::AssignDialog(AssignContext context, const PlanFields& defaults, QWidget* parent)
-    : QDialog(parent), c_(std::move(context)) {
+    : PlanRunDialog(context.form.dialogs, parent), c_(std::move(context)) {
   setObjectName(QStringLiteral("AssignDialog"));
   setWindowTitle(QStringLiteral("Assign addresses"));
   auto* form = new QFormLayout;
@@ -117,14 +117,6 @@ QLineEdit* AssignDialog::AddField(QFormLayout* form, const char* objectName, con
   // The plan follows every change of a field.
   connect(edit, &QLineEdit::textChanged, this, &AssignDialog::UpdatePlan);
   return edit;
-}
-
-void AssignDialog::SetStatus(const QString& text) {
-  if (status_->text() == text) return;
-  status_->setText(text);
-  // A label's name is its text: a screen reader hears the new one.
-  QAccessibleEvent changed(status_, QAccessible::NameChanged);
-  QAccessible::updateAccessibility(&changed);
 }
 
 void AssignDialog::UpdatePlan() {
@@ -249,29 +241,6 @@ void AssignDialog::ExportClick() {
   } catch (const std::exception& e) {
     c_.form.dialogs.ShowError(OneLine(e));
   }
-}
-
-void AssignDialog::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    // Closing while the plan runs asks first; then the run ends at its next step and the
-    // dialog closes.
-    event->ignore();
-    if (!closeAsked_ && c_.form.dialogs.Ask(QStringLiteral("The plan is being applied. Stop and close?"))) {
-      closeAsked_ = true;
-      stopAsked_ = true;
-    }
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void AssignDialog::reject() {
-  // Escape closes like Close does, asking first while the plan runs.
-  if (running_) {
-    close();
-    return;
-  }
-  QDialog::reject();
 }
 
 }  // namespace dorix

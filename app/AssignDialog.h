@@ -2,11 +2,11 @@
 // then applied and verified device by device.
 #pragma once
 
-#include <QDialog>
 #include <QStandardItemModel>
 #include <set>
 #include <vector>
 
+#include "app/PlanRunDialog.h"
 #include "change/PlanRun.h"
 #include "commissioning/AddressPlan.h"
 #include "search/ReplyStore.h"
@@ -27,7 +27,7 @@ struct AssignContext {
   std::vector<AddressHolder> holders;
 };
 
-class AssignDialog final : public QDialog {
+class AssignDialog final : public PlanRunDialog {
   Q_OBJECT
  public:
   AssignDialog(AssignContext context, const PlanFields& defaults, QWidget* parent = nullptr);
@@ -35,14 +35,9 @@ class AssignDialog final : public QDialog {
   const AddressPlan& Plan() const { return plan_; }
   // Per row of the plan, its verdict once the plan ran; nothing for a row not planned.
   const std::vector<std::optional<Verdict>>& Results() const { return result_.verdicts; }
-  bool Running() const { return running_; }
 
   // The plan's column headings, in order.
   static const QStringList& Headings();
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   QLineEdit* AddField(QFormLayout* form, const char* objectName, const QString& caption, const QString& text);
@@ -52,8 +47,6 @@ class AssignDialog final : public QDialog {
   void ExportClick();
   void ShowRows();
   void RowChecked(QStandardItem* item);
-  // The status line; what it says is what a screen reader reads, and each change is told.
-  void SetStatus(const QString& text);
 
   AssignContext c_;
   AddressPlan plan_;
@@ -61,9 +54,6 @@ class AssignDialog final : public QDialog {
   PlanResult result_;
   bool ran_ = false;
   QString finishedAt_;  // when the results came, with the zone, for the report
-  bool running_ = false;
-  bool stopAsked_ = false;
-  bool closeAsked_ = false;
 
   QLineEdit* firstAddress_ = nullptr;
   QLineEdit* mask_ = nullptr;
@@ -74,7 +64,6 @@ class AssignDialog final : public QDialog {
   QLineEdit* restartWait_ = nullptr;
   QStandardItemModel model_;
   QTableView* table_ = nullptr;
-  QLabel* status_ = nullptr;
   QPushButton* apply_ = nullptr;
   QPushButton* stop_ = nullptr;
   QPushButton* export_ = nullptr;

@@ -35,7 +35,7 @@ const QStringList& SiteDialog::Headings() {
   return headings;
 }
 
-SiteDialog::SiteDialog(SiteViewContext context, QWidget* parent) : QDialog(parent), c_(std::move(context)) {
+SiteDialog::SiteDialog(SiteViewContext context, QWidget* parent) : PlanRunDialog(context.form.dialogs, parent), c_(std::move(context)) {
   setObjectName(QStringLiteral("SiteDialog"));
   setWindowTitle(QStringLiteral("Site"));
 
@@ -119,13 +119,6 @@ SiteDialog::SiteDialog(SiteViewContext context, QWidget* parent) : QDialog(paren
   connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SiteDialog::SelectionChanged);
   ShowRows();
   table_->setFocus();
-}
-
-void SiteDialog::SetStatus(const QString& text) {
-  if (status_->text() == text) return;
-  status_->setText(text);
-  QAccessibleEvent changed(status_, QAccessible::NameChanged);
-  QAccessible::updateAccessibility(&changed);
 }
 
 void SiteDialog::ShowRows() {
@@ -307,26 +300,6 @@ void SiteDialog::ApplyClick() {
   close_->setFocus();
   if (!failure.isEmpty()) c_.form.dialogs.ShowError(failure);
   if (closeAsked_) close();
-}
-
-void SiteDialog::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    event->ignore();
-    if (!closeAsked_ && c_.form.dialogs.Ask(QStringLiteral("The plan is being applied. Stop and close?"))) {
-      closeAsked_ = true;
-      stopAsked_ = true;
-    }
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void SiteDialog::reject() {
-  if (running_) {
-    close();
-    return;
-  }
-  QDialog::reject();
 }
 
 }  // namespace dorix

@@ -3,13 +3,13 @@
 // and the site's plan applied to the devices that differ.
 #pragma once
 
-#include <QDialog>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <functional>
 #include <map>
 #include <vector>
 
+#include "app/PlanRunDialog.h"
 #include "change/PlanRun.h"
 #include "commissioning/AddressHolders.h"
 #include "search/ReplyStore.h"
@@ -31,18 +31,13 @@ struct SiteViewContext {
   std::function<void()> exportAsBuilt;
 };
 
-class SiteDialog final : public QDialog {
+class SiteDialog final : public PlanRunDialog {
   Q_OBJECT
  public:
   SiteDialog(SiteViewContext context, QWidget* parent = nullptr);
 
   enum Column { kLabel, kMac, kModel, kPlanned, kFound, kState, kResult, kNote, kColumns };
   static const QStringList& Headings();
-  bool Running() const { return running_; }
-
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
 
  private:
   void ShowRows();
@@ -52,22 +47,17 @@ class SiteDialog final : public QDialog {
   void RemoveClick();
   void ApplyClick();
   void SelectionChanged();
-  void SetStatus(const QString& text);
 
   SiteViewContext c_;
   std::vector<SiteRow> rows_;
   std::map<MacAddress, Verdict> results_;  // the last Apply plan's, by device
-  bool running_ = false;
   bool filling_ = false;
-  bool stopAsked_ = false;
-  bool closeAsked_ = false;
 
   QStandardItemModel model_;
   QSortFilterProxyModel filtered_;
   QLineEdit* filter_ = nullptr;
   QLineEdit* restartWait_ = nullptr;
   QTableView* table_ = nullptr;
-  QLabel* status_ = nullptr;
   QPushButton* add_ = nullptr;
   QPushButton* remove_ = nullptr;
   QPushButton* apply_ = nullptr;

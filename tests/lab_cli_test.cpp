@@ -15,6 +15,7 @@
 #include "site/SiteFile.h"
 #include "tests/Csv.h"
 #include "tests/EmulatorLog.h"
+#include "tests/LabDevices.h"
 #include "tests/LabDisplay.h"
 
 namespace dorix {
@@ -24,12 +25,9 @@ using lab::NetLab;
 using test::ReadText;
 using test::Received;
 
-const char* const kDeviceA = "mac=00:0E:0C:01:00:01,model=DORIX-100,ip=10.77.1.21,mask=255.255.255.0,gw=10.77.1.1,"
-                             "web=80,sport=5051,sip=10.77.1.5,tid=101";
-const char* const kDeviceC = "mac=00:0E:0C:01:00:03,model=DORIX-100,ip=10.77.1.23,mask=255.255.255.0,gw=10.77.1.1,"
-                             "web=80,sport=5051,sip=10.77.1.5,tid=103,refuse";
-const char* const kDeviceB = "mac=00:0E:0C:02:00:01,model=DORIX-200,ip=10.77.2.21,mask=255.255.255.0,gw=10.77.2.1,"
-                             "web=8080,sport=5051,sip=10.77.2.5,tid=201";
+using test::kDeviceA;
+using test::kDeviceB;
+using test::kDeviceC;
 // A factory-fresh device outside the computer's networks: it answers by broadcast.
 const char* const kFactory = "mac=00:0E:0C:01:00:66,model=DORIX-100,ip=192.168.0.66,mask=255.255.255.0,gw=192.168.0.1,"
                              "web=80,sport=5051,sip=0.0.0.0,tid=1,broadcast";

@@ -36,6 +36,7 @@
 #include "protocol/Messages.h"
 #include "protocol/MacAddress.h"
 #include "tests/Bytes.h"
+#include "tests/LabDevices.h"
 #include "tests/LabWindow.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Socket.h"
@@ -54,12 +55,9 @@ constexpr std::size_t kSends = 3;
 using test::Received;
 using test::Rx;
 
-const char* const kDeviceA = "mac=00:0E:0C:01:00:01,model=DORIX-100,ip=10.77.1.21,mask=255.255.255.0,gw=10.77.1.1,"
-                             "web=80,sport=5051,sip=10.77.1.5,tid=101";
-const char* const kDeviceC = "mac=00:0E:0C:01:00:03,model=DORIX-100,ip=10.77.1.23,mask=255.255.255.0,gw=10.77.1.1,"
-                             "web=80,sport=5051,sip=10.77.1.5,tid=103,refuse";
-const char* const kDeviceB = "mac=00:0E:0C:02:00:01,model=DORIX-200,ip=10.77.2.21,mask=255.255.255.0,gw=10.77.2.1,"
-                             "web=8080,sport=5051,sip=10.77.2.5,tid=201";
+using test::kDeviceA;
+using test::kDeviceB;
+using test::kDeviceC;
 
 class LabWindowTest : public test::LabWindowTest {
  protected:
