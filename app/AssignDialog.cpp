@@ -29,8 +29,8 @@ QString Devices(std::size_t n) { return n == 1 ? QStringLiteral("1 device") : QS
 }  // namespace
 
 const QStringList& AssignDialog::Headings() {
-  static const QStringList headings{QStringLiteral("MAC Address"),    QStringLiteral("Model Name"),
-                                    QStringLiteral("IP Address"),     QStringLiteral("New IP Address"),
+  static const QStringList headings{QStringLiteral("MAC Address"),     QStringLiteral("Model Name"),
+                                    QStringLiteral("IP Address"),      QStringLiteral("New IP Address"),
                                     QStringLiteral("New Terminal ID"), QStringLiteral("Result")};
   return headings;
 }
@@ -137,7 +137,8 @@ void AssignDialog::UpdatePlan() {
     }
     QString text = Devices(planned.size());
     if (firstAddress_->text().isEmpty()) {
-      text += planned.size() == 1 ? QStringLiteral(", keeping its address") : QStringLiteral(", each keeping its address");
+      text +=
+          planned.size() == 1 ? QStringLiteral(", keeping its address") : QStringLiteral(", each keeping its address");
     } else if (planned.size() == 1) {
       text += QStringLiteral(", ") + AddressText(planned.front()->settings->address);
     } else {
@@ -162,10 +163,12 @@ void AssignDialog::ShowRows() {
   for (std::size_t i = 0; i < plan_.rows.size(); ++i) {
     const PlanRow& r = plan_.rows[i];
     const QString result = ran_ ? RowResult(plan_, result_, i) : r.notPlanned;
-    const QString texts[] = {QString::fromLatin1(r.device.Mac().Text()), DeviceText(r.device.record.modelName),
+    const QString texts[] = {QString::fromLatin1(r.device.Mac().Text()),
+                             DeviceText(r.device.record.modelName),
                              AddressText(r.device.Address()),
                              r.settings ? AddressText(r.settings->address) : QString(),
-                             r.settings ? QString::number(r.settings->terminalId) : QString(), result};
+                             r.settings ? QString::number(r.settings->terminalId) : QString(),
+                             result};
     const int row = static_cast<int>(i);
     for (int c = 0; c < static_cast<int>(std::size(texts)); ++c) {
       QStandardItem* item = rebuild ? new QStandardItem : model_.item(row, c);

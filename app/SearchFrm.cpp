@@ -15,21 +15,21 @@
 #include <set>
 
 #include "app/AssignDialog.h"
-#include "app/SiteDialog.h"
 #include "app/KeyFilter.h"
+#include "app/SiteDialog.h"
 #include "change/Selection.h"
 #include "commissioning/AddressHolders.h"
 #include "commissioning/AddressPlan.h"
 #include "commissioning/FreeAddress.h"
-#include "table/TableText.h"
 #include "interfaces/LocalAddresses.h"
 #include "platform/ErrorGuard.h"
 #include "platform/SaveFile.h"
 #include "platform/ThreadedUdpEndpoint.h"
 #include "platform/widgets/QtPlatform.h"
 #include "platform/widgets/TextFit.h"
-#include "table/DeviceTable.h"
 #include "session/Inventory.h"
+#include "table/DeviceTable.h"
+#include "table/TableText.h"
 #include "ui_SearchFrm.h"
 
 // The window's icon is compiled into the library; a static library must ask for it.
@@ -168,7 +168,8 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
   FormCreate();
   // The site open last is offered again once the window is up, when none was given.
   if (siteFile.isEmpty()) {
-    QMetaObject::invokeMethod(this, [this] { Guarded([this] { site_.OfferLast(); }); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Guarded([this] { site_.OfferLast(); }); }, Qt::QueuedConnection);
   }
 }
 
@@ -223,8 +224,9 @@ void TSearchFrm::FitCaptions() {
   // The widest text each column of the table can hold must show whole in its designed width,
   // measured as the view measures a cell (text plus the style's margins). The font is narrowed,
   // then made smaller, just enough.
-  const QString widest[col::kCount] = {"2000", "65535", "", "255.255.255.255", "255.255.255.255",
-                                       "255.255.255.255", "FF FF FF FF FF FF", "", "65535", "65535"};
+  const QString widest[col::kCount] = {
+      "2000", "65535", "",     "255.255.255.255", "255.255.255.255", "255.255.255.255", "FF FF FF FF FF FF",
+      "",     "65535", "65535"};
   StringGridView* grid = ui_->StringGrid;
   const auto fits = [&](const QFont& font) {
     for (int c = 1; c < col::kCount; ++c) {
@@ -332,9 +334,9 @@ void TSearchFrm::SiteClick() {
           "those found."));
       return;
     }
-    SiteViewContext context{Context(), store_,
-                            AddressHolders(state_.report, state_.devices, services_.adapters->Neighbours()),
-                            [this] { site_.Keep(); }, [this] { RunGuarded(*services_.dialogs, [this] { site_.ExportAsBuiltAsked(); }); }};
+    SiteViewContext context{
+        Context(), store_, AddressHolders(state_.report, state_.devices, services_.adapters->Neighbours()),
+        [this] { site_.Keep(); }, [this] { RunGuarded(*services_.dialogs, [this] { site_.ExportAsBuiltAsked(); }); }};
     SiteDialog dialog(std::move(context), this);
     dialog.exec();
     site_.NoteListed();
@@ -346,7 +348,8 @@ void TSearchFrm::SearchChangesClick() {
     if (changedDevices_.isEmpty()) return;
     constexpr qsizetype kShown = 40;
     QStringList shown = changedDevices_.mid(0, kShown);
-    if (changedDevices_.size() > kShown) shown << QStringLiteral("... and %1 more.").arg(changedDevices_.size() - kShown);
+    if (changedDevices_.size() > kShown)
+      shown << QStringLiteral("... and %1 more.").arg(changedDevices_.size() - kShown);
     services_.dialogs->ShowMessage(ui_->SearchChanges->text() + QStringLiteral(":\n\n") + shown.join(u'\n'));
   });
 }
@@ -503,7 +506,9 @@ QLineEdit* TSearchFrm::Edit(Field field) const {
       const std::array<QLineEdit*, kOctetFields> address = {ui_->IP1, ui_->IP2, ui_->IP3, ui_->IP4};
       const std::array<QLineEdit*, kOctetFields> mask = {ui_->Mask1, ui_->Mask2, ui_->Mask3, ui_->Mask4};
       const std::array<QLineEdit*, kOctetFields> gateway = {ui_->GW1, ui_->GW2, ui_->GW3, ui_->GW4};
-      const auto& group = field.group == FieldGroup::Address ? address : field.group == FieldGroup::Mask ? mask : gateway;
+      const auto& group = field.group == FieldGroup::Address ? address
+                          : field.group == FieldGroup::Mask  ? mask
+                                                             : gateway;
       return group.at(static_cast<std::size_t>(field.octet));
     }
     case Field::Kind::Mac: return ui_->MacS;

@@ -8,15 +8,15 @@
 #include "change/AddressChange.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Dialogs.h"
+#include "platform/Preferences.h"
 #include "platform/Shell.h"
 #include "platform/UdpEndpoint.h"
 #include "platform/Waits.h"
 #include "search/ReplyStore.h"
 #include "search/SearchRun.h"
-#include "session/SiteCommands.h"
-#include "platform/Preferences.h"
 #include "session/FormState.h"
 #include "session/FormView.h"
+#include "session/SiteCommands.h"
 
 namespace Ui {
 class TSearchFrm;

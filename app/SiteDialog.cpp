@@ -35,7 +35,8 @@ const QStringList& SiteDialog::Headings() {
   return headings;
 }
 
-SiteDialog::SiteDialog(SiteViewContext context, QWidget* parent) : PlanRunDialog(context.form.dialogs, parent), c_(std::move(context)) {
+SiteDialog::SiteDialog(SiteViewContext context, QWidget* parent)
+    : PlanRunDialog(context.form.dialogs, parent), c_(std::move(context)) {
   setObjectName(QStringLiteral("SiteDialog"));
   setWindowTitle(QStringLiteral("Site"));
 
@@ -136,8 +137,9 @@ void SiteDialog::ShowRows() {
     const QString texts[kColumns] = {
         row.planned ? row.planned->label : QString(),
         QString::fromLatin1(row.Mac().Text()),
-        row.found ? DeviceText(row.found->record.modelName)
-                  : (row.planned && row.planned->lastSeen ? DeviceText(row.planned->lastSeen->record.modelName) : QString()),
+        row.found
+            ? DeviceText(row.found->record.modelName)
+            : (row.planned && row.planned->lastSeen ? DeviceText(row.planned->lastSeen->record.modelName) : QString()),
         row.planned && row.planned->planned.address ? AddressText(*row.planned->planned.address) : QString(),
         row.found ? AddressText(row.found->Address()) : QString(),
         row.state.Text(),
@@ -219,10 +221,12 @@ void SiteDialog::AddClick() {
     const Device* found = FindDevice(c_.form.state.devices, mac);
     if (!found) continue;
     const QDateTime now = QDateTime::currentDateTime();
-    edited.devices.push_back(SiteDevice{
-        mac, {}, {}, {},
-        LastSeen{now.toOffsetFromUtc(now.offsetFromUtc()), found->record,
-                 found->heardOn ? found->heardOn->InterfaceText() : QString()}});
+    edited.devices.push_back(SiteDevice{mac,
+                                        {},
+                                        {},
+                                        {},
+                                        LastSeen{now.toOffsetFromUtc(now.offsetFromUtc()), found->record,
+                                                 found->heardOn ? found->heardOn->InterfaceText() : QString()}});
   }
   if (c_.siteChanged) c_.siteChanged();
   ShowRows();
@@ -232,8 +236,9 @@ void SiteDialog::RemoveClick() {
   OpenSite* site = c_.form.state.site.get();
   if (!site) return;
   const std::vector<MacAddress> macs = SelectedMacs();
-  if (!c_.form.dialogs.Ask(macs.size() == 1 ? QStringLiteral("Remove this device from the site?")
-                                             : QStringLiteral("Remove these %1 devices from the site?").arg(macs.size()))) {
+  if (!c_.form.dialogs.Ask(macs.size() == 1
+                               ? QStringLiteral("Remove this device from the site?")
+                               : QStringLiteral("Remove these %1 devices from the site?").arg(macs.size()))) {
     return;
   }
   auto& devices = site->Edit().devices;
@@ -263,7 +268,8 @@ void SiteDialog::ApplyClick() {
   if (!plan.CanApply()) {
     QStringList why;
     for (const PlanRow& r : plan.rows) {
-      if (!r.notPlanned.isEmpty()) why << QString::fromLatin1(r.device.Mac().Text()) + QStringLiteral(": ") + r.notPlanned;
+      if (!r.notPlanned.isEmpty())
+        why << QString::fromLatin1(r.device.Mac().Text()) + QStringLiteral(": ") + r.notPlanned;
     }
     SetStatus(why.isEmpty() ? plan.refusal : why.join(u'\n'));
     return;

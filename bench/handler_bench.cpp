@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "protocol/Datagram.h"
 #include "search/ReplyStore.h"
 #include "tools/devsim/Emulator.h"
-#include "protocol/Datagram.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ void BM_Handler_Record(benchmark::State& s) {
 void BM_Handler_TwoRecords(benchmark::State& s) {
   devsim::Emulator e(devsim::GenerateDevices(2, {10, 0, 0, 1}));
   e.SetPaired(true);
-  Handle(s, e.Handle({'T', 'A', 'R', 'V', 'O', ' ', 'T', 'E', 'C', 'H', ' ', 'I', 'N', 'C', '.', 0, 0, 0, 0, 0})[0].bytes);
+  Handle(s,
+         e.Handle({'T', 'A', 'R', 'V', 'O', ' ', 'T', 'E', 'C', 'H', ' ', 'I', 'N', 'C', '.', 0, 0, 0, 0, 0})[0].bytes);
 }
 void BM_Handler_Answer(benchmark::State& s) { Handle(s, devsim::Junk(20, 1)); }
 void BM_Handler_JunkIgnored(benchmark::State& s) { Handle(s, devsim::Junk(600, 1)); }

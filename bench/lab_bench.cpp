@@ -10,17 +10,17 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <QApplication>
-#include <QPushButton>
-#include <QTest>
 #include <iostream>
 
 #include "app/AssignDialog.h"
@@ -50,7 +50,11 @@ void BM_StartUpToWindowShown(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StartUpToWindowShown)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly();
+BENCHMARK(BM_StartUpToWindowShown)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly();
 
 // The program's own start-up beside a bare window of the same size, in the same process: the
 // waits pass at once (the 500 ms of the first search is the devices' time, not the program's).
@@ -94,16 +98,22 @@ void BM_StartUpToWindowShownWithoutTheWait(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StartUpToWindowShownWithoutTheWait)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly();
+BENCHMARK(BM_StartUpToWindowShownWithoutTheWait)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly();
 
 // The same side by side as a user launches them: a process of its own each time, from its start
 // to the window exposed (the child reports the time; its teardown is not counted). The bare
 // window is the same size; the program's waits pass at once, as above.
 std::int64_t MonotonicNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
-int ColdStartChild(const std::string& what, std::int64_t spawnedAt, const std::string& resultFile, int argc, char** argv) {
+int ColdStartChild(const std::string& what, std::int64_t spawnedAt, const std::string& resultFile, int argc,
+                   char** argv) {
   QApplication app(argc, argv);
   std::unique_ptr<QWidget> window;
   if (what == "bare") {
@@ -137,7 +147,8 @@ void ColdStart(benchmark::State& state, const char* what) {
   for (auto _ : state) {
     std::remove(result.c_str());
     const std::int64_t at = MonotonicNs();
-    const pid_t pid = gLab->Spawn(-1, {exe, "--cold-start", what, std::to_string(at), result}, gLab->Dir() + "/cold-start.out");
+    const pid_t pid =
+        gLab->Spawn(-1, {exe, "--cold-start", what, std::to_string(at), result}, gLab->Dir() + "/cold-start.out");
     int status = 0;
     ::waitpid(pid, &status, 0);
     std::int64_t ns = 0;
@@ -149,11 +160,26 @@ void ColdStart(benchmark::State& state, const char* what) {
   }
 }
 void BM_ColdStartBareWindow(benchmark::State& state) { ColdStart(state, "bare"); }
-BENCHMARK(BM_ColdStartBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly();
+BENCHMARK(BM_ColdStartBareWindow)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly();
 void BM_ColdStartWindowWithALabel(benchmark::State& state) { ColdStart(state, "label"); }
-BENCHMARK(BM_ColdStartWindowWithALabel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly();
+BENCHMARK(BM_ColdStartWindowWithALabel)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly();
 void BM_ColdStartProgramWithoutTheWait(benchmark::State& state) { ColdStart(state, "program"); }
-BENCHMARK(BM_ColdStartProgramWithoutTheWait)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly();
+BENCHMARK(BM_ColdStartProgramWithoutTheWait)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly();
 
 void BM_BroadcastRun(benchmark::State& state) {
   auto form = MakeWindow();
@@ -173,15 +199,20 @@ void BM_ConsoleSearchStartToExit(benchmark::State& state) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("dorix search did not list the devices");
   }
 }
-BENCHMARK(BM_ConsoleSearchStartToExit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly();
+BENCHMARK(BM_ConsoleSearchStartToExit)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly();
 
 // A lossy site: 200 devices on the second subnet, each missing a request and each answer lost
 // with the given percentage (seeded, so that each run draws the same losses): how many one
 // search lists. The baseline a repeat schedule is measured against.
 void BM_DevicesFoundOnALossyNetwork(benchmark::State& state) {
   const auto loss = std::to_string(state.range(0));
-  const auto emulator = gLab->StartEmulator(1, {"--count", "200", "--first", "10.77.2.10", "--mac-prefix", "02:00:02",
-                                                "--loss", loss, "--seed", "7"});
+  const auto emulator = gLab->StartEmulator(
+      1, {"--count", "200", "--first", "10.77.2.10", "--mac-prefix", "02:00:02", "--loss", loss, "--seed", "7"});
   auto form = MakeWindow();
   auto* refresh = form->findChild<QPushButton*>("IPRefresh");
   auto* grid = form->findChild<QWidget*>("StringGrid");
@@ -197,7 +228,13 @@ void BM_DevicesFoundOnALossyNetwork(benchmark::State& state) {
   form.reset();
   gLab->Stop(emulator.pid);
 }
-BENCHMARK(BM_DevicesFoundOnALossyNetwork)->Arg(0)->Arg(5)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DevicesFoundOnALossyNetwork)
+    ->Arg(0)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(20)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // A laptop with many networks: the time of one broadcast search with 1, 2, 4 and 8 local
 // addresses, each on its own interface with five devices behind it. Every address sends within
@@ -221,7 +258,15 @@ void BM_SearchWithAddresses(benchmark::State& state) {
   if (count == 1) gLab->ComputerIpCommand({"addr", "add", lab::NetLab::ComputerIp(1) + "/24", "dev", "pc1"});
   for (int n = 2; n < gLab->Subnets(); ++n) gLab->ComputerIpCommand({"addr", "flush", "dev", "pc" + std::to_string(n)});
 }
-BENCHMARK(BM_SearchWithAddresses)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly();
+BENCHMARK(BM_SearchWithAddresses)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ReportAggregatesOnly();
 
 // Many new devices at one factory address behind the second subnet, answering by broadcast and
 // silent for 2 s while they restart after a change: the time from Apply in "Assign addresses"
@@ -236,8 +281,9 @@ void PlanBench(benchmark::State& state, int count, int lossPercent) {
     std::ofstream out(file);
     for (int i = 1; i <= count; ++i) {
       char line[128];
-      std::snprintf(line, sizeof line, "mac=02:00:0B:00:%02X:%02X,ip=192.168.0.66,gw=192.168.0.1,broadcast,restart=2000",
-                    i >> 8, i & 0xFF);
+      std::snprintf(line, sizeof line,
+                    "mac=02:00:0B:00:%02X:%02X,ip=192.168.0.66,gw=192.168.0.1,broadcast,restart=2000", i >> 8,
+                    i & 0xFF);
       out << line << "\n";
     }
   }
@@ -250,7 +296,8 @@ void PlanBench(benchmark::State& state, int count, int lossPercent) {
     auto* grid = qobject_cast<QAbstractItemView*>(form->findChild<QWidget*>("StringGrid"));
     const auto listed = [&] {
       int n = 0;
-      for (int r = 0; r < grid->model()->rowCount(); ++r) n += grid->model()->index(r, 5).data().toString().startsWith("02 00 0B");
+      for (int r = 0; r < grid->model()->rowCount(); ++r)
+        n += grid->model()->index(r, 5).data().toString().startsWith("02 00 0B");
       return n;
     };
     // The plan is for the devices the table lists: searched again until all are, ten times at
@@ -291,11 +338,26 @@ void PlanBench(benchmark::State& state, int count, int lossPercent) {
 }
 
 void BM_PlanApplyAndVerify(benchmark::State& state) { PlanBench(state, static_cast<int>(state.range(0)), 0); }
-BENCHMARK(BM_PlanApplyAndVerify)->Arg(20)->Arg(250)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly();
+BENCHMARK(BM_PlanApplyAndVerify)
+    ->Arg(20)
+    ->Arg(250)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly();
 
 // 200 new devices on a link that loses 0, 5, 10 or 20 % of everything each way.
 void BM_PlanOnALossyLink(benchmark::State& state) { PlanBench(state, 200, static_cast<int>(state.range(0))); }
-BENCHMARK(BM_PlanOnALossyLink)->Arg(0)->Arg(5)->Arg(10)->Arg(20)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_PlanOnALossyLink)
+    ->Arg(0)
+    ->Arg(5)
+    ->Arg(10)
+    ->Arg(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3);
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "protocol/Datagram.h"
-#include "protocol/Datagram.h"
 
 namespace {
 

@@ -30,7 +30,11 @@ Site Sites(int count) {
   site.name = "2000 devices";
   const QDateTime seen = QDateTime::fromString("2026-12-01T14:03:00+01:00", Qt::ISODate);
   for (int i = 0; i < count; ++i) {
-    SiteDevice d{Found(i).mac, QStringLiteral("Door %1").arg(i), QStringLiteral("hall B, column %1").arg(i % 40), {}, std::nullopt};
+    SiteDevice d{Found(i).mac,
+                 QStringLiteral("Door %1").arg(i),
+                 QStringLiteral("hall B, column %1").arg(i % 40),
+                 {},
+                 std::nullopt};
     d.planned.address = Found(i).address;
     d.planned.mask = Ipv4Address(255, 255, 0, 0);
     d.planned.terminalId = static_cast<std::uint16_t>(i % 2 ? i : i + 1);  // every other one differs

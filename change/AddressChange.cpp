@@ -34,9 +34,7 @@ Ipv4Address GroupAddress(const FormView& view, FieldGroup group) {
   return Ipv4Address(octets);
 }
 
-bool AllZero(const std::array<QString, 4>& texts) {
-  return std::all_of(texts.begin(), texts.end(), IsZero);
-}
+bool AllZero(const std::array<QString, 4>& texts) { return std::all_of(texts.begin(), texts.end(), IsZero); }
 
 // A 16-bit field: a number from 0 to 65535, or the refusal.
 std::optional<std::uint16_t> Field16(const QString& text) {
@@ -73,8 +71,7 @@ QString AlterOutcomeText(AlterOutcome outcome) {
 AlterCheck CheckAlter(const FormView& view, MacAddress mac) {
   using Reason = AlterRefusal::Reason;
   const auto address = view.OctetTexts(FieldGroup::Address);
-  if (AnyEmptyOrOutOfRange(view, FieldGroup::Address) || AllZero(address) || IsZero(address[0]) ||
-      IsZero(address[3])) {
+  if (AnyEmptyOrOutOfRange(view, FieldGroup::Address) || AllZero(address) || IsZero(address[0]) || IsZero(address[3])) {
     return AlterRefusal{Reason::Address, FieldGroup::Address};
   }
   if (AnyEmptyOrOutOfRange(view, FieldGroup::Mask) || IsZero(view.Text(Field::Octet(FieldGroup::Mask, 0)))) {
@@ -138,8 +135,9 @@ QStringList AddressChange::Doubts(const AlterPlan& plan, MacAddress mac) {
   QStringList doubts;
   // A change names the device by its MAC: one that no device has may be taken by every device.
   if (mac.IsBroadcast() || mac.IsZero()) {
-    doubts << QStringLiteral("This device reports the MAC %1, which no device has: a change named so could reach "
-                             "every device.")
+    doubts << QStringLiteral(
+                  "This device reports the MAC %1, which no device has: a change named so could reach "
+                  "every device.")
                   .arg(QString::fromLatin1(mac.Text()));
   }
   const QString holder =
@@ -159,12 +157,12 @@ void AddressChange::Send(const std::vector<std::uint8_t>& message) {
   store_.SetAlterResult(ReplyStore::kNoAnswer);
   const QStringList lost = TakeInventory(c_);
   // The change goes by broadcast: an interface that cannot broadcast is left out.
-  const PassFailures passes = RunPasses(BroadcastPlaces(c_.state.report), c_.endpoint, c_.waits, {{0}, kAlterWaitMs},
-                                        [&](PassPlaces& from) {
-                                          from.Each([&](const LocalAddress&, std::size_t place) {
-                                            c_.endpoint.BroadcastFrom(place, message, wire::kDiscoveryPort);
-                                          });
-                                        });
+  const PassFailures passes =
+      RunPasses(BroadcastPlaces(c_.state.report), c_.endpoint, c_.waits, {{0}, kAlterWaitMs}, [&](PassPlaces& from) {
+        from.Each([&](const LocalAddress&, std::size_t place) {
+          c_.endpoint.BroadcastFrom(place, message, wire::kDiscoveryPort);
+        });
+      });
   const bool sent = passes.completed > 0;
   // Sent from no address at all: the device stays selected for another try.
   if (sent || passes.Empty()) c_.state.selectedMac.reset();

@@ -15,8 +15,8 @@ QString RowResult(const AddressPlan& plan, const PlanResult& result, std::size_t
 std::vector<QStringList> PlanReportLines(const AddressPlan& plan, const PlanResult& result, const QString& finishedAt) {
   std::vector<QStringList> lines{{QStringLiteral("MAC Address"), QStringLiteral("Model Name"),
                                   QStringLiteral("Old IP Address"), QStringLiteral("New IP Address"),
-                                  QStringLiteral("Subnet mask"), QStringLiteral("Gateway"), QStringLiteral("Terminal ID"),
-                                  QStringLiteral("Result"), QStringLiteral("Time")}};
+                                  QStringLiteral("Subnet mask"), QStringLiteral("Gateway"),
+                                  QStringLiteral("Terminal ID"), QStringLiteral("Result"), QStringLiteral("Time")}};
   for (std::size_t i = 0; i < plan.rows.size(); ++i) {
     const PlanRow& row = plan.rows[i];
     const auto& s = row.settings;

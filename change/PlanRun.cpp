@@ -46,7 +46,8 @@ class LatestAnswers {
           origins_.push_back(origins[i]);
           records_.push_back(record);
         } else {
-          std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at->second * wire::record::kSize));
+          std::copy(bytes.begin(), bytes.end(),
+                    bytes_.begin() + static_cast<std::ptrdiff_t>(at->second * wire::record::kSize));
           origins_[at->second] = origins[i];
           records_[at->second] = record;
         }
@@ -85,8 +86,9 @@ QString Verdict::Text() const {
     case Kind::NotApplied: return QStringLiteral("Not applied");
     case Kind::Different: return QStringLiteral("Different: ") + details.join(QStringLiteral(", "));
     case Kind::AnsweredTwice:
-      return QStringLiteral("Answered twice: its MAC answered one check with two different records (two devices with "
-                            "one MAC, or another host answering for it)");
+      return QStringLiteral(
+          "Answered twice: its MAC answered one check with two different records (two devices with "
+          "one MAC, or another host answering for it)");
     case Kind::Clash: return QStringLiteral("Clash: ") + details.join(QStringLiteral("; "));
     case Kind::NoAnswer: return QStringLiteral("No answer");
     case Kind::NotVerified: return QStringLiteral("Not verified");
@@ -124,15 +126,19 @@ QString PlanResult::Summary() const {
   }
   using K = Verdict::Kind;
   QStringList parts{QStringLiteral("%1 confirmed").arg(counts[static_cast<int>(K::Confirmed)])};
-  const std::pair<K, const char*> others[] = {{K::NotApplied, "not applied"}, {K::Different, "different"},
-                                              {K::AnsweredTwice, "answered twice"}, {K::Clash, "clash"},
-                                              {K::NoAnswer, "no answer"}, {K::NotVerified, "not verified"},
+  const std::pair<K, const char*> others[] = {{K::NotApplied, "not applied"},
+                                              {K::Different, "different"},
+                                              {K::AnsweredTwice, "answered twice"},
+                                              {K::Clash, "clash"},
+                                              {K::NoAnswer, "no answer"},
+                                              {K::NotVerified, "not verified"},
                                               {K::NotSent, "not sent"}};
   for (const auto& [kind, text] : others) {
     if (const int n = counts[static_cast<int>(kind)]) parts << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(text));
   }
   QString summary = parts.join(QStringLiteral(", "));
-  if (rounds > 0) summary += rounds == 1 ? QStringLiteral(", in 1 round") : QStringLiteral(", in %1 rounds").arg(rounds);
+  if (rounds > 0)
+    summary += rounds == 1 ? QStringLiteral(", in 1 round") : QStringLiteral(", in %1 rounds").arg(rounds);
   return summary;
 }
 
@@ -142,12 +148,13 @@ std::vector<std::size_t> PlanRun::Send(const AddressPlan& plan, const std::vecto
   c_.endpoint.Close();
   const QStringList lost = TakeInventory(c_);  // an adapter plugged or gone since the plan
   std::vector<std::size_t> sent;
-  const PassFailures failures = RunPasses(
-      BroadcastPlaces(c_.state.report), c_.endpoint, c_.waits, {{0}, kAlterWaitMs}, [&](PassPlaces& from) {
+  const PassFailures failures =
+      RunPasses(BroadcastPlaces(c_.state.report), c_.endpoint, c_.waits, {{0}, kAlterWaitMs}, [&](PassPlaces& from) {
         for (const std::size_t i : rows) {
           const QString progress = QStringLiteral("Sending %1 of %2").arg(sent.size() + 1).arg(rows.size());
-          Progress(hooks, round == 1 ? progress
-                                     : QStringLiteral("Round %1 of %2: ").arg(round).arg(kPlanRounds) + progress.toLower());
+          Progress(hooks, round == 1
+                              ? progress
+                              : QStringLiteral("Round %1 of %2: ").arg(round).arg(kPlanRounds) + progress.toLower());
           const auto message = AlterRequest(*plan.rows[i].settings, AlterForm::Full);
           from.Each([&](const LocalAddress&, std::size_t place) {
             c_.endpoint.BroadcastFrom(place, message, wire::kDiscoveryPort);
@@ -161,10 +168,10 @@ std::vector<std::size_t> PlanRun::Send(const AddressPlan& plan, const std::vecto
   // matched to a device, so they decide nothing here. The checks after the restart are the
   // truth of what each device took.
   store_.SetAlterResult(ReplyStore::kNoAnswer);
-  ReportUnusedAddresses(c_.dialogs, QStringLiteral("The changes were not sent from these local addresses:"),
-                        failures.completed > 0 ? QStringLiteral("They were sent from the others.")
-                                               : QStringLiteral("Nothing was sent."),
-                        lost, failures);
+  ReportUnusedAddresses(
+      c_.dialogs, QStringLiteral("The changes were not sent from these local addresses:"),
+      failures.completed > 0 ? QStringLiteral("They were sent from the others.") : QStringLiteral("Nothing was sent."),
+      lost, failures);
   if (failures.completed == 0) sent.clear();
   return sent;
 }

@@ -9,7 +9,8 @@ namespace {
 
 void FillGroup(FormView& view, FieldGroup group, Ipv4Address address) {
   const Ipv4Octets o = address.Octets();
-  view.SetOctetTexts(group, {QString::number(o[0]), QString::number(o[1]), QString::number(o[2]), QString::number(o[3])});
+  view.SetOctetTexts(group,
+                     {QString::number(o[0]), QString::number(o[1]), QString::number(o[2]), QString::number(o[3])});
 }
 
 }  // namespace

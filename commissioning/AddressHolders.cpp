@@ -25,8 +25,8 @@ std::vector<AddressHolder> AddressHolders(const InterfaceReport& report, const D
   }
   for (const Neighbour& n : neighbours) {
     const QString seen = n.mac ? QStringLiteral(" (%1)").arg(QString::fromLatin1(n.mac->ColonText())) : QString();
-    holders.push_back({n.ip, QStringLiteral("in use by a host the computer has seen at %1%2").arg(AddressText(n.ip), seen),
-                       n.mac});
+    holders.push_back(
+        {n.ip, QStringLiteral("in use by a host the computer has seen at %1%2").arg(AddressText(n.ip), seen), n.mac});
   }
   return holders;
 }

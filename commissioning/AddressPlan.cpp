@@ -114,7 +114,8 @@ QString NoDevicesMac(MacAddress mac) {
 }  // namespace
 
 std::size_t AddressPlan::PlannedCount() const {
-  return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const PlanRow& r) { return r.Planned(); }));
+  return static_cast<std::size_t>(
+      std::count_if(rows.begin(), rows.end(), [](const PlanRow& r) { return r.Planned(); }));
 }
 
 QStringList AddressPlan::Doubts() const {
@@ -228,9 +229,11 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
       } else if (const auto holder = holderOf(candidate, mac)) {
         skipped.Add(candidate, *holder);
       } else if (plannedAt.contains(candidate.Number())) {
-        skipped.Add(candidate, QStringLiteral("planned for %1").arg(QString::fromLatin1(plannedAt.at(candidate.Number()).Text())));
+        skipped.Add(candidate,
+                    QStringLiteral("planned for %1").arg(QString::fromLatin1(plannedAt.at(candidate.Number()).Text())));
       } else if (candidate == s.gateway) {
-        skipped.Add(candidate, gatewayTyped ? QStringLiteral("the gateway of the plan") : QStringLiteral("its gateway"));
+        skipped.Add(candidate,
+                    gatewayTyped ? QStringLiteral("the gateway of the plan") : QStringLiteral("its gateway"));
       } else {
         address = candidate;
         break;
@@ -238,8 +241,9 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
     }
     row.note = skipped.Note();
     if (!address) {
-      row.notPlanned = QStringLiteral("Not planned: no address is left in %1 from %2. Start lower or use a larger "
-                                      "network.")
+      row.notPlanned = QStringLiteral(
+                           "Not planned: no address is left in %1 from %2. Start lower or use a larger "
+                           "network.")
                            .arg(NetworkText(network), AddressText(*first.value));
       continue;
     }

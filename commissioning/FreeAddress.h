@@ -17,13 +17,14 @@ namespace dorix {
 // neighbour table).
 struct FreeAddressOffer {
   LocalAddress heardOn;
-  QString network;                 // "10.77.1.0/24"
+  QString network;                     // "10.77.1.0/24"
   std::optional<Ipv4Address> address;  // nothing when the network is full
 };
 // Nothing when no interface is known to have heard it.
 std::optional<FreeAddressOffer> OfferFreeAddressFor(const Device& device, const std::vector<AddressHolder>& holders);
 // The same for the device of a table row, with every holder the computer knows of; nothing for a
 // row that shows no device.
-std::optional<FreeAddressOffer> OfferFreeAddress(const FormState& state, int row, const std::vector<Neighbour>& neighbours);
+std::optional<FreeAddressOffer> OfferFreeAddress(const FormState& state, int row,
+                                                 const std::vector<Neighbour>& neighbours);
 
 }  // namespace dorix

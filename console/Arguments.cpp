@@ -95,7 +95,8 @@ const char* const kCheckHelp =
     "outside it), 1 when not, 2 on a usage error or a site file that cannot be read.\n";
 
 UsageError Usage(const QString& command, const QString& text) {
-  const QString help = command.isEmpty() ? QStringLiteral("dorix --help") : QStringLiteral("dorix %1 --help").arg(command);
+  const QString help =
+      command.isEmpty() ? QStringLiteral("dorix --help") : QStringLiteral("dorix %1 --help").arg(command);
   return {QStringLiteral("dorix%1: %2\nTry '%3'.").arg(command.isEmpty() ? QString() : u' ' + command, text, help)};
 }
 
@@ -159,7 +160,8 @@ QString Shown(const QString& text) { return text.left(60); }
 Command ParseSearch(const Parsed& p) {
   const QString cmd = QStringLiteral("search");
   SearchCommand c;
-  if (!p.operands.isEmpty()) return Usage(cmd, QStringLiteral("unexpected argument '%1'").arg(Shown(p.operands.front())));
+  if (!p.operands.isEmpty())
+    return Usage(cmd, QStringLiteral("unexpected argument '%1'").arg(Shown(p.operands.front())));
   if (p.flags.contains(QStringLiteral("--csv")) && p.flags.contains(QStringLiteral("--json"))) {
     return Usage(cmd, QStringLiteral("--csv and --json cannot both be given"));
   }
@@ -172,7 +174,8 @@ Command ParseSearch(const Parsed& p) {
   }
   if (host != p.values.end()) {
     c.host = ReadTypedAddress(host->second);
-    if (!c.host) return Usage(cmd, QStringLiteral("'%1' is not an address such as 10.77.1.20").arg(Shown(host->second)));
+    if (!c.host)
+      return Usage(cmd, QStringLiteral("'%1' is not an address such as 10.77.1.20").arg(Shown(host->second)));
     if (c.host->Octet(3) == 0) {
       return Usage(cmd, QStringLiteral("%1 names a network: use --sweep to ask its hosts").arg(AddressText(*c.host)));
     }
@@ -180,7 +183,8 @@ Command ParseSearch(const Parsed& p) {
   if (sweep != p.values.end()) {
     c.host = ReadTypedAddress(sweep->second);
     if (!c.host || c.host->Octet(3) != 0) {
-      return Usage(cmd, QStringLiteral("'%1' is not a network such as 10.77.1.0 (its last number 0)").arg(Shown(sweep->second)));
+      return Usage(
+          cmd, QStringLiteral("'%1' is not a network such as 10.77.1.0 (its last number 0)").arg(Shown(sweep->second)));
     }
     c.sweep = true;
   }
@@ -216,21 +220,28 @@ Command ParseSet(const Parsed& p) {
   if (p.operands.size() > 1) return Usage(cmd, QStringLiteral("unexpected argument '%1'").arg(Shown(p.operands[1])));
   const auto mac = MacAddress::Read(p.operands.front().toStdString());
   if (!mac) {
-    return Usage(cmd, QStringLiteral("'%1' is not a MAC address such as 00:0e:0c:0a:ff:01").arg(Shown(p.operands.front())));
+    return Usage(cmd,
+                 QStringLiteral("'%1' is not a MAC address such as 00:0e:0c:0a:ff:01").arg(Shown(p.operands.front())));
   }
   c.mac = *mac;
   const auto address = [&](const char* option, std::optional<Ipv4Address>& into) -> std::optional<UsageError> {
     const auto it = p.values.find(QLatin1String(option));
     if (it == p.values.end()) return std::nullopt;
     into = ReadTypedAddress(it->second);
-    if (!into) return Usage(cmd, QStringLiteral("%1 '%2' is not an address such as 10.77.1.20").arg(QLatin1String(option), Shown(it->second)));
+    if (!into)
+      return Usage(
+          cmd,
+          QStringLiteral("%1 '%2' is not an address such as 10.77.1.20").arg(QLatin1String(option), Shown(it->second)));
     return std::nullopt;
   };
-  const auto number = [&](const char* option, const char* what, std::optional<std::uint16_t>& into) -> std::optional<UsageError> {
+  const auto number = [&](const char* option, const char* what,
+                          std::optional<std::uint16_t>& into) -> std::optional<UsageError> {
     const auto it = p.values.find(QLatin1String(option));
     if (it == p.values.end()) return std::nullopt;
     const auto n = Number(it->second, 0, 65535);
-    if (!n) return Usage(cmd, QStringLiteral("the %1 must be a number from 0 to 65535, not '%2'").arg(QLatin1String(what), Shown(it->second)));
+    if (!n)
+      return Usage(cmd, QStringLiteral("the %1 must be a number from 0 to 65535, not '%2'")
+                            .arg(QLatin1String(what), Shown(it->second)));
     into = static_cast<std::uint16_t>(*n);
     return std::nullopt;
   };
@@ -249,7 +260,8 @@ Command ParseSet(const Parsed& p) {
     const auto bytes = DeviceBytes(it->second);
     if (!bytes) return Usage(cmd, QStringLiteral("the Software IP holds a character the device cannot store"));
     if (bytes->size() > wire::alter::kSoftwareIpWidth) {
-      return Usage(cmd, QStringLiteral("the Software IP can hold at most %1 characters").arg(wire::alter::kSoftwareIpWidth));
+      return Usage(cmd,
+                   QStringLiteral("the Software IP can hold at most %1 characters").arg(wire::alter::kSoftwareIpWidth));
     }
     s.softwareIp = *bytes;
   }
@@ -313,7 +325,8 @@ Command ParseArguments(const QStringList& arguments) {
   if (command == QLatin1String("help")) {
     if (arguments.size() > 2) return Usage({}, QStringLiteral("help takes one command"));
     const QString of = arguments.value(1);
-    if (!of.isEmpty() && HelpOf(of) == HelpOf({})) return Usage({}, QStringLiteral("unknown command '%1'").arg(Shown(of)));
+    if (!of.isEmpty() && HelpOf(of) == HelpOf({}))
+      return Usage({}, QStringLiteral("unknown command '%1'").arg(Shown(of)));
     return HelpText{HelpOf(of)};
   }
   struct Shape {
@@ -328,8 +341,9 @@ Command ParseArguments(const QStringList& arguments) {
         ParseSearch}},
       {QStringLiteral("set"),
        {{QStringLiteral("--yes")},
-        {QStringLiteral("--address"), QStringLiteral("--mask"), QStringLiteral("--gateway"), QStringLiteral("--software-ip"),
-         QStringLiteral("--software-port"), QStringLiteral("--terminal-id"), QStringLiteral("--restart-wait")},
+        {QStringLiteral("--address"), QStringLiteral("--mask"), QStringLiteral("--gateway"),
+         QStringLiteral("--software-ip"), QStringLiteral("--software-port"), QStringLiteral("--terminal-id"),
+         QStringLiteral("--restart-wait")},
         ParseSet}},
       {QStringLiteral("apply"),
        {{QStringLiteral("--dry-run"), QStringLiteral("--yes")},

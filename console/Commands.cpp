@@ -126,9 +126,7 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  FormContext Context() {
-    return {view_, state_, *services_.endpoint, waits_, dialogs_, *services_.adapters};
-  }
+  FormContext Context() { return {view_, state_, *services_.endpoint, waits_, dialogs_, *services_.adapters}; }
   FormState& State() { return state_; }
   ReplyStore& Store() { return store_; }
   StringGrid& Grid() { return view_.Grid(); }
@@ -186,8 +184,9 @@ Matched Match(const std::vector<ImportedDevice>& plan, const DeviceList& found) 
 QString NotFoundText(const std::vector<const ImportedDevice*>& notFound) {
   QString text;
   for (const ImportedDevice* d : notFound) {
-    text += TerminalText(QStringLiteral("%1%2: No answer to the search: not sent.")
-                             .arg(QString::fromLatin1(d->mac.Text()), d->label.isEmpty() ? QString() : " (" + d->label + ")")) +
+    text += TerminalText(
+                QStringLiteral("%1%2: No answer to the search: not sent.")
+                    .arg(QString::fromLatin1(d->mac.Text()), d->label.isEmpty() ? QString() : " (" + d->label + ")")) +
             u'\n';
   }
   return text;
@@ -197,7 +196,8 @@ QString NotFoundText(const std::vector<const ImportedDevice*>& notFound) {
 bool Doubted(const AddressPlan& plan, bool yes, ConsoleIo& io) {
   const QStringList doubts = plan.Doubts();
   if (doubts.isEmpty() || yes) return false;
-  Write(io.out, TerminalLines(doubts.join(u'\n')) + QStringLiteral("\nNothing was sent: give --yes to send it all the same.\n"));
+  Write(io.out, TerminalLines(doubts.join(u'\n')) +
+                    QStringLiteral("\nNothing was sent: give --yes to send it all the same.\n"));
   return true;
 }
 
@@ -236,8 +236,10 @@ int SetCommandRun(const SetCommand& c, ConsoleServices& services, ConsoleIo& io)
   }
   AddressPlan plan = PlanFromSite({{*device, c.settings}}, session.Holders(), c.restartWaitSeconds);
   if (!plan.CanApply()) {
-    const QString why = plan.rows.empty() || plan.rows.front().notPlanned.isEmpty() ? plan.refusal : plan.rows.front().notPlanned;
-    Write(io.out, TerminalLines(QStringLiteral("%1: %2 Nothing was sent.\n").arg(QString::fromLatin1(c.mac.Text()), why)));
+    const QString why =
+        plan.rows.empty() || plan.rows.front().notPlanned.isEmpty() ? plan.refusal : plan.rows.front().notPlanned;
+    Write(io.out,
+          TerminalLines(QStringLiteral("%1: %2 Nothing was sent.\n").arg(QString::fromLatin1(c.mac.Text()), why)));
     return kDoesNotHold;
   }
   if (Doubted(plan, c.yes, io)) return kDoesNotHold;
@@ -255,7 +257,7 @@ int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo&
   const PlanImport& imported = std::get<PlanImport>(read);
   if (!imported.problems.isEmpty()) {
     Write(io.err, TerminalLines(QStringLiteral("Nothing was sent: these lines of %1 cannot be taken.\n%2\n")
-                                   .arg(c.planPath, imported.problems.join(u'\n'))));
+                                    .arg(c.planPath, imported.problems.join(u'\n'))));
     return kCannotRun;
   }
   if (imported.devices.empty()) {
@@ -263,9 +265,10 @@ int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo&
     return kCannotRun;
   }
   if (!c.reportPath.isEmpty() && !QFileInfo(c.reportPath).absoluteDir().exists()) {
-    Write(io.err, TerminalLines(QStringLiteral("The report cannot be saved to %1: its folder does not exist. Nothing was "
-                                               "sent.\n")
-                                   .arg(c.reportPath)));
+    Write(io.err,
+          TerminalLines(QStringLiteral("The report cannot be saved to %1: its folder does not exist. Nothing was "
+                                       "sent.\n")
+                            .arg(c.reportPath)));
     return kCannotRun;
   }
 
@@ -301,7 +304,14 @@ int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo&
   if (!c.reportPath.isEmpty()) {
     std::vector<QStringList> lines = PlanReportLines(plan, result, TimeWithZone());
     for (const ImportedDevice* d : matched.notFound) {
-      lines.push_back({QString::fromLatin1(d->mac.Text()), {}, {}, {}, {}, {}, {}, QStringLiteral("No answer to the search: not sent"),
+      lines.push_back({QString::fromLatin1(d->mac.Text()),
+                       {},
+                       {},
+                       {},
+                       {},
+                       {},
+                       {},
+                       QStringLiteral("No answer to the search: not sent"),
                        lines.size() > 1 ? lines.back().back() : TimeWithZone()});
     }
     try {
@@ -325,15 +335,17 @@ int CheckCommandRun(const CheckCommand& c, ConsoleServices& services, ConsoleIo&
     }
     site = std::move(std::get<std::unique_ptr<OpenSite>>(opened));
     if (site->ReadOnly()) {
-      Write(io.err, TerminalLines(QStringLiteral("The site %1 is open in a DORIX Search window: it cannot be updated. Nothing "
-                                                 "was sent.\n")
-                                     .arg(site->Path())));
+      Write(io.err,
+            TerminalLines(QStringLiteral("The site %1 is open in a DORIX Search window: it cannot be updated. Nothing "
+                                         "was sent.\n")
+                              .arg(site->Path())));
       return kCannotRun;
     }
   } else {
     SiteRead read = OpenSiteFile(c.sitePath);
     if (!read.site) {
-      Write(io.err, TerminalLines(QStringLiteral("The site %1 cannot be opened. %2").arg(c.sitePath, read.error)) + u'\n');
+      Write(io.err,
+            TerminalLines(QStringLiteral("The site %1 cannot be opened. %2").arg(c.sitePath, read.error)) + u'\n');
       return kCannotRun;
     }
     site = OpenSite::New(std::move(*read.site));
@@ -349,7 +361,8 @@ int CheckCommandRun(const CheckCommand& c, ConsoleServices& services, ConsoleIo&
   bool holds = true;
   for (const SiteRow& row : SiteRows(before, found)) {
     CheckedDevice d{row, std::nullopt};
-    if (row.planned && row.found && row.planned->lastSeen && row.planned->lastSeen->record.address != row.found->Address()) {
+    if (row.planned && row.found && row.planned->lastSeen &&
+        row.planned->lastSeen->record.address != row.found->Address()) {
       d.movedFrom = row.planned->lastSeen->record.address;
     }
     if (row.state.kind != SiteState::Kind::AsPlanned) holds = false;

@@ -14,9 +14,9 @@
 namespace dorix::console {
 
 // Exit statuses.
-inline constexpr int kHolds = 0;       // everything asked for holds
-inline constexpr int kDoesNotHold = 1; // something does not, said on standard output
-inline constexpr int kCannotRun = 2;   // a usage error or a file that cannot be read; nothing sent
+inline constexpr int kHolds = 0;        // everything asked for holds
+inline constexpr int kDoesNotHold = 1;  // something does not, said on standard output
+inline constexpr int kCannotRun = 2;    // a usage error or a file that cannot be read; nothing sent
 
 // Where the command writes, and what a person sees there.
 struct ConsoleIo {

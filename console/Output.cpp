@@ -148,7 +148,8 @@ QJsonObject DevicesJson(const DeviceList& devices) {
 
 QString DevicesText(const DeviceList& devices) {
   QStringList headings;
-  for (int c = col::kTerminalId; c < col::kCount; ++c) headings << QLatin1String(kHeadings[static_cast<std::size_t>(c)]);
+  for (int c = col::kTerminalId; c < col::kCount; ++c)
+    headings << QLatin1String(kHeadings[static_cast<std::size_t>(c)]);
   std::vector<QStringList> rows;
   QStringList notes;
   for (const Device& d : devices) {
@@ -165,10 +166,16 @@ QString DevicesText(const DeviceList& devices) {
 }
 
 QString PlanText(const AddressPlan& plan, const std::vector<QString>& labels, const PlanResult* result) {
-  const QStringList headings{QStringLiteral("MAC Address"),  QStringLiteral("Label"),   QStringLiteral("Model Name"),
-                             QStringLiteral("IP Address"),   QStringLiteral("New IP Address"),
-                             QStringLiteral("Subnet mask"), QStringLiteral("Gateway"), QStringLiteral("Software IP"),
-                             QStringLiteral("Software Port"), QStringLiteral("Terminal ID"),
+  const QStringList headings{QStringLiteral("MAC Address"),
+                             QStringLiteral("Label"),
+                             QStringLiteral("Model Name"),
+                             QStringLiteral("IP Address"),
+                             QStringLiteral("New IP Address"),
+                             QStringLiteral("Subnet mask"),
+                             QStringLiteral("Gateway"),
+                             QStringLiteral("Software IP"),
+                             QStringLiteral("Software Port"),
+                             QStringLiteral("Terminal ID"),
                              result ? QStringLiteral("Result") : QStringLiteral("To be sent")};
   std::vector<QStringList> rows;
   for (std::size_t i = 0; i < plan.rows.size(); ++i) {
@@ -198,8 +205,9 @@ QString PlanText(const AddressPlan& plan, const std::vector<QString>& labels, co
 }
 
 QString CheckText(const QString& siteName, const std::vector<CheckedDevice>& devices) {
-  const QStringList headings{QStringLiteral("Label"), QStringLiteral("MAC Address"), QStringLiteral("Model Name"),
-                             QStringLiteral("Planned IP Address"), QStringLiteral("IP Address"), QStringLiteral("State")};
+  const QStringList headings{QStringLiteral("Label"),      QStringLiteral("MAC Address"),
+                             QStringLiteral("Model Name"), QStringLiteral("Planned IP Address"),
+                             QStringLiteral("IP Address"), QStringLiteral("State")};
   std::vector<QStringList> rows;
   for (const CheckedDevice& c : devices) {
     const SiteRow& r = c.row;

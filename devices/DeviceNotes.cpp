@@ -16,7 +16,8 @@ constexpr int kRowsNamed = 10;  // a shared address names this many other rows a
 // this address: rows 2, 3, 4, ..."
 QString SharedAddressProblem(const std::vector<int>& rows, int row) {
   const std::size_t others = rows.size() - 1;
-  if (others == 1) return QStringLiteral("Row %1 has the same address.").arg(rows.front() == row ? rows.back() : rows.front());
+  if (others == 1)
+    return QStringLiteral("Row %1 has the same address.").arg(rows.front() == row ? rows.back() : rows.front());
   QStringList named;
   for (const int other : rows) {
     if (other != row && named.size() < kRowsNamed) named << QString::number(other);
@@ -43,8 +44,9 @@ QStringList AddressProblems(const Device& d, const InterfaceReport& report) {
     const auto own = std::find_if(report.addresses.begin(), report.addresses.end(),
                                   [&](const LocalAddress& a) { return a.ip == address; });
     if (own != report.addresses.end()) {
-      problems << QStringLiteral("This is the address of this computer (%1): a device and the computer "
-                                 "cannot share it. Give the device another address.")
+      problems << QStringLiteral(
+                      "This is the address of this computer (%1): a device and the computer "
+                      "cannot share it. Give the device another address.")
                       .arg(own->adapter);
     }
     // Outside only when none of the computer's networks holds it and nothing proves the
@@ -73,14 +75,15 @@ void NoteDevices(DeviceList& devices, const InterfaceReport& report) {
   // The rows (counted from 1) of each address, to say who shares one.
   std::unordered_map<Ipv4Address, std::vector<int>> rowsOfAddress;
   rowsOfAddress.reserve(devices.size());
-  for (std::size_t i = 0; i < devices.size(); ++i) rowsOfAddress[devices[i].Address()].push_back(static_cast<int>(i) + 1);
+  for (std::size_t i = 0; i < devices.size(); ++i)
+    rowsOfAddress[devices[i].Address()].push_back(static_cast<int>(i) + 1);
 
   for (std::size_t i = 0; i < devices.size(); ++i) {
     Device& d = devices[i];
     DeviceNotes notes;
     for (const LocalAddress& a : d.answeredOn) {
-      notes.answered += (notes.answered.isEmpty() ? QStringLiteral("Answered on ") : QStringLiteral(" and on ")) +
-                        a.InterfaceText();
+      notes.answered +=
+          (notes.answered.isEmpty() ? QStringLiteral("Answered on ") : QStringLiteral(" and on ")) + a.InterfaceText();
     }
     notes.answered = interned(notes.answered);
     notes.addressProblems = AddressProblems(d, report);
@@ -88,12 +91,14 @@ void NoteDevices(DeviceList& devices, const InterfaceReport& report) {
     if (sharing.size() > 1) notes.addressProblems << SharedAddressProblem(sharing, static_cast<int>(i) + 1);
     for (QString& p : notes.addressProblems) p = interned(p);
     if (d.otherAddresses.size() == 1) {
-      notes.macProblem = QStringLiteral("This MAC address also answered from %1: an address change names the MAC, so "
-                                        "it would reach both devices.")
+      notes.macProblem = QStringLiteral(
+                             "This MAC address also answered from %1: an address change names the MAC, so "
+                             "it would reach both devices.")
                              .arg(JoinedAddresses(d.otherAddresses));
     } else if (d.otherAddresses.size() > 1) {
-      notes.macProblem = QStringLiteral("This MAC address also answered from %1: an address change names the MAC, so "
-                                        "it would reach all of them.")
+      notes.macProblem = QStringLiteral(
+                             "This MAC address also answered from %1: an address change names the MAC, so "
+                             "it would reach all of them.")
                              .arg(JoinedAddresses(d.otherAddresses));
     }
     d.notes = std::move(notes);

@@ -37,9 +37,7 @@ std::optional<QString> OutsideProblem(Ipv4Address address, const Ipv4Network& he
 std::optional<Ipv4Address> FreeAddress(const Ipv4Network& network, const std::vector<Ipv4Address>& taken);
 
 // 169.254.0.0/24 and 169.254.255.0/24: RFC 3927 keeps them out of link-local use.
-constexpr bool IsReservedLinkLocal(Ipv4Address a) {
-  return a.IsLinkLocal() && (a.Octet(2) == 0 || a.Octet(2) == 255);
-}
+constexpr bool IsReservedLinkLocal(Ipv4Address a) { return a.IsLinkLocal() && (a.Octet(2) == 0 || a.Octet(2) == 255); }
 
 // What the address change refuses in its fields, in its words: an address whose first or last
 // part is 0, a mask whose first part is 0, a gateway whose first part is 0 but is not 0.0.0.0

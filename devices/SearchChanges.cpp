@@ -32,19 +32,22 @@ QString SearchChanges::Summary() const {
   if (!gone.empty()) parts << QStringLiteral("%1 gone").arg(gone.size());
   if (!moved.empty()) parts << QStringLiteral("%1 moved").arg(moved.size());
   if (!changed.empty()) parts << QStringLiteral("%1 changed").arg(changed.size());
-  return QStringLiteral("Since the last search: ") + (parts.isEmpty() ? QStringLiteral("no change") : parts.join(QStringLiteral(", ")));
+  return QStringLiteral("Since the last search: ") +
+         (parts.isEmpty() ? QStringLiteral("no change") : parts.join(QStringLiteral(", ")));
 }
 
 QStringList SearchChanges::Details() const {
   QStringList lines;
   for (const MacAddress mac : appeared) lines << QStringLiteral("New: %1").arg(Mac(mac));
   for (const Device& d : gone) {
-    lines << QStringLiteral("Gone: %1 (%2), last at %3").arg(Mac(d.Mac()), DeviceText(d.record.modelName), AddressText(d.Address()));
+    lines << QStringLiteral("Gone: %1 (%2), last at %3")
+                 .arg(Mac(d.Mac()), DeviceText(d.record.modelName), AddressText(d.Address()));
   }
   for (const Moved& m : moved) {
     lines << QStringLiteral("Moved: %1 from %2 to %3").arg(Mac(m.mac), AddressText(m.from), AddressText(m.to));
   }
-  for (const Changed& c : changed) lines << QStringLiteral("Changed: %1: %2").arg(Mac(c.mac), c.differences.join(QStringLiteral(", ")));
+  for (const Changed& c : changed)
+    lines << QStringLiteral("Changed: %1: %2").arg(Mac(c.mac), c.differences.join(QStringLiteral(", ")));
   return lines;
 }
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <span>
 
-#include "table/DeviceTable.h"
 #include "protocol/Datagram.h"
-#include "protocol/Messages.h"
 #include "protocol/MacAddress.h"
+#include "protocol/Messages.h"
+#include "table/DeviceTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> d(data, size);

@@ -43,14 +43,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dorix::ModelGrid grid(model);
   std::set<std::string> macs;
   dorix::DeviceList devices;
-  store.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const dorix::AnswerOrigin> origins) {
-    if (records.size() != bytes) std::abort();
-    for (std::size_t i = 0; i < records.size(); i += r::kSize) {
-      const auto at = records.begin() + static_cast<std::ptrdiff_t>(i + r::kMac);
-      macs.insert(std::string(at, at + 6));
-    }
-    devices = dorix::ReadDevices(records, origins, {}, {});
-  });
+  store.ReadRecordsWithOrigins(
+      [&](std::span<const std::uint8_t> records, std::span<const dorix::AnswerOrigin> origins) {
+        if (records.size() != bytes) std::abort();
+        for (std::size_t i = 0; i < records.size(); i += r::kSize) {
+          const auto at = records.begin() + static_cast<std::ptrdiff_t>(i + r::kMac);
+          macs.insert(std::string(at, at + 6));
+        }
+        devices = dorix::ReadDevices(records, origins, {}, {});
+      });
   dorix::ShowDevices(grid, devices);
   // The store keeps one record per MAC address.
   if (macs.size() != bytes / r::kSize || devices.size() != macs.size()) std::abort();

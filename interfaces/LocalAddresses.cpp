@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 
-
 namespace dorix {
 namespace {
 
@@ -99,7 +98,8 @@ std::vector<Ipv4Address> SearchedAddresses(const InterfaceReport& report) {
 }
 
 QString SweepBase(const std::vector<Ipv4Address>& localIPs) {
-  const auto usable = std::find_if(localIPs.begin(), localIPs.end(), [](Ipv4Address ip) { return !ip.IsUnspecified(); });
+  const auto usable =
+      std::find_if(localIPs.begin(), localIPs.end(), [](Ipv4Address ip) { return !ip.IsUnspecified(); });
   if (usable == localIPs.end()) return {};
   return QString::fromStdString(Ipv4Network::Slash24(*usable).Base().Text());
 }

@@ -87,7 +87,8 @@ void ReportUnusedAddresses(Dialogs& dialogs, const QString& heading, const QStri
                  failures.hosts.join(u'\n');
   }
   if (parts.isEmpty()) return;
-  dialogs.ShowError(parts.join(QStringLiteral("\n\n")) + (unused.isEmpty() ? QString() : QStringLiteral("\n\n") + closing));
+  dialogs.ShowError(parts.join(QStringLiteral("\n\n")) +
+                    (unused.isEmpty() ? QString() : QStringLiteral("\n\n") + closing));
 }
 
 }  // namespace dorix

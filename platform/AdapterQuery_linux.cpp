@@ -1,11 +1,11 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
-#include <net/if.h>
-#include <net/route.h>
-#include <netinet/in.h>
 #include <linux/neighbour.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <net/route.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
 // Windows: the IP Helper's adapter list as it stands.
-#include <winsock2.h>
-#include <ws2tcpip.h>
 #include <iphlpapi.h>
 #include <netioapi.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <vector>

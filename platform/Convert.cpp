@@ -24,8 +24,8 @@ std::optional<int> ReadInteger(const QString& text) {
     i += 2;
   }
   if (i >= n) return std::nullopt;
-  const long long limit = negative ? -static_cast<long long>(std::numeric_limits<int>::min())
-                                   : std::numeric_limits<int>::max();
+  const long long limit =
+      negative ? -static_cast<long long>(std::numeric_limits<int>::min()) : std::numeric_limits<int>::max();
   long long value = 0;
   for (; i < n; ++i) {
     const char16_t c = text[i].unicode();

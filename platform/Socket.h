@@ -78,7 +78,7 @@ void SetReceiveBuffer(Handle s, int bytes, bool beyondLimit = true);
 // The queue the kernel keeps for s, as it reports it (Linux counts its bookkeeping in: twice
 // what was asked).
 int ReceiveBuffer(Handle s);
-void SetSendBuffer(Handle s, int bytes);     // best effort
+void SetSendBuffer(Handle s, int bytes);  // best effort
 void SetNonBlocking(Handle s);
 // POSIX: from names the source address and interface when either is set (an address of 0
 // lets the system pick the interface's own). Windows: the socket's binding decides.
@@ -87,8 +87,8 @@ void SendTo(Handle s, const Local& from, Address to, std::span<const std::uint8_
 struct Received {
   std::size_t length = 0;  // the datagram's full length, even where the buffer was too small
   Address from;
-  Local local;               // where it came in; POSIX only, zeros on Windows
-  Ipv4Address to;            // the address it was sent to (255.255.255.255 for a broadcast); POSIX only
+  Local local;     // where it came in; POSIX only, zeros on Windows
+  Ipv4Address to;  // the address it was sent to (255.255.255.255 for a broadcast); POSIX only
 };
 // One datagram into buf; nothing when none is waiting.
 std::optional<Received> ReceiveFrom(Handle s, std::span<std::uint8_t> buf);

@@ -26,7 +26,8 @@ void StartWinsock() {
 // Windows' own words for the errors a pass meets, for where the system has none (Wine).
 const char* KnownText(int number) {
   switch (number) {
-    case WSAEADDRINUSE: return "Only one usage of each socket address (protocol/network address/port) is normally permitted.";
+    case WSAEADDRINUSE:
+      return "Only one usage of each socket address (protocol/network address/port) is normally permitted.";
     case WSAEADDRNOTAVAIL: return "The requested address is not valid in its context.";
     case WSAENETDOWN: return "A socket operation encountered a dead network.";
     case WSAENETUNREACH: return "A socket operation was attempted to an unreachable network.";

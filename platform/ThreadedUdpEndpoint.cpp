@@ -105,8 +105,7 @@ void ThreadedUdpEndpoint::Close() {
       lock.unlock();
       RunPendingHandovers();
       lock.lock();
-      handoverCv_.wait_for(lock, std::chrono::milliseconds(5),
-                           [this] { return receiverDone_ || !handovers_.empty(); });
+      handoverCv_.wait_for(lock, std::chrono::milliseconds(5), [this] { return receiverDone_ || !handovers_.empty(); });
     }
   }
   receiver_.join();

@@ -20,12 +20,9 @@ DatagramKind Classify(std::span<const std::uint8_t> datagram) {
 
 int RecordCount(DatagramKind kind) {
   switch (kind) {
-    case DatagramKind::OneRecord:
-      return 1;
-    case DatagramKind::TwoRecords:
-      return 2;
-    default:
-      return 0;
+    case DatagramKind::OneRecord: return 1;
+    case DatagramKind::TwoRecords: return 2;
+    default: return 0;
   }
 }
 

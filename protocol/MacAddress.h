@@ -62,5 +62,7 @@ class MacAddress {
 
 template <>
 struct std::hash<dorix::MacAddress> {
-  std::size_t operator()(const dorix::MacAddress& mac) const noexcept { return std::hash<std::uint64_t>{}(mac.Number()); }
+  std::size_t operator()(const dorix::MacAddress& mac) const noexcept {
+    return std::hash<std::uint64_t>{}(mac.Number());
+  }
 };

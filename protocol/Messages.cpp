@@ -14,7 +14,8 @@ void PutHeader(ByteWriter& out, std::uint8_t command) {
 }
 
 bool HasHeader(const ByteReader& in, std::uint8_t command) {
-  return in.Equals(0, wire::kMagicText) && in.U8(wire::kMagicText.size()) == 0 && in.U8(wire::kCommandOffset) == command;
+  return in.Equals(0, wire::kMagicText) && in.U8(wire::kMagicText.size()) == 0 &&
+         in.U8(wire::kCommandOffset) == command;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string_view>
 
-
 namespace dorix::wire {
 
 // Devices listen here; answers come back to the request's source port.
@@ -48,7 +47,8 @@ static_assert(kTerminalId + 2 + 2 == kFullSize);
 }  // namespace alter
 
 // DeviceRecord, 512 bytes; only these fields are read:
-// | ... 52 | model 32 | IP 4 | mask 4 | gateway 4 | MAC 6 | web port 2 | .. 4 | sw port 2 | sw IP 64 | terminal 2 | ... 512 |
+// | ... 52 | model 32 | IP 4 | mask 4 | gateway 4 | MAC 6 | web port 2 | .. 4 | sw port 2 | sw IP 64 | terminal 2 | ...
+// 512 |
 namespace record {
 inline constexpr std::size_t kSize = 512;
 inline constexpr std::size_t kModelName = 52;

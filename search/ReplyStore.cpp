@@ -46,7 +46,8 @@ void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> recor
     if (address != AddressOf(held)) first.AnsweredFrom(address);
     // Every value a device reports, from its model name to its terminal ID.
     constexpr std::size_t kFrom = wire::record::kModelName, kTo = wire::record::kTerminalId + 2;
-    if (!std::equal(record.begin() + kFrom, record.begin() + kTo, held.begin() + kFrom)) first.answeredDifferently = true;
+    if (!std::equal(record.begin() + kFrom, record.begin() + kTo, held.begin() + kFrom))
+      first.answeredDifferently = true;
     first.Heard(heardOn);
     // Only an answer from the stored record's own address proves that one reachable.
     if (unicastFromItself && address == AddressOf(held)) first.reachedByUnicast = true;
@@ -67,17 +68,13 @@ void ReplyStore::HandleDatagram(std::span<const std::uint8_t> datagram, const ne
   const DatagramKind kind = Classify(datagram);
   std::lock_guard lock(mutex_);
   switch (kind) {
-    case DatagramKind::Accepted:
-      alterResult_ = kAccepted;
-      return;
-    case DatagramKind::Refused:
-      alterResult_ = kRefused;
-      return;
-    default:
-      break;
+    case DatagramKind::Accepted: alterResult_ = kAccepted; return;
+    case DatagramKind::Refused: alterResult_ = kRefused; return;
+    default: break;
   }
   for (int i = 0; i < RecordCount(kind); ++i) {
-    Append(datagram.subspan(static_cast<std::size_t>(i) * wire::record::kSize).first<wire::record::kSize>(), heardOn, sender);
+    Append(datagram.subspan(static_cast<std::size_t>(i) * wire::record::kSize).first<wire::record::kSize>(), heardOn,
+           sender);
   }
 }
 

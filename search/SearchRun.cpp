@@ -8,7 +8,6 @@
 
 #include "devices/DeviceList.h"
 #include "devices/SearchChanges.h"
-#include "site/Site.h"
 #include "interfaces/AnswerOrigin.h"
 #include "interfaces/Passes.h"
 #include "platform/Convert.h"
@@ -16,8 +15,9 @@
 #include "platform/ScopeExit.h"
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
-#include "table/DeviceTable.h"
 #include "session/Inventory.h"
+#include "site/Site.h"
+#include "table/DeviceTable.h"
 
 namespace dorix {
 namespace {
@@ -134,13 +134,14 @@ void SearchRun::Ask(std::span<const std::uint8_t> request, Ipv4Address target, P
   if (IsSweep()) {
     Sweep(Ipv4Network::Slash24(target), request, from, places);
   } else {
-    from.Each([&](const LocalAddress&, std::size_t place) { c_.endpoint.SendFrom(place, target, wire::kDiscoveryPort, request); },
+    from.Each([&](const LocalAddress&,
+                  std::size_t place) { c_.endpoint.SendFrom(place, target, wire::kDiscoveryPort, request); },
               RouteTakes(target, places));
   }
 }
 
 std::function<bool(const LocalAddress&)> SearchRun::RouteTakes(Ipv4Address host,
-                                                                const std::vector<LocalAddress>& places) {
+                                                               const std::vector<LocalAddress>& places) {
   const auto route = c_.adapters.RouteTo(host);
   if (!route) return {};  // no route says: every address tries, as the system lets it
   const auto on = [route](const LocalAddress& a) {

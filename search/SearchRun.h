@@ -3,8 +3,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 

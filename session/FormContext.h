@@ -1,12 +1,12 @@
 // What the window's handlers work on: its controls and state, and the platform.
 #pragma once
 
-#include "session/FormState.h"
-#include "session/FormView.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Dialogs.h"
 #include "platform/UdpEndpoint.h"
 #include "platform/Waits.h"
+#include "session/FormState.h"
+#include "session/FormView.h"
 
 namespace dorix {
 

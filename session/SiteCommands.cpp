@@ -60,7 +60,8 @@ void SiteCommands::Save() {
 
 void SiteCommands::SaveAs() {
   if (!c_.state.site) return;
-  const auto path = c_.dialogs.AskSavePath(NameOf(*c_.state.site) + QStringLiteral(".json"), QString::fromLatin1(kSiteFilter));
+  const auto path =
+      c_.dialogs.AskSavePath(NameOf(*c_.state.site) + QStringLiteral(".json"), QString::fromLatin1(kSiteFilter));
   if (!path) return;
   c_.state.site->SaveAs(*path);
   keepFailure_.clear();
@@ -122,7 +123,8 @@ bool SiteCommands::MayClose() {
     Keep();
     if (!site->Changed()) return true;
   }
-  return c_.dialogs.Ask(QStringLiteral("The site \"%1\" has changes that are not saved. Close it anyway?").arg(NameOf(*site)));
+  return c_.dialogs.Ask(
+      QStringLiteral("The site \"%1\" has changes that are not saved. Close it anyway?").arg(NameOf(*site)));
 }
 
 QString SiteCommands::Caption(const QString& base) const {

@@ -25,16 +25,14 @@ struct PlannedSettings {
   std::optional<std::uint16_t> softwarePort;
   std::optional<std::uint16_t> terminalId;
 
-  bool Empty() const {
-    return !address && !mask && !gateway && !softwareIp && !softwarePort && !terminalId;
-  }
+  bool Empty() const { return !address && !mask && !gateway && !softwareIp && !softwarePort && !terminalId; }
   bool operator==(const PlannedSettings&) const = default;
 };
 
 struct LastSeen {
-  QDateTime time;          // with its offset from UTC
-  DeviceRecord record;     // what it answered then
-  QString interfaceName;   // "eth0 (10.77.1.1/24)"; empty when unknown
+  QDateTime time;         // with its offset from UTC
+  DeviceRecord record;    // what it answered then
+  QString interfaceName;  // "eth0 (10.77.1.1/24)"; empty when unknown
 
   bool operator==(const LastSeen&) const = default;
 };
@@ -73,7 +71,7 @@ struct SiteState {
     NotInSite,  // found, not in the site
   };
   Kind kind = Kind::AsPlanned;
-  QStringList differences;  // "gateway 10.0.0.1 (planned 10.0.0.254)"
+  QStringList differences;           // "gateway 10.0.0.1 (planned 10.0.0.254)"
   std::optional<LastSeen> lastSeen;  // Missing: when and where it was last seen
 
   // "As planned", "Differs: gateway 10.0.0.1 (planned 10.0.0.254), ...", "Missing (last seen

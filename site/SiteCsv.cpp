@@ -88,14 +88,16 @@ QString Field(const QString& text) {
 }
 
 enum Column { kMac, kLabel, kAddress, kMask, kGateway, kSoftwareIp, kSoftwarePort, kTerminalId, kColumns };
-constexpr const char* kHeadings[kColumns] = {"MAC Address", "Label", "IP Address", "Subnet mask",
-                                             "Gateway", "Software IP", "Software Port", "Terminal ID"};
+constexpr const char* kHeadings[kColumns] = {"MAC Address", "Label",       "IP Address",    "Subnet mask",
+                                             "Gateway",     "Software IP", "Software Port", "Terminal ID"};
 
 }  // namespace
 
 PlanImport ReadPlanCsv(const QByteArray& bytes) {
   PlanImport out;
-  const auto problem = [&](int line, const QString& why) { out.problems << QStringLiteral("Line %1: %2").arg(line).arg(why); };
+  const auto problem = [&](int line, const QString& why) {
+    out.problems << QStringLiteral("Line %1: %2").arg(line).arg(why);
+  };
   QByteArray data = bytes;
   if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -122,13 +124,17 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
     return out;
   }
   if (records.size() - 1 > kMaxSiteDevices) {
-    out.problems << QStringLiteral("The file lists %1 devices; a site holds %2 at most.").arg(records.size() - 1).arg(kMaxSiteDevices);
+    out.problems << QStringLiteral("The file lists %1 devices; a site holds %2 at most.")
+                        .arg(records.size() - 1)
+                        .arg(kMaxSiteDevices);
     return out;
   }
   std::unordered_map<MacAddress, int> lineOf;
   for (std::size_t r = 1; r < records.size(); ++r) {
     const Record& record = records[r];
-    const auto cell = [&](Column c) { return at[c] >= 0 && at[c] < record.fields.size() ? Field(record.fields[at[c]]) : QString(); };
+    const auto cell = [&](Column c) {
+      return at[c] >= 0 && at[c] < record.fields.size() ? Field(record.fields[at[c]]) : QString();
+    };
     bool blank = true;
     for (const QString& f : record.fields) blank = blank && f.trimmed().isEmpty();
     if (blank) continue;
@@ -139,7 +145,9 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
       continue;
     }
     if (const auto [first, added] = lineOf.emplace(*mac, line); !added) {
-      problem(line, QStringLiteral("%1 is planned twice (also on line %2).").arg(QString::fromLatin1(mac->Text())).arg(first->second));
+      problem(line, QStringLiteral("%1 is planned twice (also on line %2).")
+                        .arg(QString::fromLatin1(mac->Text()))
+                        .arg(first->second));
       continue;
     }
     ImportedDevice d;
@@ -155,7 +163,8 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
       if (t.isEmpty()) return std::nullopt;
       const auto a = Ipv4Address::Read(t.toStdString());
       if (!a) {
-        problem(line, QStringLiteral("the %1 '%2' is not an address such as 10.77.1.20.").arg(QLatin1String(kHeadings[c]), t.left(40)));
+        problem(line, QStringLiteral("the %1 '%2' is not an address such as 10.77.1.20.")
+                          .arg(QLatin1String(kHeadings[c]), t.left(40)));
         good = false;
       }
       return a;
@@ -166,7 +175,8 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
       bool ok = false;
       const uint n = t.toUInt(&ok);
       if (!ok || n > 65535 || !t.front().isDigit()) {
-        problem(line, QStringLiteral("the %1 '%2' is not a number from 0 to 65535.").arg(QLatin1String(kHeadings[c]), t.left(40)));
+        problem(line, QStringLiteral("the %1 '%2' is not a number from 0 to 65535.")
+                          .arg(QLatin1String(kHeadings[c]), t.left(40)));
         good = false;
         return std::nullopt;
       }
@@ -180,9 +190,10 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
     if (const QString sip = cell(kSoftwareIp); !sip.isEmpty()) {
       const auto held = DeviceBytes(sip);
       if (!held || held->size() > wire::alter::kSoftwareIpWidth) {
-        problem(line, QStringLiteral("the Software IP '%1' is not a text a device can hold (at most 64 characters of its "
-                                     "set).")
-                          .arg(sip.left(40)));
+        problem(line,
+                QStringLiteral("the Software IP '%1' is not a text a device can hold (at most 64 characters of its "
+                               "set).")
+                    .arg(sip.left(40)));
         good = false;
       } else {
         d.planned.softwareIp = *held;
@@ -208,7 +219,8 @@ std::variant<PlanImport, QString> ReadPlanFile(const QString& path) {
   }
   // A file that grows while it is read is cut at the limit and refused the same way.
   const QByteArray bytes = file.read(kMaxPlanFileBytes + 1);
-  if (bytes.size() > kMaxPlanFileBytes) return QStringLiteral("%1 is larger than any plan: nothing was imported.").arg(path);
+  if (bytes.size() > kMaxPlanFileBytes)
+    return QStringLiteral("%1 is larger than any plan: nothing was imported.").arg(path);
   return ReadPlanCsv(bytes);
 }
 
@@ -242,27 +254,29 @@ std::vector<SiteRow> SiteRows(const Site& site, const DeviceList& found) {
 QByteArray AsBuiltCsv(const Site& site, const DeviceList& found) {
   std::vector<QStringList> lines{{QStringLiteral("Label"), QStringLiteral("MAC Address"), QStringLiteral("Model Name"),
                                   QStringLiteral("State"), QStringLiteral("IP Address"), QStringLiteral("Subnet mask"),
-                                  QStringLiteral("Gateway"), QStringLiteral("Software IP"), QStringLiteral("Software Port"),
-                                  QStringLiteral("Terminal ID"), QStringLiteral("Planned IP Address"),
-                                  QStringLiteral("Last seen"), QStringLiteral("Interface"), QStringLiteral("Note")}};
+                                  QStringLiteral("Gateway"), QStringLiteral("Software IP"),
+                                  QStringLiteral("Software Port"), QStringLiteral("Terminal ID"),
+                                  QStringLiteral("Planned IP Address"), QStringLiteral("Last seen"),
+                                  QStringLiteral("Interface"), QStringLiteral("Note")}};
   for (const SiteRow& row : SiteRows(site, found)) {
     // What it has: as found now, else as last seen.
-    const DeviceRecord* r = row.found ? &row.found->record
+    const DeviceRecord* r = row.found                                ? &row.found->record
                             : (row.planned && row.planned->lastSeen) ? &row.planned->lastSeen->record
                                                                      : nullptr;
     const auto has = [&](const auto& text) { return r ? text(*r) : QString(); };
     const std::optional<LastSeen>& seen = row.planned ? row.planned->lastSeen : std::nullopt;
-    lines.push_back({row.planned ? row.planned->label : QString(), QString::fromLatin1(row.Mac().Text()),
-                     has([](const DeviceRecord& x) { return DeviceText(x.modelName); }), row.state.Text(),
-                     has([](const DeviceRecord& x) { return AddressText(x.address); }),
-                     has([](const DeviceRecord& x) { return AddressText(x.mask); }),
-                     has([](const DeviceRecord& x) { return AddressText(x.gateway); }),
-                     has([](const DeviceRecord& x) { return DeviceText(x.softwareIp); }),
-                     has([](const DeviceRecord& x) { return QString::number(x.softwarePort); }),
-                     has([](const DeviceRecord& x) { return QString::number(x.terminalId); }),
-                     row.planned && row.planned->planned.address ? AddressText(*row.planned->planned.address) : QString(),
-                     seen ? seen->time.toString(Qt::ISODate) : QString(), seen ? seen->interfaceName : QString(),
-                     row.planned ? row.planned->note : QString()});
+    lines.push_back(
+        {row.planned ? row.planned->label : QString(), QString::fromLatin1(row.Mac().Text()),
+         has([](const DeviceRecord& x) { return DeviceText(x.modelName); }), row.state.Text(),
+         has([](const DeviceRecord& x) { return AddressText(x.address); }),
+         has([](const DeviceRecord& x) { return AddressText(x.mask); }),
+         has([](const DeviceRecord& x) { return AddressText(x.gateway); }),
+         has([](const DeviceRecord& x) { return DeviceText(x.softwareIp); }),
+         has([](const DeviceRecord& x) { return QString::number(x.softwarePort); }),
+         has([](const DeviceRecord& x) { return QString::number(x.terminalId); }),
+         row.planned && row.planned->planned.address ? AddressText(*row.planned->planned.address) : QString(),
+         seen ? seen->time.toString(Qt::ISODate) : QString(), seen ? seen->interfaceName : QString(),
+         row.planned ? row.planned->note : QString()});
   }
   return CsvFile(lines);
 }

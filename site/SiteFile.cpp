@@ -54,7 +54,8 @@ std::optional<std::uint16_t> NumberOf(const QJsonObject& o, const char* key, con
   return static_cast<std::uint16_t>(n);
 }
 
-std::optional<std::string> DeviceTextOf(const QJsonObject& o, const char* key, std::size_t width, const QString& where) {
+std::optional<std::string> DeviceTextOf(const QJsonObject& o, const char* key, std::size_t width,
+                                        const QString& where) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (v.isUndefined() || v.isNull()) return std::nullopt;
   if (!v.isString()) throw Refused{QStringLiteral("%1: \"%2\" must be a text").arg(where, QLatin1String(key))};
@@ -122,7 +123,8 @@ SiteDevice ReadDevice(const QJsonValue& value, const QString& where) {
 }
 
 SiteRead TooLarge() {
-  return {std::nullopt, QStringLiteral("It is larger than %1 MiB, more than any site holds.").arg(kMaxSiteFileBytes >> 20)};
+  return {std::nullopt,
+          QStringLiteral("It is larger than %1 MiB, more than any site holds.").arg(kMaxSiteFileBytes >> 20)};
 }
 
 }  // namespace
@@ -150,7 +152,8 @@ SiteRead ReadSite(const QByteArray& bytes) {
                               .arg(version.toInt())
                               .arg(kSiteVersion)};
   }
-  if (version.toInt() < 1) return {std::nullopt, QStringLiteral("Its format version %1 does not exist.").arg(version.toInt())};
+  if (version.toInt() < 1)
+    return {std::nullopt, QStringLiteral("Its format version %1 does not exist.").arg(version.toInt())};
   try {
     Site site;
     site.name = TextOf(root, "name", kMaxSiteNameLength, QStringLiteral("The site"));
@@ -158,7 +161,8 @@ SiteRead ReadSite(const QByteArray& bytes) {
     if (!list.isArray()) throw Refused{QStringLiteral("Its \"devices\" are not a list.")};
     const QJsonArray devices = list.toArray();
     if (static_cast<std::size_t>(devices.size()) > kMaxSiteDevices) {
-      throw Refused{QStringLiteral("It lists %1 devices; a site holds %2 at most.").arg(devices.size()).arg(kMaxSiteDevices)};
+      throw Refused{
+          QStringLiteral("It lists %1 devices; a site holds %2 at most.").arg(devices.size()).arg(kMaxSiteDevices)};
     }
     std::unordered_map<MacAddress, qsizetype> seen;
     for (qsizetype i = 0; i < devices.size(); ++i) {
@@ -199,8 +203,8 @@ QByteArray WriteSite(const Site& site) {
     }
     devices.append(o);
   }
-  const QJsonObject root{{"format", QLatin1String(kSiteFormat)}, {"version", kSiteVersion}, {"name", site.name},
-                         {"devices", devices}};
+  const QJsonObject root{
+      {"format", QLatin1String(kSiteFormat)}, {"version", kSiteVersion}, {"name", site.name}, {"devices", devices}};
   return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

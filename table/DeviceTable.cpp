@@ -29,9 +29,8 @@ void ShowDevices(StringGrid& grid, const DeviceList& devices) {
   grid.SetRowCount(1);
   grid.SetRowCount(static_cast<int>(devices.size()) + 2);
   // Column 6 and the number first, then the rest in the table's usual order.
-  static constexpr int kFillOrder[] = {col::kModelName, col::kAddress,      col::kMask,
-                                       col::kGateway,   col::kSoftwareIp,   col::kSoftwarePort,
-                                       col::kWebPort,   col::kTerminalId};
+  static constexpr int kFillOrder[] = {col::kModelName,  col::kAddress,      col::kMask,    col::kGateway,
+                                       col::kSoftwareIp, col::kSoftwarePort, col::kWebPort, col::kTerminalId};
   // Notes repeat from row to row: one copy of each text is kept.
   QHash<QString, QString> notes;
   const auto interned = [&](const QString& text) {

@@ -25,8 +25,8 @@ inline constexpr int kCount = 10;
 
 // Row 0; column 0 has no heading.
 inline constexpr std::array<const char*, col::kCount> kHeadings = {
-    "",           "Terminal ID", "Model Name",    "IP Address", "Subnet mask",
-    "Gateway",    "MAC Address", "Software IP",  "Software Port", "WEB Port"};
+    "",        "Terminal ID", "Model Name",  "IP Address",    "Subnet mask",
+    "Gateway", "MAC Address", "Software IP", "Software Port", "WEB Port"};
 
 void WriteHeadings(StringGrid& grid);
 
@@ -43,7 +43,7 @@ void ShowDevices(StringGrid& grid, const DeviceList& devices);
 inline int RowOfDevice(std::size_t index) { return static_cast<int>(index) + 1; }
 inline const Device* DeviceOfRow(const DeviceList& devices, int row) {
   return row >= 1 && static_cast<std::size_t>(row) <= devices.size() ? &devices[static_cast<std::size_t>(row) - 1]
-                                                                       : nullptr;
+                                                                     : nullptr;
 }
 
 }  // namespace dorix

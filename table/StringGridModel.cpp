@@ -9,9 +9,7 @@ StringGridModel::StringGridModel(int gridColumns, int gridRows, QObject* parent)
   cells_.resize(static_cast<std::size_t>(rows_) * cols_);
 }
 
-QString StringGridModel::Text(int col, int row) const {
-  return InRange(col, row) ? At(col, row).text : QString();
-}
+QString StringGridModel::Text(int col, int row) const { return InRange(col, row) ? At(col, row).text : QString(); }
 
 void StringGridModel::SetText(int col, int row, const QString& text) {
   if (!InRange(col, row)) return;
@@ -57,28 +55,20 @@ void StringGridModel::SetGridRows(int rows) {
   }
 }
 
-int StringGridModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : rows_ - 1;
-}
+int StringGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_ - 1; }
 
-int StringGridModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : cols_ - 1;
-}
+int StringGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cols_ - 1; }
 
 QVariant StringGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const Cell& cell = At(index.column() + 1, index.row() + 1);
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-      return cell.text;
+    case Qt::AccessibleTextRole: return cell.text;
     case Qt::ToolTipRole:
-    case Qt::AccessibleDescriptionRole:
-      return cell.note.isEmpty() ? QVariant() : QVariant(cell.note);
-    case kWarningRole:
-      return cell.warning;
-    default:
-      return {};
+    case Qt::AccessibleDescriptionRole: return cell.note.isEmpty() ? QVariant() : QVariant(cell.note);
+    case kWarningRole: return cell.warning;
+    default: return {};
   }
 }
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "session/FormView.h"
 #include "platform/Dialogs.h"
 #include "platform/Errors.h"
-#include "table/ModelGrid.h"
 #include "platform/Socket.h"
 #include "platform/UdpEndpoint.h"
 #include "platform/Waits.h"
 #include "protocol/Ipv4.h"
+#include "session/FormView.h"
+#include "table/ModelGrid.h"
 
 namespace dorix {
 
@@ -124,13 +124,13 @@ class FakeEndpoint : public UdpEndpoint {
   bool threadedEvent = true;
   DatagramHandler handler;
   std::vector<SendPlace> places{SendPlace{}};
-  std::vector<std::string> errors;    // per place of the last open
-  std::set<std::string> gone;         // addresses whose place cannot be opened
+  std::vector<std::string> errors;         // per place of the last open
+  std::set<std::string> gone;              // addresses whose place cannot be opened
   std::vector<unsigned> openedInterfaces;  // the interface of each place opened, in order
   bool failOpen = false;
   std::function<void()> failOpenWith;  // throws what an open of the real endpoint would
-  int failOnSend = -1;  // throws on that send, counted from 0, once
-  std::set<std::string> unreachable;  // hosts every send to fails
+  int failOnSend = -1;                 // throws on that send, counted from 0, once
+  std::set<std::string> unreachable;   // hosts every send to fails
   std::vector<std::string> log;
   std::vector<std::vector<std::uint8_t>> payloads;
   // Called for each send while open: a device's answer goes here.

@@ -48,7 +48,8 @@ class LabDisplay {
     }
     name = ":" + std::to_string(100 + ::getpid() % 800);
     lab.Spawn(-1, {"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, lab.Dir() + "/xvfb.out");
-    if (!WaitFor([&] { return X({"xwininfo", "-root"}); })) return "Xvfb did not start: " + ReadText(lab.Dir() + "/xvfb.out");
+    if (!WaitFor([&] { return X({"xwininfo", "-root"}); }))
+      return "Xvfb did not start: " + ReadText(lab.Dir() + "/xvfb.out");
     return {};
   }
 

@@ -14,10 +14,10 @@ namespace dorix::test {
 
 extern std::string gLabUnavailable;  // set by main() when the process could not isolate itself
 
-#define DORIX_LAB_UNAVAILABLE(reason)                                  \
-  do {                                                                 \
+#define DORIX_LAB_UNAVAILABLE(reason)                                        \
+  do {                                                                       \
     if (::dorix::test::InCi()) FAIL() << "network lab needed: " << (reason); \
-    GTEST_SKIP() << "network lab not available: " << (reason);         \
+    GTEST_SKIP() << "network lab not available: " << (reason);               \
   } while (0)
 
 class LabTest : public testing::Test {

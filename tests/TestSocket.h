@@ -79,9 +79,9 @@ class TestSocket {
     r.bytes.resize(65536);
     sockaddr_in from{};
     Length len = sizeof from;
-    const int n = static_cast<int>(::recvfrom(fd_, reinterpret_cast<char*>(r.bytes.data()),
-                                              static_cast<int>(r.bytes.size()), 0,
-                                              reinterpret_cast<sockaddr*>(&from), &len));
+    const int n =
+        static_cast<int>(::recvfrom(fd_, reinterpret_cast<char*>(r.bytes.data()), static_cast<int>(r.bytes.size()), 0,
+                                    reinterpret_cast<sockaddr*>(&from), &len));
     if (n < 0) return std::nullopt;
     r.bytes.resize(static_cast<std::size_t>(n));
     char ip[INET_ADDRSTRLEN] = {};

@@ -132,7 +132,7 @@ struct WindowHarness {
   QLineEdit* Edit(const char* name) const { return Get<QLineEdit>(name); }
 
   FakeAdapterQuery* adapters = nullptr;  // null with the system's query
-  CountingEndpoint* endpoint = nullptr;   // null with an endpoint of the test's own
+  CountingEndpoint* endpoint = nullptr;  // null with an endpoint of the test's own
   Waits* waits;
   FakeDialogs* dialogs;
   FakeShell* shell;
@@ -151,12 +151,11 @@ struct DevicesWindow {
     fake->onSend = [fake, devices](const std::string&) {
       for (const DeviceRecord& d : devices) fake->Deliver(Store({d}));
     };
-    return WindowHarness({NetworkAdapter{"eth0", {{"10.0.0.9"_ip, "255.255.255.0"_ip}}, {Ipv4Address()}}}, std::move(waits), {},
-                         std::move(e));
+    return WindowHarness({NetworkAdapter{"eth0", {{"10.0.0.9"_ip, "255.255.255.0"_ip}}, {Ipv4Address()}}},
+                         std::move(waits), {}, std::move(e));
   }
 
   WindowHarness h;
 };
-
 
 }  // namespace dorix::test

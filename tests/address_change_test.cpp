@@ -34,12 +34,22 @@ class AlterTest : public testing::Test, protected test::FakeForm {
  protected:
   AlterTest() {
     // As a click on the device row leaves the panel.
-    const std::pair<Field, const char*> panel[] = {
-        {IpField(1), "192"},   {IpField(2), "168"},   {IpField(3), "1"},     {IpField(4), "50"},
-        {MaskField(1), "255"}, {MaskField(2), "255"}, {MaskField(3), "255"}, {MaskField(4), "0"},
-        {GatewayField(1), "192"},   {GatewayField(2), "168"},   {GatewayField(3), "1"},     {GatewayField(4), "1"},
-        {Field::Mac, "00 0E 0C 0A FF 01"}, {Field::SoftwareIp, "192.168.1.5"}, {Field::SoftwarePort, "5051"},
-        {Field::TerminalId, "1"}};
+    const std::pair<Field, const char*> panel[] = {{IpField(1), "192"},
+                                                   {IpField(2), "168"},
+                                                   {IpField(3), "1"},
+                                                   {IpField(4), "50"},
+                                                   {MaskField(1), "255"},
+                                                   {MaskField(2), "255"},
+                                                   {MaskField(3), "255"},
+                                                   {MaskField(4), "0"},
+                                                   {GatewayField(1), "192"},
+                                                   {GatewayField(2), "168"},
+                                                   {GatewayField(3), "1"},
+                                                   {GatewayField(4), "1"},
+                                                   {Field::Mac, "00 0E 0C 0A FF 01"},
+                                                   {Field::SoftwareIp, "192.168.1.5"},
+                                                   {Field::SoftwarePort, "5051"},
+                                                   {Field::TerminalId, "1"}};
     for (const auto& [f, t] : panel) view.SetText(f, t);
     state.selectedMac = test::Mac("00 0E 0C 0A FF 01");
     adapters.SetAddresses({"10.0.0.1"});
@@ -108,57 +118,111 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         AlterCase{"Unchanged", {}, "", {}, Sent::Full},
         AlterCase{"AddressPartEmpty", {{IpField(2), ""}}, kIPMsg, kIP, Sent::Nothing},
-        AlterCase{"AddressAllZero", {{IpField(1), "0"}, {IpField(2), "0"}, {IpField(3), "0"}, {IpField(4), "0"}},
-                  kIPMsg, kIP, Sent::Nothing},
+        AlterCase{"AddressAllZero",
+                  {{IpField(1), "0"}, {IpField(2), "0"}, {IpField(3), "0"}, {IpField(4), "0"}},
+                  kIPMsg,
+                  kIP,
+                  Sent::Nothing},
         AlterCase{"AddressFirstZero", {{IpField(1), "0"}}, kIPMsg, kIP, Sent::Nothing},
         AlterCase{"AddressLastZero", {{IpField(4), "0"}}, kIPMsg, kIP, Sent::Nothing},
         AlterCase{"AddressFirstDoubleZero", {{IpField(1), "00"}}, kIPMsg, kIP, Sent::Nothing},
         AlterCase{"AddressOctet300", {{IpField(2), "300"}}, kIPMsg, kIP, Sent::Nothing},
         AlterCase{"AddressOctetMinusOne", {{IpField(3), "-1"}}, kIPMsg, kIP, Sent::Nothing},
-        AlterCase{"AddressInnerZeros", {{IpField(1), "10"}, {IpField(2), "0"}, {IpField(3), "0"}, {IpField(4), "1"},
-                                        {GatewayField(1), "10"}, {GatewayField(2), "0"}, {GatewayField(3), "0"},
-                                        {GatewayField(4), "254"}},
-                  "", {}, Sent::Full},
-        AlterCase{"AddressLettersMeetTheConversionError", {{IpField(2), "abc"}}, "", {}, Sent::Nothing,
+        AlterCase{"AddressInnerZeros",
+                  {{IpField(1), "10"},
+                   {IpField(2), "0"},
+                   {IpField(3), "0"},
+                   {IpField(4), "1"},
+                   {GatewayField(1), "10"},
+                   {GatewayField(2), "0"},
+                   {GatewayField(3), "0"},
+                   {GatewayField(4), "254"}},
+                  "",
+                  {},
+                  Sent::Full},
+        AlterCase{"AddressLettersMeetTheConversionError",
+                  {{IpField(2), "abc"}},
+                  "",
+                  {},
+                  Sent::Nothing,
                   "'abc' is not a valid integer value"},
         AlterCase{"MaskFirstZero", {{MaskField(1), "0"}}, kMaskMsg, kMask, Sent::Nothing},
         AlterCase{"MaskAllZero",
-                  {{MaskField(1), "0"}, {MaskField(2), "0"}, {MaskField(3), "0"}, {MaskField(4), "0"}}, kMaskMsg,
-                  kMask, Sent::Nothing},
+                  {{MaskField(1), "0"}, {MaskField(2), "0"}, {MaskField(3), "0"}, {MaskField(4), "0"}},
+                  kMaskMsg,
+                  kMask,
+                  Sent::Nothing},
         AlterCase{"MaskPartEmpty", {{MaskField(3), ""}}, kMaskMsg, kMask, Sent::Nothing},
         AlterCase{"MaskOctet256", {{MaskField(4), "256"}}, kMaskMsg, kMask, Sent::Nothing},
         AlterCase{"MaskLaterZeros", {{MaskField(2), "0"}, {MaskField(3), "0"}}, "", {}, Sent::Full},
         AlterCase{"AddressRefusedBeforeMask", {{IpField(1), "0"}, {MaskField(1), "0"}}, kIPMsg, kIP, Sent::Nothing},
         AlterCase{"GatewayZeroIsTheShortForm",
-                  {{GatewayField(1), "0"}, {GatewayField(2), "0"}, {GatewayField(3), "0"}, {GatewayField(4), "0"}}, "", {}, Sent::Short},
+                  {{GatewayField(1), "0"}, {GatewayField(2), "0"}, {GatewayField(3), "0"}, {GatewayField(4), "0"}},
+                  "",
+                  {},
+                  Sent::Short},
         AlterCase{"GatewayDoubleZeroIsTheShortForm",
-                  {{GatewayField(1), "00"}, {GatewayField(2), "0"}, {GatewayField(3), "000"}, {GatewayField(4), "0"}}, "", {},
+                  {{GatewayField(1), "00"}, {GatewayField(2), "0"}, {GatewayField(3), "000"}, {GatewayField(4), "0"}},
+                  "",
+                  {},
                   Sent::Short},
         AlterCase{"GatewayZeroZeroZeroOne",
-                  {{GatewayField(1), "0"}, {GatewayField(2), "0"}, {GatewayField(3), "0"}, {GatewayField(4), "1"}}, kGWMsg, kGW,
+                  {{GatewayField(1), "0"}, {GatewayField(2), "0"}, {GatewayField(3), "0"}, {GatewayField(4), "1"}},
+                  kGWMsg,
+                  kGW,
                   Sent::Nothing},
         AlterCase{"GatewayZeroOneZeroZero",
-                  {{GatewayField(1), "0"}, {GatewayField(2), "1"}, {GatewayField(3), "0"}, {GatewayField(4), "0"}}, kGWMsg, kGW,
+                  {{GatewayField(1), "0"}, {GatewayField(2), "1"}, {GatewayField(3), "0"}, {GatewayField(4), "0"}},
+                  kGWMsg,
+                  kGW,
                   Sent::Nothing},
         AlterCase{"GatewayPartEmpty", {{GatewayField(2), ""}}, kGWMsg, kGW, Sent::Nothing},
         AlterCase{"GatewayOctet300", {{GatewayField(1), "300"}}, kGWMsg, kGW, Sent::Nothing},
         // A last part 0 is no reason to refuse a gateway (10.0.1.0 is a host of 10.0.0.0/16).
-        AlterCase{"GatewayLastZeroIsFull", {{IpField(1), "10"}, {IpField(2), "0"}, {IpField(3), "0"}, {MaskField(3), "0"},
-                                            {GatewayField(1), "10"}, {GatewayField(2), "0"}, {GatewayField(3), "1"}, {GatewayField(4), "0"}},
-                  "", {}, Sent::Full},
-        AlterCase{"SoftwarePort70000", {{Field::SoftwarePort, "70000"}},
-                  "The Software Port must be a number from 0 to 65535.", {}, Sent::Nothing},
-        AlterCase{"TerminalIdMinusOne", {{Field::TerminalId, "-1"}}, "The Terminal ID must be a number from 0 to 65535.",
-                  {}, Sent::Nothing},
+        AlterCase{"GatewayLastZeroIsFull",
+                  {{IpField(1), "10"},
+                   {IpField(2), "0"},
+                   {IpField(3), "0"},
+                   {MaskField(3), "0"},
+                   {GatewayField(1), "10"},
+                   {GatewayField(2), "0"},
+                   {GatewayField(3), "1"},
+                   {GatewayField(4), "0"}},
+                  "",
+                  {},
+                  Sent::Full},
+        AlterCase{"SoftwarePort70000",
+                  {{Field::SoftwarePort, "70000"}},
+                  "The Software Port must be a number from 0 to 65535.",
+                  {},
+                  Sent::Nothing},
+        AlterCase{"TerminalIdMinusOne",
+                  {{Field::TerminalId, "-1"}},
+                  "The Terminal ID must be a number from 0 to 65535.",
+                  {},
+                  Sent::Nothing},
         AlterCase{"SoftwarePortEmptyStopsTheShortFormToo",
-                  {{GatewayField(1), "0"}, {GatewayField(2), "0"}, {GatewayField(3), "0"}, {GatewayField(4), "0"}, {Field::SoftwarePort, ""}},
-                  "", {}, Sent::Nothing, "'' is not a valid integer value"},
-        AlterCase{"TerminalIdEmpty", {{Field::TerminalId, ""}}, "", {}, Sent::Nothing, "'' is not a valid integer value"},
-        AlterCase{"SoftwareIpOf65Characters", {{Field::SoftwareIp, QString(65, 'a')}},
-                  "The Software IP can hold at most 64 characters.", {}, Sent::Nothing},
-        AlterCase{"SoftwareIpBeyondLatin1", {{Field::SoftwareIp, QString::fromUtf8("сервер")}},
+                  {{GatewayField(1), "0"},
+                   {GatewayField(2), "0"},
+                   {GatewayField(3), "0"},
+                   {GatewayField(4), "0"},
+                   {Field::SoftwarePort, ""}},
+                  "",
+                  {},
+                  Sent::Nothing,
+                  "'' is not a valid integer value"},
+        AlterCase{
+            "TerminalIdEmpty", {{Field::TerminalId, ""}}, "", {}, Sent::Nothing, "'' is not a valid integer value"},
+        AlterCase{"SoftwareIpOf65Characters",
+                  {{Field::SoftwareIp, QString(65, 'a')}},
+                  "The Software IP can hold at most 64 characters.",
+                  {},
+                  Sent::Nothing},
+        AlterCase{"SoftwareIpBeyondLatin1",
+                  {{Field::SoftwareIp, QString::fromUtf8("сервер")}},
                   "The Software IP holds a character the device cannot store (only Latin-1 characters can be sent).",
-                  {}, Sent::Nothing},
+                  {},
+                  Sent::Nothing},
         AlterCase{"SoftwareIpOf64Characters", {{Field::SoftwareIp, QString(64, 'a')}}, "", {}, Sent::Full}),
     test::CaseName());
 
@@ -208,20 +272,22 @@ TEST_P(AlterResultTest, ReportsTheLastAnswer) {
   EXPECT_FALSE(state.selectedMac);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, AlterResultTest,
-                         testing::Values(ResultCase{"Accepted", {0x03}, "Success ! Please Refresh Again After 5 Seconds !"},
-                                         ResultCase{"Refused", {0xFE}, "Failure !"},
-                                         ResultCase{"NoAnswer", {},
-                                                    "No device answered the change. It may not have been applied: "
-                                                    "search again to check."},
-                                         ResultCase{"TwoAcceptsThenARefusal", {0x03, 0x03, 0xFE}, "Failure !"}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AlterResultTest,
+    testing::Values(ResultCase{"Accepted", {0x03}, "Success ! Please Refresh Again After 5 Seconds !"},
+                    ResultCase{"Refused", {0xFE}, "Failure !"},
+                    ResultCase{"NoAnswer",
+                               {},
+                               "No device answered the change. It may not have been applied: "
+                               "search again to check."},
+                    ResultCase{"TwoAcceptsThenARefusal", {0x03, 0x03, 0xFE}, "Failure !"}),
+    test::CaseName());
 
 const char* const kSelectFirst = "Select a device in the table first: Alter sends the settings to the selected device.";
 
 TEST_F(AlterTest, AnswerFromBeforeTheChangeIsNotReportedAsItsResult) {
   store.SetAlterResult(ReplyStore::kAccepted);  // arrived during an earlier search
-  change.Alter();                          // this time the device stays silent
+  change.Alter();                               // this time the device stays silent
   EXPECT_EQ(dialogs.messages, QStringList{kNoAnswer});
 }
 
@@ -276,7 +342,6 @@ TEST_F(AlterTest, SentFromNoAddressKeepsTheSelection) {
                                         "10.0.0.1: open failed\n\nNothing was sent."});
 }
 
-
 // Settings the table would mark amber are asked about first, in the marks' own words.
 struct DoubtCase {
   const char* name;
@@ -303,22 +368,28 @@ TEST_P(AlterDoubtTest, IsAskedFirstAndNoSendsNothingAndKeepsThePanel) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, AlterDoubtTest,
     testing::Values(
-        DoubtCase{"MaskWithAHole", {{MaskField(2), "0"}},
+        DoubtCase{"MaskWithAHole",
+                  {{MaskField(2), "0"}},
                   "Its subnet mask 255.0.255.0 is not contiguous, so it cannot tell which addresses are in its "
                   "network. Give it a mask such as 255.255.255.0. Send the change anyway?"},
-        DoubtCase{"NetworkAddress", {{IpField(4), "128"}, {MaskField(4), "128"}, {GatewayField(4), "129"}},
+        DoubtCase{"NetworkAddress",
+                  {{IpField(4), "128"}, {MaskField(4), "128"}, {GatewayField(4), "129"}},
                   "Its address is the network address of 192.168.1.128/25, which no host may have. Give it a host "
                   "address of 192.168.1.128/25. Send the change anyway?"},
-        DoubtCase{"BroadcastAddress", {{IpField(4), "255"}},
+        DoubtCase{"BroadcastAddress",
+                  {{IpField(4), "255"}},
                   "Its address is the broadcast address of 192.168.1.0/24, which no host may have. Give it a host "
                   "address of 192.168.1.0/24. Send the change anyway?"},
-        DoubtCase{"GatewayOutside", {{GatewayField(3), "7"}},
+        DoubtCase{"GatewayOutside",
+                  {{GatewayField(3), "7"}},
                   "Its gateway 192.168.7.1 is outside its own network 192.168.1.0/24, so it cannot reach other "
                   "networks. Give it a gateway in 192.168.1.0/24. Send the change anyway?"},
-        DoubtCase{"Multicast", {{IpField(1), "224"}, {GatewayField(1), "224"}},
+        DoubtCase{"Multicast",
+                  {{IpField(1), "224"}, {GatewayField(1), "224"}},
                   "No device can have this address: 224.168.1.50 is a multicast address. Give it a host address of "
                   "its network. Send the change anyway?"},
-        DoubtCase{"TwoAtOnce", {{IpField(4), "255"}, {GatewayField(3), "7"}},
+        DoubtCase{"TwoAtOnce",
+                  {{IpField(4), "255"}, {GatewayField(3), "7"}},
                   "Its address is the broadcast address of 192.168.1.0/24, which no host may have. Give it a host "
                   "address of 192.168.1.0/24.\nIts gateway 192.168.7.1 is outside its own network 192.168.1.0/24, "
                   "so it cannot reach other networks. Give it a gateway in 192.168.1.0/24.\n\nSend the change "
@@ -336,8 +407,9 @@ TEST_F(AlterTest, TheShortFormLeavesTheGatewayAndAsksNothingOfIt) {
 class ConflictTest : public AlterTest {
  protected:
   ConflictTest() {
-    test::List(state, view.grid,
-               {test::AsDevice(test::Device(1, {192, 168, 1, 50})), test::AsDevice(test::Device(2, {192, 168, 1, 60}))});
+    test::List(
+        state, view.grid,
+        {test::AsDevice(test::Device(1, {192, 168, 1, 50})), test::AsDevice(test::Device(2, {192, 168, 1, 60}))});
     adapters.SetAddresses({"192.168.1.9"});
     state.report = BuildInterfaceReport(adapters.adapters);
   }

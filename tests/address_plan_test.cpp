@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "commissioning/AddressPlan.h"
-#include "tests/Records.h"
 #include "tests/Bytes.h"
+#include "tests/Records.h"
 
 namespace dorix {
 
@@ -47,9 +47,9 @@ struct PlanCase {
   int devices;
   // Per row: the address planned, or "" when the row is not planned.
   std::vector<const char*> addresses;
-  std::vector<int> terminalIds;        // per planned row; empty: not checked
-  std::vector<const char*> notes;      // per row; "" for none; empty: not checked
-  const char* why;                     // a part of the refusal (no row listed) or of each unplanned row's reason
+  std::vector<int> terminalIds;    // per planned row; empty: not checked
+  std::vector<const char*> notes;  // per row; "" for none; empty: not checked
+  const char* why;                 // a part of the refusal (no row listed) or of each unplanned row's reason
 };
 DORIX_PRINTS_NAME(PlanCase)
 
@@ -107,53 +107,138 @@ INSTANTIATE_TEST_SUITE_P(
                  {"", "Skipped 10.77.1.21 (this computer's address (pc0)).",
                   "Skipped 10.77.1.23 (the address of the device in row 9 (MAC 00 0E 0C 0B 00 09)).", ""},
                  ""},
-        PlanCase{"TerminalIdsCountUpFromTheFirst", With(kSite, &PlanFields::firstTerminalId, "100"), 3,
-                 {"10.77.1.20", "10.77.1.22", "10.77.1.24"}, {100, 101, 102}, {}, ""},
-        PlanCase{"GatewayTypedIsSkipped", With(kSite, &PlanFields::gateway, "10.77.1.20"), 2,
+        PlanCase{"TerminalIdsCountUpFromTheFirst",
+                 With(kSite, &PlanFields::firstTerminalId, "100"),
+                 3,
+                 {"10.77.1.20", "10.77.1.22", "10.77.1.24"},
+                 {100, 101, 102},
+                 {},
+                 ""},
+        PlanCase{"GatewayTypedIsSkipped",
+                 With(kSite, &PlanFields::gateway, "10.77.1.20"),
+                 2,
                  // The third device is not in this plan: its address in the neighbour table is taken.
-                 {"10.77.1.22", "10.77.1.25"}, {},
+                 {"10.77.1.22", "10.77.1.25"},
+                 {},
                  {"Skipped 10.77.1.20 (the gateway of the plan), 10.77.1.21 (this computer's address (pc0)).",
                   "Skipped 10.77.1.23 (the address of the device in row 9 (MAC 00 0E 0C 0B 00 09)), 10.77.1.24 (in use "
                   "by a host the computer has seen at 10.77.1.24 (00:0e:0c:0a:00:03))."},
                  ""},
-        PlanCase{"NetworksOwnAddressIsSkipped", With(With(kSite, &PlanFields::firstAddress, "10.77.1.0"),
-                                                     &PlanFields::gateway, "0.0.0.0"),
-                 1, {"10.77.1.1"}, {}, {"Skipped 10.77.1.0 (the network's own address)."}, ""},
+        PlanCase{"NetworksOwnAddressIsSkipped",
+                 With(With(kSite, &PlanFields::firstAddress, "10.77.1.0"), &PlanFields::gateway, "0.0.0.0"),
+                 1,
+                 {"10.77.1.1"},
+                 {},
+                 {"Skipped 10.77.1.0 (the network's own address)."},
+                 ""},
         // Past the end: the devices that fit are planned, the others say why.
-        PlanCase{"RunsPastTheEndOfTheNetwork", With(kSite, &PlanFields::firstAddress, "10.77.1.253"), 3,
-                 {"10.77.1.253", "10.77.1.254", ""}, {}, {}, "no address is left in 10.77.1.0/24 from 10.77.1.253"},
-        PlanCase{"GatewayOutsideTheNetwork", With(kSite, &PlanFields::gateway, "10.77.2.1"), 2, {"", ""}, {}, {},
+        PlanCase{"RunsPastTheEndOfTheNetwork",
+                 With(kSite, &PlanFields::firstAddress, "10.77.1.253"),
+                 3,
+                 {"10.77.1.253", "10.77.1.254", ""},
+                 {},
+                 {},
+                 "no address is left in 10.77.1.0/24 from 10.77.1.253"},
+        PlanCase{"GatewayOutsideTheNetwork",
+                 With(kSite, &PlanFields::gateway, "10.77.2.1"),
+                 2,
+                 {"", ""},
+                 {},
+                 {},
                  "10.77.1.20 Its gateway 10.77.2.1 is outside its own network"},
-        PlanCase{"GatewayAtTheBroadcastAddress", With(kSite, &PlanFields::gateway, "10.77.1.255"), 1, {""}, {}, {},
+        PlanCase{"GatewayAtTheBroadcastAddress",
+                 With(kSite, &PlanFields::gateway, "10.77.1.255"),
+                 1,
+                 {""},
+                 {},
+                 {},
                  "Its gateway 10.77.1.255 is the broadcast address of 10.77.1.0/24"},
         PlanCase{"MaskWithAHole", With(kSite, &PlanFields::mask, "255.0.255.0"), 2, {}, {}, {}, "is not contiguous"},
-        PlanCase{"MaskZero", With(With(kSite, &PlanFields::mask, "0.0.0.0"), &PlanFields::gateway, ""), 1, {}, {}, {},
+        PlanCase{"MaskZero",
+                 With(With(kSite, &PlanFields::mask, "0.0.0.0"), &PlanFields::gateway, ""),
+                 1,
+                 {},
+                 {},
+                 {},
                  "Alter refuses the subnet mask 0.0.0.0"},
-        PlanCase{"GatewayWithAZeroFirstPart", With(kSite, &PlanFields::gateway, "0.77.1.1"), 1, {}, {}, {},
+        PlanCase{"GatewayWithAZeroFirstPart",
+                 With(kSite, &PlanFields::gateway, "0.77.1.1"),
+                 1,
+                 {},
+                 {},
+                 {},
                  "Alter refuses the gateway 0.77.1.1"},
         PlanCase{"OutsideTheNetworkOfTheInterfaceThatHeardIt",
-                 With(With(kSite, &PlanFields::firstAddress, "10.77.5.20"), &PlanFields::gateway, "0.0.0.0"), 1, {""},
-                 {}, {}, "Outside 10.77.1.0/24, the network of pc0 (10.77.1.1/24)"},
-        PlanCase{"TerminalIdsPast65535", With(kSite, &PlanFields::firstTerminalId, "65534"), 3,
-                 {"10.77.1.20", "10.77.1.22", ""}, {65534, 65535}, {}, "the terminal IDs run past 65535"},
+                 With(With(kSite, &PlanFields::firstAddress, "10.77.5.20"), &PlanFields::gateway, "0.0.0.0"),
+                 1,
+                 {""},
+                 {},
+                 {},
+                 "Outside 10.77.1.0/24, the network of pc0 (10.77.1.1/24)"},
+        PlanCase{"TerminalIdsPast65535",
+                 With(kSite, &PlanFields::firstTerminalId, "65534"),
+                 3,
+                 {"10.77.1.20", "10.77.1.22", ""},
+                 {65534, 65535},
+                 {},
+                 "the terminal IDs run past 65535"},
         // Link-local use keeps 169.254.0.0/24 out, and Alter refuses an address ending in 0.
         PlanCase{"LinkLocalStartsAbove169_254_0",
-                 PlanFields{"169.254.0.1", "255.255.0.0", "", "", "", "", ""}, 1, {""}, {}, {},
+                 PlanFields{"169.254.0.1", "255.255.0.0", "", "", "", "", ""},
+                 1,
+                 {""},
+                 {},
+                 {},
                  "Outside 10.77.1.0/24"},
-        PlanCase{"AddressWithAFourDigitPart", With(kSite, &PlanFields::firstAddress, "10.77.1.0020x"), 1, {}, {}, {},
+        PlanCase{"AddressWithAFourDigitPart",
+                 With(kSite, &PlanFields::firstAddress, "10.77.1.0020x"),
+                 1,
+                 {},
+                 {},
+                 {},
                  "\"First address\" is not an address"},
-        PlanCase{"FullWidthDigits", With(kSite, &PlanFields::firstAddress, "１０.77.1.20"), 1, {}, {}, {},
+        PlanCase{"FullWidthDigits",
+                 With(kSite, &PlanFields::firstAddress, "１０.77.1.20"),
+                 1,
+                 {},
+                 {},
+                 {},
                  "\"First address\" is not an address"},
-        PlanCase{"SoftwareIpThatIsNoAddress", With(kSite, &PlanFields::softwareIp, "server"), 1, {}, {}, {},
+        PlanCase{"SoftwareIpThatIsNoAddress",
+                 With(kSite, &PlanFields::softwareIp, "server"),
+                 1,
+                 {},
+                 {},
+                 {},
                  "\"Software IP\" is not an address"},
-        PlanCase{"PortOutOfRange", With(kSite, &PlanFields::softwarePort, "70000"), 1, {}, {}, {},
+        PlanCase{"PortOutOfRange",
+                 With(kSite, &PlanFields::softwarePort, "70000"),
+                 1,
+                 {},
+                 {},
+                 {},
                  "\"Software Port\" is not a number from 0 to 65535."},
-        PlanCase{"SignedPort", With(kSite, &PlanFields::softwarePort, "+80"), 1, {}, {}, {},
+        PlanCase{"SignedPort",
+                 With(kSite, &PlanFields::softwarePort, "+80"),
+                 1,
+                 {},
+                 {},
+                 {},
                  "\"Software Port\" is not a number"},
-        PlanCase{"RestartWaitTooLong", With(kSite, &PlanFields::restartWait, "601"), 1, {}, {}, {},
+        PlanCase{"RestartWaitTooLong",
+                 With(kSite, &PlanFields::restartWait, "601"),
+                 1,
+                 {},
+                 {},
+                 {},
                  "\"Restart wait (s)\" is not a number from 0 to 600."},
         // Every address of the loopback network is passed over: none is left.
-        PlanCase{"NoDeviceAddress", With(kSite, &PlanFields::firstAddress, "127.0.0.20"), 1, {""}, {}, {},
+        PlanCase{"NoDeviceAddress",
+                 With(kSite, &PlanFields::firstAddress, "127.0.0.20"),
+                 1,
+                 {""},
+                 {},
+                 {},
                  "no address is left in 127.0.0.0/24"}),
     test::CaseName());
 
@@ -224,14 +309,15 @@ TEST(AddressPlanSettingsTest, AnAddressAnotherListedDeviceHoldsIsNeverGivenAway)
   std::vector<AddressHolder> holders;
   for (std::size_t i = 0; i < devices.size(); ++i) {
     devices[i].record.address = Ipv4Address(10, 77, 1, static_cast<std::uint8_t>(20 + i));
-    holders.push_back({devices[i].Address(), QStringLiteral("the address of the device in row %1").arg(i + 1),
-                       devices[i].Mac()});
+    holders.push_back(
+        {devices[i].Address(), QStringLiteral("the address of the device in row %1").arg(i + 1), devices[i].Mac()});
   }
   const AddressPlan shifted = MakePlan(devices, With(kSite, &PlanFields::firstAddress, "10.77.1.21"), holders);
   ASSERT_TRUE(shifted.CanApply()) << shifted.refusal.toStdString();
   EXPECT_EQ(shifted.rows[0].settings->address, Ip("10.77.1.23"));
-  EXPECT_EQ(shifted.rows[0].note, "Skipped 10.77.1.21 (the address of the device in row 2), 10.77.1.22 (the address "
-                                  "of the device in row 3).");
+  EXPECT_EQ(shifted.rows[0].note,
+            "Skipped 10.77.1.21 (the address of the device in row 2), 10.77.1.22 (the address "
+            "of the device in row 3).");
   EXPECT_EQ(shifted.rows[1].settings->address, Ip("10.77.1.24"));
   EXPECT_EQ(shifted.rows[2].settings->address, Ip("10.77.1.25"));
   const AddressPlan same = MakePlan(devices, kSite, holders);  // from .20: each keeps its own
@@ -279,8 +365,9 @@ TEST(AddressPlanSettingsTest, EveryPlannedAddressIsOneADeviceMayHave) {
   const AddressPlan linkLocal = MakePlan(devices, {"169.254.0.1", "255.255.0.0", "", "", "", "", ""}, {});
   ASSERT_TRUE(linkLocal.CanApply()) << linkLocal.refusal.toStdString();
   EXPECT_EQ(linkLocal.rows[0].settings->address, Ip("169.254.1.1"));
-  EXPECT_EQ(linkLocal.rows[0].note, "Skipped 169.254.0.1 to 169.254.0.255 (reserved for link-local use), 169.254.1.0 "
-                                    "(Alter refuses an address whose last part is 0).");
+  EXPECT_EQ(linkLocal.rows[0].note,
+            "Skipped 169.254.0.1 to 169.254.0.255 (reserved for link-local use), 169.254.1.0 "
+            "(Alter refuses an address whose last part is 0).");
   EXPECT_EQ(linkLocal.rows[1].settings->address, Ip("169.254.1.2"));
 }
 

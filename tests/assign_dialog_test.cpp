@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "app/AssignDialog.h"
@@ -63,7 +63,8 @@ TEST_F(AssignDialogTest, PlanFollowsTheFieldsAndARefusalLeavesApplyDisabled) {
   EXPECT_TRUE(Get<QPushButton>(*d, "Apply")->isEnabled());  // the first device still fits
   EXPECT_EQ(Get<QLabel>(*d, "PlanStatus")->text(), "1 device, 10.0.0.254; 1 not planned. Nothing is sent until Apply.");
   ASSERT_EQ(plan->model()->rowCount(), 2);  // every selected device stays listed
-  EXPECT_TRUE(plan->model()->index(1, 5).data().toString().startsWith("Not planned: no address is left in 10.0.0.0/24"));
+  EXPECT_TRUE(
+      plan->model()->index(1, 5).data().toString().startsWith("Not planned: no address is left in 10.0.0.0/24"));
   Get<QLineEdit>(*d, "FirstAddress")->setText("10.0.0.x");
   EXPECT_FALSE(Get<QPushButton>(*d, "Apply")->isEnabled());
   EXPECT_EQ(plan->model()->rowCount(), 2);
@@ -98,8 +99,9 @@ TEST_F(AssignDialogTest, AClearedBoxLeavesItsDeviceOutOfThePlanAndTheSends) {
 // A MAC the table marks as answering from several addresses is asked about before Apply, in
 // the table's words; No sends nothing.
 TEST_F(AssignDialogTest, AMacAnsweringFromSeveralAddressesIsAskedAboutFirst) {
-  devices[1].notes.macProblem = "This MAC address also answered from 10.0.0.77: an address change names the MAC, so it "
-                                "would reach both devices.";
+  devices[1].notes.macProblem =
+      "This MAC address also answered from 10.0.0.77: an address change names the MAC, so it "
+      "would reach both devices.";
   auto d = Open();
   Get<QPushButton>(*d, "Apply")->click();
   ASSERT_EQ(dialogs.questions.size(), 1);
@@ -127,9 +129,11 @@ TEST_F(AssignDialogTest, ReportHoldsThePlanWithResultsMadeSafeForSpreadsheets) {
   ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
   const QStringList lines = QString::fromUtf8(bytes.mid(3)).split("\r\n");
   ASSERT_EQ(lines.size(), 4);  // the headings, two devices, and the end of the last line
-  EXPECT_EQ(lines[0], "MAC Address,Model Name,Old IP Address,New IP Address,Subnet mask,Gateway,Terminal ID,Result,Time");
-  EXPECT_TRUE(lines[1].startsWith("00 0E 0C 0A FF 01,DORIX-100,192.168.0.66,10.0.0.20,255.255.255.0,10.0.0.1,1,Not "
-                                  "applied,20"))
+  EXPECT_EQ(lines[0],
+            "MAC Address,Model Name,Old IP Address,New IP Address,Subnet mask,Gateway,Terminal ID,Result,Time");
+  EXPECT_TRUE(
+      lines[1].startsWith("00 0E 0C 0A FF 01,DORIX-100,192.168.0.66,10.0.0.20,255.255.255.0,10.0.0.1,1,Not "
+                          "applied,20"))
       << lines[1].toStdString();
   EXPECT_TRUE(lines[2].startsWith("00 0E 0C 0A FF 02,\"'=HYPERLINK(\"\"http://x\"\")\",192.168.0.66,10.0.0.21,"))
       << lines[2].toStdString();

@@ -36,9 +36,9 @@ TEST(ConsoleArguments, ReadsEachCommandWithItsOptionsInAnyOrder) {
   EXPECT_EQ(sweep.host, "10.77.1.0"_ip);
   EXPECT_EQ(sweep.waitMs, kSearchWaitMs);
 
-  const auto set = std::get<SetCommand>(ParseArguments(
-      Args({"set", "--address", "10.77.1.40", "000E0C0100FF", "--gateway", "0.0.0.0", "--software-ip", "café",
-            "--software-port", "5051", "--restart-wait", "0", "--yes"})));
+  const auto set = std::get<SetCommand>(
+      ParseArguments(Args({"set", "--address", "10.77.1.40", "000E0C0100FF", "--gateway", "0.0.0.0", "--software-ip",
+                           "café", "--software-port", "5051", "--restart-wait", "0", "--yes"})));
   EXPECT_EQ(set.mac, MacAddress(0x00, 0x0E, 0x0C, 0x01, 0x00, 0xFF));
   EXPECT_EQ(set.settings.address, "10.77.1.40"_ip);
   EXPECT_FALSE(set.settings.mask);
@@ -49,7 +49,8 @@ TEST(ConsoleArguments, ReadsEachCommandWithItsOptionsInAnyOrder) {
   EXPECT_EQ(set.restartWaitSeconds, 0);
   EXPECT_TRUE(set.yes);
 
-  const auto apply = std::get<ApplyCommand>(ParseArguments(Args({"apply", "--dry-run", "plan.csv", "--report", "r.csv"})));
+  const auto apply =
+      std::get<ApplyCommand>(ParseArguments(Args({"apply", "--dry-run", "plan.csv", "--report", "r.csv"})));
   EXPECT_EQ(apply.planPath, "plan.csv");
   EXPECT_EQ(apply.reportPath, "r.csv");
   EXPECT_TRUE(apply.dryRun);
@@ -121,7 +122,9 @@ TEST(ConsoleArguments, HelpForEachCommandAndTheProgram) {
 // What reaches a terminal: C0 (ESC), DEL, C1 (U+009B is a CSI to some terminals) and the marks
 // that reorder a line are shown as U+FFFD; the rest as it is.
 TEST(ConsoleOutput, TerminalTextShowsNoControlCharacter) {
-  const QString hostile = QString::fromUtf8("a\x1b[2Jb\x7f\xC2\x9B" "31mc\xE2\x80\xAEgnp.exe\td\u00e9");
+  const QString hostile = QString::fromUtf8(
+      "a\x1b[2Jb\x7f\xC2\x9B"
+      "31mc\xE2\x80\xAEgnp.exe\td\u00e9");
   const QString shown = TerminalText(hostile);
   const QString r(QChar::ReplacementCharacter);
   EXPECT_EQ(shown, "a" + r + "[2Jb" + r + r + "31mc" + r + "gnp.exe" + r + "d\u00e9");
@@ -139,10 +142,11 @@ TEST(ConsoleOutput, JsonEscapesWhatATerminalWouldTakeAndReadsBackTheSame) {
   const QJsonDocument read = QJsonDocument::fromJson(bytes, &error);
   ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
   EXPECT_EQ(read.object()[QStringLiteral("text")].toString(), every);
-  for (const char* raw : {"\x1b", "\x7f", "\xC2\x80", "\xC2\x9B", "\xC2\x9F", "\xE2\x80\xA8", "\xE2\x80\xAE", "\xE2\x81\xA6"}) {
+  for (const char* raw :
+       {"\x1b", "\x7f", "\xC2\x80", "\xC2\x9B", "\xC2\x9F", "\xE2\x80\xA8", "\xE2\x80\xAE", "\xE2\x81\xA6"}) {
     EXPECT_FALSE(bytes.contains(raw)) << "raw " << QByteArray(raw).toHex().toStdString();
   }
-  EXPECT_TRUE(bytes.contains("\xC2\xA0"));   // U+00A0 is no control: written as it is
+  EXPECT_TRUE(bytes.contains("\xC2\xA0"));  // U+00A0 is no control: written as it is
   EXPECT_TRUE(bytes.contains("\\u009b"));
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "table/DeviceTable.h"
 #include "platform/DeviceText.h"
+#include "table/DeviceTable.h"
 #include "table/ModelGrid.h"
 #include "tests/Listing.h"
 #include "tests/Records.h"
@@ -98,8 +98,8 @@ TEST_F(DeviceTableTest, ANewListReplacesEveryRowAndNote) {
 
 TEST_F(DeviceTableTest, AllZeroRecordGivesZeroTextsAndEmptyTexts) {
   ShowBytes(std::vector<std::uint8_t>(512, 0x00));
-  EXPECT_EQ(RowTexts(1), (QStringList{"1", "0", "", "0.0.0.0", "0.0.0.0", "0.0.0.0", "00 00 00 00 00 00", "",
-                                      "0", "0"}));
+  EXPECT_EQ(RowTexts(1),
+            (QStringList{"1", "0", "", "0.0.0.0", "0.0.0.0", "0.0.0.0", "00 00 00 00 00 00", "", "0", "0"}));
   EXPECT_EQ(grid.RowCount(), 3);
 }
 

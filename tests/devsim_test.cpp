@@ -36,8 +36,9 @@ AlterSettings Change(const MacAddress& mac) {
 }
 
 TEST(DevsimTest, ParsesEveryKey) {
-  const auto d = Parse("mac=00:0E:0C:0A:FF:01,model=DORIX-100,ip=10.0.0.5,mask=255.255.0.0,gw=10.0.0.1,"
-                       "web=8080,sport=6000,sip=10.0.0.200,tid=7,refuse");
+  const auto d = Parse(
+      "mac=00:0E:0C:0A:FF:01,model=DORIX-100,ip=10.0.0.5,mask=255.255.0.0,gw=10.0.0.1,"
+      "web=8080,sport=6000,sip=10.0.0.200,tid=7,refuse");
   EXPECT_EQ(d.record.mac, (MacAddress{0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01}));
   EXPECT_EQ(d.record.modelName, "DORIX-100");
   EXPECT_EQ(d.record.address, (Ipv4Address{10, 0, 0, 5}));
@@ -51,10 +52,10 @@ TEST(DevsimTest, ParsesEveryKey) {
 }
 
 TEST(DevsimTest, RefusesFaultySpecsWithTheReason) {
-  for (const char* description : {"ip=10.0.0.1", "mac=00:11", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.256",
-                                  "mac=00:0E:0C:0A:FF:01,web=70000", "mac=00:0E:0C:0A:FF:01,colour=red",
-                                  "mac=00:0E:0C:0A:FF:01,repeat=0", "mac=00:0E:0C:0A:FF:01,restart=-1",
-                                  "mac=00:0E:0C:0A:FF:01,restart=2s", "mac=00:0E:0C:0A:FF:01,applies=10.1"}) {
+  for (const char* description :
+       {"ip=10.0.0.1", "mac=00:11", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.256", "mac=00:0E:0C:0A:FF:01,web=70000",
+        "mac=00:0E:0C:0A:FF:01,colour=red", "mac=00:0E:0C:0A:FF:01,repeat=0", "mac=00:0E:0C:0A:FF:01,restart=-1",
+        "mac=00:0E:0C:0A:FF:01,restart=2s", "mac=00:0E:0C:0A:FF:01,applies=10.1"}) {
     std::string error;
     EXPECT_FALSE(ParseDevice(description, error).has_value()) << description;
     EXPECT_FALSE(error.empty()) << description;
@@ -135,12 +136,15 @@ TEST_P(ChangeBehaviourTest, AnswersTheChangeAndHoldsTheAddressItSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Field, ChangeBehaviourTest,
-    testing::Values(ChangeCase{"Applies", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.5", DatagramKind::Accepted, {10, 1, 1, 50}},
-                    ChangeCase{"Refuses", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,refuse", DatagramKind::Refused, {10, 0, 0, 5}},
-                    ChangeCase{"AcceptsAndIgnores", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,ignore", DatagramKind::Accepted,
-                               {10, 0, 0, 5}},
-                    ChangeCase{"AppliesAnotherAddress", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,applies=10.1.1.99",
-                               DatagramKind::Accepted, {10, 1, 1, 99}}),
+    testing::Values(
+        ChangeCase{"Applies", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.5", DatagramKind::Accepted, {10, 1, 1, 50}},
+        ChangeCase{"Refuses", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,refuse", DatagramKind::Refused, {10, 0, 0, 5}},
+        ChangeCase{
+            "AcceptsAndIgnores", "mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,ignore", DatagramKind::Accepted, {10, 0, 0, 5}},
+        ChangeCase{"AppliesAnotherAddress",
+                   "mac=00:0E:0C:0A:FF:01,ip=10.0.0.5,applies=10.1.1.99",
+                   DatagramKind::Accepted,
+                   {10, 1, 1, 99}}),
     test::CaseName());
 
 // After a change it applies, a restarting device is silent for its restart time: no answer to a
@@ -156,7 +160,8 @@ TEST(DevsimTest, RestartingDeviceIsSilentForItsRestartTimeThenAnswersWithItsNewS
   now += 1;
   const auto found = e.Handle(Search());
   ASSERT_EQ(found.size(), 2u);
-  EXPECT_EQ(ReadDeviceRecord(std::span(found[0].bytes).first<wire::record::kSize>()).address, (Ipv4Address{10, 1, 1, 50}));
+  EXPECT_EQ(ReadDeviceRecord(std::span(found[0].bytes).first<wire::record::kSize>()).address,
+            (Ipv4Address{10, 1, 1, 50}));
 }
 
 TEST(DevsimTest, ChangeForAnotherDeviceGetsNoAnswer) {
@@ -232,11 +237,13 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, OptionsTest,
     testing::Values(
         OptionCase{"None", {}, ""},
-        OptionCase{"Good", {"--count", "3", "--first", "10.0.0.5", "--port", "6000", "--pair", "--max-seconds", "5"}, ""},
+        OptionCase{
+            "Good", {"--count", "3", "--first", "10.0.0.5", "--port", "6000", "--pair", "--max-seconds", "5"}, ""},
         OptionCase{"CountNotANumber", {"--count", "x"}, "--count needs a number from 0 to 100000, not 'x'"},
         OptionCase{"CountWithTrailingText", {"--count", "3x"}, "--count needs a number from 0 to 100000, not '3x'"},
         OptionCase{"CountNegative", {"--count", "-1"}, "--count needs a number from 0 to 100000, not '-1'"},
-        OptionCase{"CountTooLarge", {"--count", "99999999999"}, "--count needs a number from 0 to 100000, not '99999999999'"},
+        OptionCase{
+            "CountTooLarge", {"--count", "99999999999"}, "--count needs a number from 0 to 100000, not '99999999999'"},
         OptionCase{"PortOutOfRange", {"--port", "70000"}, "--port needs a number from 0 to 65535, not '70000'"},
         OptionCase{"DelayEmpty", {"--delay-ms", ""}, "--delay-ms needs a number from 0 to 2147483647, not ''"},
         OptionCase{"MissingValue", {"--max-seconds"}, "--max-seconds needs a value"},
@@ -244,7 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"BindIsNeverAName", {"--bind", "localhost"}, "--bind needs an address A.B.C.D, not 'localhost'"},
         OptionCase{"MacPrefixTooShort", {"--mac-prefix", "02:00"}, "--mac-prefix needs three bytes X:Y:Z, not '02:00'"},
         OptionCase{"BadDevice", {"--device", "ip=10.0.0.1"}, "a device needs mac= in 'ip=10.0.0.1'"},
-        OptionCase{"MissingDevicesFile", {"--devices", "/nonexistent/devices.txt"}, "cannot read /nonexistent/devices.txt"},
+        OptionCase{
+            "MissingDevicesFile", {"--devices", "/nonexistent/devices.txt"}, "cannot read /nonexistent/devices.txt"},
         OptionCase{"Unknown", {"--colour"}, "unknown option '--colour'"}),
     test::CaseName());
 

@@ -16,9 +16,9 @@
 
 #include "platform/Errors.h"
 #include "platform/ThreadedUdpEndpoint.h"
+#include "tests/TestSocket.h"
 #include "tests/Wait.h"
 #include "tests/Wine.h"
-#include "tests/TestSocket.h"
 
 namespace dorix {
 
@@ -210,8 +210,9 @@ TEST_F(EndpointTest, AddressNotOnTheMachineGivesTheSocketError) {
       FAIL() << "sent from an address the machine does not have";
     } catch (const SocketError& e) {
       EXPECT_EQ(e.LastError(), 10051);
-      EXPECT_EQ(std::string(e.what()), "Socket Error # 10051\r\nA socket operation was attempted to an unreachable "
-                                       "network.");
+      EXPECT_EQ(std::string(e.what()),
+                "Socket Error # 10051\r\nA socket operation was attempted to an unreachable "
+                "network.");
     }
     return;
   }

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "search/ReplyStore.h"
 #include "platform/ThreadedUdpEndpoint.h"
+#include "search/ReplyStore.h"
 #include "tests/LabFixture.h"
 #include "tests/TestSocket.h"
 

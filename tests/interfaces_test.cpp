@@ -25,14 +25,12 @@ Ipv4Address Ip(const char* text) { return *Ipv4Address::Read(text); }
 // --- the report and the sweep base, from the inventory alone ------------------------------
 
 TEST(InterfaceReportTest, TwoAddressesOnOneAdapterShareItsGateway) {
-  const auto r = BuildInterfaceReport({Adapter("A", {{"10.0.0.5"_ip, "255.0.0.0"_ip}, {"10.1.0.5"_ip, "255.255.0.0"_ip}},
-                                               "10.0.0.1"_ip)});
-  EXPECT_EQ(r.lines, (QStringList{"A", kStars,
-                                  "", "  Active Route : ", "\tIP Address : 10.0.0.5", "\tSubnet Mask : 255.0.0.0",
-                                  "\tGateway : 10.0.0.1", "", kStars,
-                                  "", "  Active Route : ", "\tIP Address : 10.1.0.5", "\tSubnet Mask : 255.255.0.0",
-                                  "\tGateway : 10.0.0.1", "", kStars,
-                                  ""}));
+  const auto r = BuildInterfaceReport(
+      {Adapter("A", {{"10.0.0.5"_ip, "255.0.0.0"_ip}, {"10.1.0.5"_ip, "255.255.0.0"_ip}}, "10.0.0.1"_ip)});
+  EXPECT_EQ(r.lines,
+            (QStringList{"A", kStars, "", "  Active Route : ", "\tIP Address : 10.0.0.5", "\tSubnet Mask : 255.0.0.0",
+                         "\tGateway : 10.0.0.1", "", kStars, "", "  Active Route : ", "\tIP Address : 10.1.0.5",
+                         "\tSubnet Mask : 255.255.0.0", "\tGateway : 10.0.0.1", "", kStars, ""}));
   EXPECT_EQ(SearchedAddresses(r), (std::vector<Ipv4Address>{"10.0.0.5"_ip, "10.1.0.5"_ip}));
 }
 
@@ -45,7 +43,8 @@ TEST(InterfaceReportTest, EachAdapterShowsItsOwnGateway) {
 }
 
 TEST(InterfaceReportTest, AdapterWithoutAddressIsListedAfterTheOthersAndNeverSearched) {
-  const auto r = BuildInterfaceReport({Adapter("Wi-Fi", {{"0.0.0.0"_ip, "0.0.0.0"_ip}}), Adapter("LAN", {{"10.1.2.3"_ip, "255.0.0.0"_ip}})});
+  const auto r = BuildInterfaceReport(
+      {Adapter("Wi-Fi", {{"0.0.0.0"_ip, "0.0.0.0"_ip}}), Adapter("LAN", {{"10.1.2.3"_ip, "255.0.0.0"_ip}})});
   EXPECT_EQ(SearchedAddresses(r), std::vector<Ipv4Address>{"10.1.2.3"_ip});
   EXPECT_EQ(r.lines.first(), "LAN");
   EXPECT_EQ(r.lines.last(), "Wi-Fi: no IPv4 address");
@@ -64,7 +63,8 @@ TEST(InterfaceReportTest, SeventeenthAddressOfAnAdapterIsLeftOut) {
 TEST(InterfaceReportTest, EveryAdapterWithAnAddressIsTakenWhateverTheCount) {
   std::vector<NetworkAdapter> adapters;
   for (int a = 1; a <= 20; ++a) {
-    adapters.push_back(Adapter("A" + std::to_string(a), {{Ipv4Address(10, 0, 0, static_cast<std::uint8_t>(a)), "255.0.0.0"_ip}}));
+    adapters.push_back(
+        Adapter("A" + std::to_string(a), {{Ipv4Address(10, 0, 0, static_cast<std::uint8_t>(a)), "255.0.0.0"_ip}}));
   }
   const auto r = BuildInterfaceReport(adapters);
   EXPECT_EQ(SearchedAddresses(r).size(), 20u);
@@ -118,12 +118,21 @@ TEST_P(UnreachableAddressTest, IsReportedWithItsReasonButGetsNoPass) {
 INSTANTIATE_TEST_SUITE_P(
     Interfaces, UnreachableAddressTest,
     testing::Values(
-        ReachCase{"Down", false, false, {{"10.9.0.1"_ip, "255.255.0.0"_ip}}, {}, {"\tNot searched: the interface is down"}},
-        ReachCase{"NoCarrier", true, false, {{"10.9.0.1"_ip, "255.255.0.0"_ip}}, {},
+        ReachCase{
+            "Down", false, false, {{"10.9.0.1"_ip, "255.255.0.0"_ip}}, {}, {"\tNot searched: the interface is down"}},
+        ReachCase{"NoCarrier",
+                  true,
+                  false,
+                  {{"10.9.0.1"_ip, "255.255.0.0"_ip}},
+                  {},
                   {"\tNot searched: the interface has no link"}},
         // A device that fell back to 169.254.x.y answers only a request from that network.
-        ReachCase{"LinkLocalBesideAnotherAddress", true, true,
-                  {{"169.254.7.7"_ip, "255.255.0.0"_ip}, {"10.9.0.1"_ip, "255.255.0.0"_ip}}, {"169.254.7.7"_ip, "10.9.0.1"_ip}, {}},
+        ReachCase{"LinkLocalBesideAnotherAddress",
+                  true,
+                  true,
+                  {{"169.254.7.7"_ip, "255.255.0.0"_ip}, {"10.9.0.1"_ip, "255.255.0.0"_ip}},
+                  {"169.254.7.7"_ip, "10.9.0.1"_ip},
+                  {}},
         ReachCase{"LinkLocalAlone", true, true, {{"169.254.7.7"_ip, "255.255.0.0"_ip}}, {"169.254.7.7"_ip}, {}}),
     test::CaseName());
 
@@ -140,12 +149,12 @@ TEST_P(SweepBaseTest, ReplacesTheLastPartOfTheFirstUsableAddress) {
   EXPECT_EQ(SweepBase(GetParam().ips), GetParam().base);
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, SweepBaseTest,
-                         testing::Values(BaseCase{"Quad", {"192.168.0.66"_ip}, "192.168.0.0"},
-                                         BaseCase{"FirstUsable", {"0.0.0.0"_ip, "10.1.2.3"_ip, "172.16.0.1"_ip}, "10.1.2.0"},
-                                         BaseCase{"AllUnusable", {"0.0.0.0"_ip, "0.0.0.0"_ip}, ""},
-                                         BaseCase{"Empty", {}, ""}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, SweepBaseTest,
+    testing::Values(BaseCase{"Quad", {"192.168.0.66"_ip}, "192.168.0.0"},
+                    BaseCase{"FirstUsable", {"0.0.0.0"_ip, "10.1.2.3"_ip, "172.16.0.1"_ip}, "10.1.2.0"},
+                    BaseCase{"AllUnusable", {"0.0.0.0"_ip, "0.0.0.0"_ip}, ""}, BaseCase{"Empty", {}, ""}),
+    test::CaseName());
 
 // Two adapters with one address: where one socket serves an address (Windows), the second is
 // searched through the first, and its block says which one is; with a socket per interface
@@ -180,14 +189,16 @@ class PassesTest : public testing::Test {
   static std::vector<LocalAddress> Addresses(const std::vector<const char*>& ips) {
     std::vector<LocalAddress> addresses;
     for (const char* ip : ips) {
-      addresses.push_back(LocalAddress{"eth", static_cast<unsigned>(addresses.size() + 2), Ip(ip), Ip("255.255.255.0"),
-                                       Ip("0.0.0.0"), {}});
+      addresses.push_back(LocalAddress{
+          "eth", static_cast<unsigned>(addresses.size() + 2), Ip(ip), Ip("255.255.255.0"), Ip("0.0.0.0"), {}});
     }
     return addresses;
   }
   PassFailures Run(const std::vector<const char*>& ips, const PassSchedule& schedule = {{0}, 500}) {
     return RunPasses(Addresses(ips), endpoint, waits, schedule, [&](PassPlaces& from) {
-      from.Each([&](const LocalAddress&, std::size_t place) { endpoint.BroadcastFrom(place, test::Bytes{1, 2}, 5051); });
+      from.Each([&](const LocalAddress&, std::size_t place) {
+        endpoint.BroadcastFrom(place, test::Bytes{1, 2}, 5051);
+      });
     });
   }
   test::FakeEndpoint endpoint;
@@ -199,12 +210,10 @@ class PassesTest : public testing::Test {
 // the answers to all of them, whatever the number of addresses.
 TEST_F(PassesTest, EveryAddressSendsFromItselfAtEachTimeAndOneWaitCollectsAll) {
   const PassFailures f = Run({"10.0.0.1", "0.0.0.0", "10.0.1.1"}, {{0, 150, 300}, 500});
-  EXPECT_EQ(endpoint.log, (std::vector<std::string>{
-                              "open 10.0.0.1, 10.0.1.1",
-                              "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.1.1",
-                              "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.1.1",
-                              "broadcast :5051 from 10.0.0.1", "broadcast :5051 from 10.0.1.1",
-                              "close"}));
+  EXPECT_EQ(endpoint.log, (std::vector<std::string>{"open 10.0.0.1, 10.0.1.1", "broadcast :5051 from 10.0.0.1",
+                                                    "broadcast :5051 from 10.0.1.1", "broadcast :5051 from 10.0.0.1",
+                                                    "broadcast :5051 from 10.0.1.1", "broadcast :5051 from 10.0.0.1",
+                                                    "broadcast :5051 from 10.0.1.1", "close"}));
   EXPECT_EQ(waits.sleeps, (std::vector<int>{150, 150, 200}));
   EXPECT_EQ(f.completed, 2);
   EXPECT_TRUE(f.Empty());
@@ -221,10 +230,11 @@ TEST_F(PassesTest, EachPassLeavesByItsOwnInterfaceEvenWhenTheAddressIsShared) {
 // A host a sweep cannot send to is noted for its address; the pass still waits, and the box
 // names the hosts of each address.
 TEST_F(PassesTest, HostsThatCouldNotBeAskedAreNamedPerAddressAndThePassStillWaits) {
-  const PassFailures f = RunPasses(Addresses({"10.0.0.1", "10.0.1.1"}), endpoint, waits, {{0}, 500}, [](PassPlaces& from) {
-    from.NoteUnasked(1, "10.0.0.7 (Network is unreachable)");
-    from.NoteUnasked(1, "10.0.0.9 (Network is unreachable)");
-  });
+  const PassFailures f =
+      RunPasses(Addresses({"10.0.0.1", "10.0.1.1"}), endpoint, waits, {{0}, 500}, [](PassPlaces& from) {
+        from.NoteUnasked(1, "10.0.0.7 (Network is unreachable)");
+        from.NoteUnasked(1, "10.0.0.9 (Network is unreachable)");
+      });
   EXPECT_EQ(f.completed, 2);
   EXPECT_EQ(waits.sleeps, std::vector<int>{500});
   ReportUnusedAddresses(dialogs, "Heading:", "Closing.", {}, f);
@@ -270,9 +280,8 @@ TEST_F(PassesTest, SocketErrorTextBecomesOneLineAndLostAddressesComeFirst) {
   const PassFailures f = Run({"10.0.0.1"});
   EXPECT_EQ(f.completed, 0);
   ReportUnusedAddresses(dialogs, "Heading:", "Closing.", {"10.9.9.9: no longer on this computer"}, f);
-  EXPECT_EQ(dialogs.errors,
-            QStringList{"Heading:\n\n10.9.9.9: no longer on this computer\n"
-                        "10.0.0.1: Socket Error # 99: Cannot assign requested address\n\nClosing."});
+  EXPECT_EQ(dialogs.errors, QStringList{"Heading:\n\n10.9.9.9: no longer on this computer\n"
+                                        "10.0.0.1: Socket Error # 99: Cannot assign requested address\n\nClosing."});
 }
 
 TEST_F(PassesTest, NothingToReportShowsNoBox) {

@@ -32,34 +32,22 @@ TEST_P(DottedQuadTest, TakesFourDecimalPartsUpTo255AndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, DottedQuadTest,
     testing::Values(ReadCase{"Host", "192.168.0.66", "192.168.0.66"},
-                    ReadCase{"SweepBase", "192.168.0.0", "192.168.0.0"},
-                    ReadCase{"Unspecified", "0.0.0.0", "0.0.0.0"},
+                    ReadCase{"SweepBase", "192.168.0.0", "192.168.0.0"}, ReadCase{"Unspecified", "0.0.0.0", "0.0.0.0"},
                     ReadCase{"LimitedBroadcast", "255.255.255.255", "255.255.255.255"},
                     ReadCase{"LeadingZeros", "010.001.0.1", "10.1.0.1"},
                     // A resolver reads these as octal: 10.77.1.64, or no address at all.
                     ReadCase{"FourDigitPartIsDecimal", "10.77.1.0100", "10.77.1.100"},
                     ReadCase{"FourDigitPartWithAnEight", "10.77.1.0008", "10.77.1.8"},
-                    ReadCase{"ManyLeadingZeros", "0000010.77.1.1", "10.77.1.1"},
-                    ReadCase{"ThreeParts", "1.2.3", ""},
-                    ReadCase{"TwoParts", "127.1", ""},
-                    ReadCase{"TrailingDot", "1.2.3.", ""},
-                    ReadCase{"LastPartTooLarge", "1.2.3.256", ""},
-                    ReadCase{"FirstPartTooLarge", "256.1.1.1", ""},
-                    ReadCase{"NoWrapAround", "99999999999.1.1.1", ""},
-                    ReadCase{"NegativePart", "1.-2.3.4", ""},
-                    ReadCase{"PlusSign", "+1.2.3.4", ""},
-                    ReadCase{"Empty", "", ""},
-                    ReadCase{"NoDot", "19216801", ""},
-                    ReadCase{"EmptyPart", "1..2.3", ""},
-                    ReadCase{"FiveParts", "1.2.3.4.5", ""},
-                    ReadCase{"PastedLetters", "10.0.a.1", ""},
-                    ReadCase{"HostName", "localhost", ""},
-                    ReadCase{"DomainName", "host.example", ""},
-                    ReadCase{"HexPart", "0x0A.0.0.1", ""},
-                    ReadCase{"LeadingBlank", " 10.0.0.1", ""},
-                    ReadCase{"InnerBlank", "10.0. 0.1", ""},
-                    ReadCase{"TrailingBlank", "10.0.0.1 ", ""},
-                    ReadCase{"ArabicIndicDigit", "10.0.0.\u0663", ""}),
+                    ReadCase{"ManyLeadingZeros", "0000010.77.1.1", "10.77.1.1"}, ReadCase{"ThreeParts", "1.2.3", ""},
+                    ReadCase{"TwoParts", "127.1", ""}, ReadCase{"TrailingDot", "1.2.3.", ""},
+                    ReadCase{"LastPartTooLarge", "1.2.3.256", ""}, ReadCase{"FirstPartTooLarge", "256.1.1.1", ""},
+                    ReadCase{"NoWrapAround", "99999999999.1.1.1", ""}, ReadCase{"NegativePart", "1.-2.3.4", ""},
+                    ReadCase{"PlusSign", "+1.2.3.4", ""}, ReadCase{"Empty", "", ""}, ReadCase{"NoDot", "19216801", ""},
+                    ReadCase{"EmptyPart", "1..2.3", ""}, ReadCase{"FiveParts", "1.2.3.4.5", ""},
+                    ReadCase{"PastedLetters", "10.0.a.1", ""}, ReadCase{"HostName", "localhost", ""},
+                    ReadCase{"DomainName", "host.example", ""}, ReadCase{"HexPart", "0x0A.0.0.1", ""},
+                    ReadCase{"LeadingBlank", " 10.0.0.1", ""}, ReadCase{"InnerBlank", "10.0. 0.1", ""},
+                    ReadCase{"TrailingBlank", "10.0.0.1 ", ""}, ReadCase{"ArabicIndicDigit", "10.0.0.\u0663", ""}),
     test::CaseName());
 
 TEST(DottedQuadTest, NumberIsTheOctetsFirstToLast) {
@@ -92,15 +80,13 @@ TEST_P(PrefixTest, OnlyContiguousMasksHaveAPrefix) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Masks, PrefixTest,
-                         testing::Values(MaskCase{"Slash24", "255.255.255.0", 24}, MaskCase{"Slash0", "0.0.0.0", 0},
-                                         MaskCase{"Slash32", "255.255.255.255", 32},
-                                         MaskCase{"Slash31", "255.255.255.254", 31},
-                                         MaskCase{"Slash17", "255.255.128.0", 17},
-                                         MaskCase{"HoleInTheMiddle", "255.0.255.0", -1},
-                                         MaskCase{"LeadingZeroOctet", "0.255.255.255", -1},
-                                         MaskCase{"LastBitAlone", "255.255.255.1", -1}),
-                         test::CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Masks, PrefixTest,
+    testing::Values(MaskCase{"Slash24", "255.255.255.0", 24}, MaskCase{"Slash0", "0.0.0.0", 0},
+                    MaskCase{"Slash32", "255.255.255.255", 32}, MaskCase{"Slash31", "255.255.255.254", 31},
+                    MaskCase{"Slash17", "255.255.128.0", 17}, MaskCase{"HoleInTheMiddle", "255.0.255.0", -1},
+                    MaskCase{"LeadingZeroOctet", "0.255.255.255", -1}, MaskCase{"LastBitAlone", "255.255.255.1", -1}),
+    test::CaseName());
 
 struct NetworkCase {
   const char* name;
@@ -127,20 +113,19 @@ TEST_P(NetworkTest, HasItsOwnAndBroadcastAddressAndTheHostsBetween) {
   EXPECT_TRUE(n.Contains(Ip(c.base)) && n.Contains(Ip(c.broadcast)) && n.Contains(Ip(c.address)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Networks, NetworkTest,
-    testing::Values(
-        NetworkCase{"Slash24", "10.77.1.21", "255.255.255.0", "10.77.1.0/24", "10.77.1.0", "10.77.1.255", "10.77.1.1",
-                    "10.77.1.254"},
-        NetworkCase{"Slash30", "10.0.0.2", "255.255.255.252", "10.0.0.0/30", "10.0.0.0", "10.0.0.3", "10.0.0.1",
-                    "10.0.0.2"},
-        NetworkCase{"Slash31HasNeither", "10.0.0.1", "255.255.255.254", "10.0.0.0/31", "10.0.0.0", "10.0.0.1",
-                    "10.0.0.0", "10.0.0.1"},
-        NetworkCase{"Slash32IsOneHost", "10.0.0.5", "255.255.255.255", "10.0.0.5/32", "10.0.0.5", "10.0.0.5",
-                    "10.0.0.5", "10.0.0.5"},
-        NetworkCase{"MaskWithAHoleIsWrittenOut", "10.1.2.3", "255.0.255.0", "10.0.2.0/255.0.255.0", "10.0.2.0",
-                    "10.255.2.255", "10.0.2.1", "10.255.2.254"}),
-    test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Networks, NetworkTest,
+                         testing::Values(NetworkCase{"Slash24", "10.77.1.21", "255.255.255.0", "10.77.1.0/24",
+                                                     "10.77.1.0", "10.77.1.255", "10.77.1.1", "10.77.1.254"},
+                                         NetworkCase{"Slash30", "10.0.0.2", "255.255.255.252", "10.0.0.0/30",
+                                                     "10.0.0.0", "10.0.0.3", "10.0.0.1", "10.0.0.2"},
+                                         NetworkCase{"Slash31HasNeither", "10.0.0.1", "255.255.255.254", "10.0.0.0/31",
+                                                     "10.0.0.0", "10.0.0.1", "10.0.0.0", "10.0.0.1"},
+                                         NetworkCase{"Slash32IsOneHost", "10.0.0.5", "255.255.255.255", "10.0.0.5/32",
+                                                     "10.0.0.5", "10.0.0.5", "10.0.0.5", "10.0.0.5"},
+                                         NetworkCase{"MaskWithAHoleIsWrittenOut", "10.1.2.3", "255.0.255.0",
+                                                     "10.0.2.0/255.0.255.0", "10.0.2.0", "10.255.2.255", "10.0.2.1",
+                                                     "10.255.2.254"}),
+                         test::CaseName());
 
 TEST(NetworkTest, OutsideAddressesAreNotContained) {
   const Ipv4Network n{Ip("192.168.1.100"), Ip("255.255.255.0")};

@@ -6,24 +6,24 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QMenu>
-#include <QTableView>
-#include <set>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <set>
 
 #include "app/AssignDialog.h"
-#include "table/DeviceTable.h"
 #include "platform/widgets/QtPlatform.h"
+#include "table/DeviceTable.h"
 #include "table/view/StringGridView.h"
 #include "tests/Bytes.h"
-#include "tests/Wait.h"
 #include "tests/Records.h"
+#include "tests/Wait.h"
 #include "tests/WindowHarness.h"
 
 namespace dorix {
@@ -53,8 +53,8 @@ class DriveTest : public testing::Test {
     QApplication::sendEvent(grid->viewport(), &e);
   }
 
-  test::DevicesWindow devices{{test::Device(1, {10, 0, 0, 1}), test::Device(2, {10, 0, 0, 2}),
-                               test::Device(3, {10, 0, 0, 3})}};
+  test::DevicesWindow devices{
+      {test::Device(1, {10, 0, 0, 1}), test::Device(2, {10, 0, 0, 2}), test::Device(3, {10, 0, 0, 3})}};
   WindowHarness& h = devices.h;
   StringGridView* grid = nullptr;
 };
@@ -253,7 +253,8 @@ TEST_F(DriveTest, AssignAddressesByKeyboardFromOpeningToApplyAndItsResults) {
     }
     auto* plan = dialog->findChild<QTableView*>("Plan");
     if (QAccessible::queryAccessibleInterface(plan)->text(QAccessible::Name) != "Plan") problems << "plan unnamed";
-    if (QApplication::focusWidget()->objectName() != "FirstAddress") problems << "focus on " + QApplication::focusWidget()->objectName();
+    if (QApplication::focusWidget()->objectName() != "FirstAddress")
+      problems << "focus on " + QApplication::focusWidget()->objectName();
     // Keyboard only: the first address, the first terminal ID and no restart wait.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(QApplication::focusWidget(), "10.0.0.300");
@@ -270,10 +271,12 @@ TEST_F(DriveTest, AssignAddressesByKeyboardFromOpeningToApplyAndItsResults) {
     firstNewAddress = plan->model()->index(0, 3).data().toString();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // the plan
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Apply
-    if (QApplication::focusWidget()->objectName() != "Apply") problems << "Tab reached " + QApplication::focusWidget()->objectName();
+    if (QApplication::focusWidget()->objectName() != "Apply")
+      problems << "Tab reached " + QApplication::focusWidget()->objectName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     statusAfter = dialog->findChild<QLabel*>("PlanStatus")->text();
-    statusName = QAccessible::queryAccessibleInterface(dialog->findChild<QLabel*>("PlanStatus"))->text(QAccessible::Name);
+    statusName =
+        QAccessible::queryAccessibleInterface(dialog->findChild<QLabel*>("PlanStatus"))->text(QAccessible::Name);
     for (int r = 0; r < plan->model()->rowCount(); ++r) results << plan->model()->index(r, 5).data().toString();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   });

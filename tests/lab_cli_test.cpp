@@ -29,8 +29,9 @@ using test::kDeviceA;
 using test::kDeviceB;
 using test::kDeviceC;
 // A factory-fresh device outside the computer's networks: it answers by broadcast.
-const char* const kFactory = "mac=00:0E:0C:01:00:66,model=DORIX-100,ip=192.168.0.66,mask=255.255.255.0,gw=192.168.0.1,"
-                             "web=80,sport=5051,sip=0.0.0.0,tid=1,broadcast";
+const char* const kFactory =
+    "mac=00:0E:0C:01:00:66,model=DORIX-100,ip=192.168.0.66,mask=255.255.255.0,gw=192.168.0.1,"
+    "web=80,sport=5051,sip=0.0.0.0,tid=1,broadcast";
 
 // How many of the datagrams an emulator received were address changes (anything but a search
 // request).
@@ -135,8 +136,8 @@ TEST_F(LabCliDevicesTest, SearchListsEveryDeviceOfBothNetworksAsATableAsCsvAndAs
 }
 
 TEST_F(LabCliDevicesTest, SetChangesOneDeviceChecksItAndKeepsWhatWasNotGiven) {
-  const Run run = Dorix({"set", "00:0e:0c:01:00:01", "--address", "10.77.1.40", "--terminal-id", "140",
-                         "--restart-wait", "0"});
+  const Run run =
+      Dorix({"set", "00:0e:0c:01:00:01", "--address", "10.77.1.40", "--terminal-id", "140", "--restart-wait", "0"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("Confirmed"), std::string::npos) << run.out;
   // Looked at again: the new address and number, and its own mask, gateway, server and port.
@@ -164,7 +165,7 @@ TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
     std::vector<std::string> args;
     int status;
     enum { kNothing, kSearch, kUnseen } sends;  // kUnseen: to a host that is not there
-    const char* says;    // on standard output (status 0 or 1) or standard error (2)
+    const char* says;                           // on standard output (status 0 or 1) or standard error (2)
   };
   const Case cases[] = {
       {{"search", "--wait", "50"}, 2, Case::kNothing, "--wait '50' is not a number of milliseconds"},
@@ -184,7 +185,10 @@ TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
       {{"search", "--host", "10.77.1.99"}, 1, Case::kUnseen, "No device answered."},
       {{"set", "00:0E:0C:0F:0F:0F", "--terminal-id", "5"}, 1, Case::kSearch, "No device with this MAC answered"},
       {{"set", "00:0E:0C:01:00:01", "--address", "10.77.1.23"}, 1, Case::kSearch, "10.77.1.23 is already"},
-      {{"set", "00:0E:0C:01:00:03", "--terminal-id", "5", "--restart-wait", "0"}, 1, Case::kSearch, "Different: Terminal ID 103"},
+      {{"set", "00:0E:0C:01:00:03", "--terminal-id", "5", "--restart-wait", "0"},
+       1,
+       Case::kSearch,
+       "Different: Terminal ID 103"},
       {{"search"}, 0, Case::kSearch, "00 0E 0C 02 00 01"},
   };
   for (const Case& c : cases) {
@@ -257,7 +261,9 @@ TEST_F(LabCliDevicesTest, ApplyChangesThePlannedDevicesByMacChecksEachAndWritesI
 // What any host on the network may send: a model name with terminal controls (ESC and the C1
 // CSI that some terminals take for one), a formula, a quote and a comma.
 TEST_F(LabCliTest, WhatADeviceSendsIsNeverAControlSequenceOnATerminalAndParsesBackFromJsonAndCsv) {
-  const std::string model = "\x1b[2J\x9b" "31m\"x;y";  // no comma: the emulator's option takes none
+  const std::string model =
+      "\x1b[2J\x9b"
+      "31m\"x;y";  // no comma: the emulator's option takes none
   const std::string sip = "=HYPERLINK(\"a\")";
   lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:07,model=" + model + ",ip=10.77.1.27,sip=" + sip});
 
@@ -265,7 +271,10 @@ TEST_F(LabCliTest, WhatADeviceSendsIsNeverAControlSequenceOnATerminalAndParsesBa
   EXPECT_EQ(table.status, 0);
   EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(table.out.find("\xC2\x9B"), std::string::npos);  // U+009B in UTF-8
-  EXPECT_NE(table.out.find("\xEF\xBF\xBD[2J\xEF\xBF\xBD" "31m\"x;y"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("\xEF\xBF\xBD[2J\xEF\xBF\xBD"
+                           "31m\"x;y"),
+            std::string::npos)
+      << table.out;
 
   const Run json = Dorix({"search", "--json"});
   EXPECT_EQ(json.out.find('\x1b'), std::string::npos);
@@ -277,8 +286,10 @@ TEST_F(LabCliTest, WhatADeviceSendsIsNeverAControlSequenceOnATerminalAndParsesBa
   const Run csv = Dorix({"search", "--csv"});
   const auto rows = test::ParseCsv(csv.out.substr(3));
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1][1], "\xEF\xBF\xBD[2J\xEF\xBF\xBD" "31m\"x;y");  // controls made U+FFFD, as Export does
-  EXPECT_EQ(rows[1][6], "'" + sip);                                 // never a formula
+  EXPECT_EQ(rows[1][1],
+            "\xEF\xBF\xBD[2J\xEF\xBF\xBD"
+            "31m\"x;y");             // controls made U+FFFD, as Export does
+  EXPECT_EQ(rows[1][6], "'" + sip);  // never a formula
 }
 
 TEST_F(LabCliTest, SearchOfOneHostAndSweepOfANetworkAskOnlyThere) {
@@ -355,7 +366,8 @@ TEST_F(LabCliTest, CheckComparesWithTheSiteAndUpdateRecordsWhereEachWasSeen) {
   for (const auto& d : doc["devices"].toArray()) byMac[d.toObject()["mac"].toString()] = d.toObject();
   EXPECT_EQ(byMac["00 0E 0C 01 00 01"]["state"].toString(), "asPlanned");
   EXPECT_EQ(byMac["00 0E 0C 01 00 03"]["state"].toString(), "differs");
-  EXPECT_EQ(byMac["00 0E 0C 01 00 03"]["differences"].toArray().at(0).toString(), "gateway 10.77.1.1 (planned 10.77.1.254)");
+  EXPECT_EQ(byMac["00 0E 0C 01 00 03"]["differences"].toArray().at(0).toString(),
+            "gateway 10.77.1.1 (planned 10.77.1.254)");
   EXPECT_EQ(byMac["00 0E 0C 01 00 03"]["movedFrom"].toString(), "10.77.1.13");
   EXPECT_EQ(byMac["00 0E 0C 01 00 09"]["state"].toString(), "missing");
   EXPECT_EQ(doc["summary"].toObject()["moved"].toInt(), 1);
@@ -365,7 +377,8 @@ TEST_F(LabCliTest, CheckComparesWithTheSiteAndUpdateRecordsWhereEachWasSeen) {
   const Run table = Dorix({"check", path, "--update"});
   EXPECT_EQ(table.status, 1);
   EXPECT_NE(table.out.find("Missing (never seen)"), std::string::npos) << table.out;
-  EXPECT_NE(table.out.find("Differs: gateway 10.77.1.1 (planned 10.77.1.254); moved from 10.77.1.13"), std::string::npos)
+  EXPECT_NE(table.out.find("Differs: gateway 10.77.1.1 (planned 10.77.1.254); moved from 10.77.1.13"),
+            std::string::npos)
       << table.out;
   auto updated = OpenSiteFile(QString::fromStdString(path)).site;
   ASSERT_TRUE(updated);

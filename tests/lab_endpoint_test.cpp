@@ -3,11 +3,11 @@
 
 #include <set>
 
-#include "search/ReplyStore.h"
 #include "platform/ThreadedUdpEndpoint.h"
 #include "protocol/Datagram.h"
-#include "protocol/Messages.h"
 #include "protocol/MacAddress.h"
+#include "protocol/Messages.h"
+#include "search/ReplyStore.h"
 #include "tests/Bytes.h"
 #include "tests/LabFixture.h"
 #include "tools/devsim/Emulator.h"
@@ -64,10 +64,12 @@ TEST_F(LabEndpointTest, BroadcastFromEachSubnetReachesItsDevices) {
   const auto request = SearchRequest();
   const std::string search = devsim::Hex(request.data(), request.size());
   EXPECT_EQ(ReadText(a.log).find("rx " + NetLab::ComputerIp(1)), std::string::npos);
-  EXPECT_NE(ReadText(a.log).find("rx " + NetLab::ComputerIp(0) + ":" + std::to_string(port) + " 255.255.255.255 20 " + search),
+  EXPECT_NE(ReadText(a.log).find("rx " + NetLab::ComputerIp(0) + ":" + std::to_string(port) + " 255.255.255.255 20 " +
+                                 search),
             std::string::npos)
       << ReadText(a.log);
-  EXPECT_NE(ReadText(b.log).find("rx " + NetLab::ComputerIp(1) + ":" + std::to_string(port) + " 255.255.255.255 20 " + search),
+  EXPECT_NE(ReadText(b.log).find("rx " + NetLab::ComputerIp(1) + ":" + std::to_string(port) + " 255.255.255.255 20 " +
+                                 search),
             std::string::npos)
       << ReadText(b.log);
 }

@@ -28,7 +28,11 @@ long ResidentKiB() {
 QStringList GeneratedMacs(int subnet, int count) {
   QStringList macs;
   for (int i = 1; i <= count; ++i) {
-    macs << QString("02 00 0%1 00 %2 %3").arg(subnet).arg(i >> 8, 2, 16, QChar('0')).arg(i & 0xFF, 2, 16, QChar('0')).toUpper();
+    macs << QString("02 00 0%1 00 %2 %3")
+                .arg(subnet)
+                .arg(i >> 8, 2, 16, QChar('0'))
+                .arg(i & 0xFF, 2, 16, QChar('0'))
+                .toUpper();
   }
   return macs;
 }
@@ -83,8 +87,8 @@ TEST_F(LabFloodTest, JunkOfEverySizeDuringASearchLeavesOnlyTheDevices) {
   ASSERT_EQ(Column(col::kMac), GeneratedMacs(1, 50));
   const long before = ResidentKiB();
 
-  const auto flood = lab->StartEmulator(1, {"--count", "50", "--first", "10.77.2.10", "--mac-prefix", "02:00:02",
-                                            "--junk"});
+  const auto flood =
+      lab->StartEmulator(1, {"--count", "50", "--first", "10.77.2.10", "--mac-prefix", "02:00:02", "--junk"});
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
 
   // The devices of both subnets, each once, and nothing made of junk.
@@ -108,8 +112,8 @@ TEST_F(LabFloodTest, JunkOfEverySizeDuringASearchLeavesOnlyTheDevices) {
   h->Get<QRadioButton>("RadioButton2")->click();
   EXPECT_TRUE(h->Edit("Edit1")->isEnabled());
   // The emulator sent every size, 0 to 65507 bytes.
-  EXPECT_TRUE(test::WaitFor([&] { return ReadText(flood.log).find("junk ") != std::string::npos; },
-                            std::chrono::seconds(60)));
+  EXPECT_TRUE(
+      test::WaitFor([&] { return ReadText(flood.log).find("junk ") != std::string::npos; }, std::chrono::seconds(60)));
 }
 
 // Between searches another program takes the kept port (the system hands it out like any

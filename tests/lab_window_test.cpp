@@ -3,43 +3,43 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QSet>
-#include <functional>
-#include <cstdio>
-#include <set>
-#include <map>
-#include <QTimer>
-#include <QTableView>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include <fcntl.h>
 #include <linux/if_tun.h>
-#include <netinet/in.h>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
 
 #include "app/AssignDialog.h"
+#include "platform/AdapterQuery.h"
+#include "platform/Socket.h"
+#include "protocol/MacAddress.h"
+#include "protocol/Messages.h"
 #include "table/DeviceTable.h"
 #include "table/view/StringGridView.h"
-#include "protocol/Messages.h"
-#include "protocol/MacAddress.h"
 #include "tests/Bytes.h"
 #include "tests/LabDevices.h"
 #include "tests/LabWindow.h"
-#include "platform/AdapterQuery.h"
-#include "platform/Socket.h"
 #include "tools/devsim/Emulator.h"
 
 namespace dorix {
@@ -180,8 +180,8 @@ TEST_F(LabWindowTest, StopEndsTheSweepAtTheCurrentHost) {
   }
   ASSERT_EQ(fromFirst.size(), 19u);  // hosts 2 to 20: STOP was clicked during host 20
   EXPECT_EQ(fromFirst.back(), "10.77.1.20");
-  EXPECT_TRUE(fromSecond.empty());    // the second address's requests leave by its own interface
-  EXPECT_EQ(w->pumps, 20);            // 20 hosts, each from both addresses; none after STOP
+  EXPECT_TRUE(fromSecond.empty());  // the second address's requests leave by its own interface
+  EXPECT_EQ(w->pumps, 20);          // 20 hosts, each from both addresses; none after STOP
   EXPECT_TRUE(h->Get("BitBtn1")->isHidden());
   EXPECT_EQ(Column(col::kMac), (QStringList{"00 0E 0C 01 00 01", "00 0E 0C 01 00 03"}));
 }
@@ -285,8 +285,14 @@ TEST_F(FieldLabTest, DevicesAnsweringByBroadcastAreListedBesideTheOthersAndTheir
   EXPECT_EQ(Received(b.log)[0].from, "10.77.2.1:" + Port());
 
   ClickRowOf("00 0E 0C 01 00 66");
-  for (const auto& [field, text] : {std::pair{"IP1", "10"}, {"IP2", "77"}, {"IP3", "1"}, {"IP4", "66"},
-                                    {"GW1", "10"}, {"GW2", "77"}, {"GW3", "1"}, {"GW4", "1"}}) {
+  for (const auto& [field, text] : {std::pair{"IP1", "10"},
+                                    {"IP2", "77"},
+                                    {"IP3", "1"},
+                                    {"IP4", "66"},
+                                    {"GW1", "10"},
+                                    {"GW2", "77"},
+                                    {"GW3", "1"},
+                                    {"GW4", "1"}}) {
     Type(field, text);
   }
   QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
@@ -297,8 +303,8 @@ TEST_F(FieldLabTest, DevicesAnsweringByBroadcastAreListedBesideTheOthersAndTheir
 TEST_F(FieldLabTest, ChattyDeviceRepeatingItselfCrowdsOutNobody) {
   lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:01,ip=10.77.1.21,repeat=2100", "--device",
                          "mac=00:0E:0C:01:00:02,ip=10.77.1.22", "--pair"});
-  lab->StartEmulator(1, {"--device", "mac=00:0E:0C:02:00:01,ip=10.77.2.21", "--device",
-                         "mac=00:0E:0C:02:00:02,ip=10.77.2.22"});
+  lab->StartEmulator(
+      1, {"--device", "mac=00:0E:0C:02:00:01,ip=10.77.2.21", "--device", "mac=00:0E:0C:02:00:02,ip=10.77.2.22"});
   Start();
   EXPECT_EQ(Column(col::kMac),
             (QStringList{"00 0E 0C 01 00 01", "00 0E 0C 01 00 02", "00 0E 0C 02 00 01", "00 0E 0C 02 00 02"}));
@@ -328,7 +334,8 @@ TEST_F(FieldLabTest, LocalAddressThatGoesAndComesIsSkippedNamedOnceAndSearchedAg
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
   EXPECT_EQ(Column(col::kMac), QStringList{"00 0E 0C 01 00 01"});
   ASSERT_EQ(h->dialogs->errors.size(), 1);
-  EXPECT_TRUE(h->dialogs->errors[0].contains("10.77.2.1: no longer on this computer")) << h->dialogs->errors[0].toStdString();
+  EXPECT_TRUE(h->dialogs->errors[0].contains("10.77.2.1: no longer on this computer"))
+      << h->dialogs->errors[0].toStdString();
   EXPECT_FALSE(h->Get<QPlainTextEdit>("Memo")->toPlainText().contains("10.77.2.1"));
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
   EXPECT_EQ(h->dialogs->errors.size(), 1);  // named once
@@ -393,10 +400,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, TypedAddressLabTest,
                                          TypedCase{"LeadingZeros", "010.077.001.100", "10.77.1.100"},
                                          TypedCase{"FourDigitPart", "10.77.1.0100", "10.77.1.100"},
                                          TypedCase{"FourDigitPartWithAnEight", "10.77.1.0008", "10.77.1.8"},
-                                         TypedCase{"HostName", "localhost", ""},
-                                         TypedCase{"Blank", "10.77.1. 9", ""},
-                                         TypedCase{"Sign", "10.77.1.+9", ""},
-                                         TypedCase{"Hex", "10.77.1.0x9", ""},
+                                         TypedCase{"HostName", "localhost", ""}, TypedCase{"Blank", "10.77.1. 9", ""},
+                                         TypedCase{"Sign", "10.77.1.+9", ""}, TypedCase{"Hex", "10.77.1.0x9", ""},
                                          TypedCase{"ThreeParts", "10.77.9", ""}),
                          test::CaseName());
 
@@ -442,7 +447,6 @@ TEST_F(FieldLabTest, InterfaceWithoutLinkIsReportedButNotSearched) {
   EXPECT_TRUE(h->dialogs->errors.isEmpty());
 }
 
-
 // A technician's laptop with many networks: eight addresses, each on its own interface with a
 // device behind it. Every address sends its requests from itself on the kept port, and a single
 // wait collects every answer.
@@ -456,14 +460,15 @@ TEST_F(EightAddressesLabTest, EveryAddressSendsItsRequestsAndOneWaitListsEveryDe
   QStringList macs;
   for (int n = 0; n < 8; ++n) {
     const std::string mac = "00:0E:0C:0" + std::to_string(n + 1) + ":00:01";
-    emulators.push_back(lab->StartEmulator(n, {"--device", "mac=" + mac + ",ip=10.77." + std::to_string(n + 1) + ".21"}));
+    emulators.push_back(
+        lab->StartEmulator(n, {"--device", "mac=" + mac + ",ip=10.77." + std::to_string(n + 1) + ".21"}));
     macs << QString::fromStdString(mac).replace(':', ' ');
   }
   auto waits = std::make_unique<test::PumpingWaits>(1.0);
   auto* w = waits.get();
   Start(std::move(waits));
   EXPECT_EQ(w->sleeps, (std::vector<int>{150, 150, 200}));  // one 500 ms wait, not eight
-  EXPECT_EQ(Column(col::kMac), macs);                        // in the order of the addresses
+  EXPECT_EQ(Column(col::kMac), macs);                       // in the order of the addresses
   EXPECT_TRUE(h->dialogs->errors.isEmpty()) << h->dialogs->errors.join('\n').toStdString();
   for (int n = 0; n < 8; ++n) {
     const auto rx = Received(emulators[n].log);
@@ -482,7 +487,8 @@ TEST_F(FieldLabTest, LinkLocalDeviceIsFoundFromTheComputersLinkLocalAddress) {
   lab->DeviceIpCommand(1, {"addr", "flush", "dev", "dev1"});  // the device keeps no other address
   lab->DeviceIpCommand(1, {"addr", "add", "169.254.7.7/16", "dev", "dev1"});
   lab->ComputerIpCommand({"addr", "add", "169.254.1.1/16", "dev", "pc1"});
-  const auto d = lab->StartEmulator(1, {"--device", "mac=00:0E:0C:0A:07:07,ip=169.254.7.7,mask=255.255.0.0,gw=0.0.0.0"});
+  const auto d =
+      lab->StartEmulator(1, {"--device", "mac=00:0E:0C:0A:07:07,ip=169.254.7.7,mask=255.255.0.0,gw=0.0.0.0"});
   Start();
   EXPECT_EQ(Column(col::kMac), QStringList{"00 0E 0C 0A 07 07"});
   EXPECT_EQ(Column(col::kAddress), QStringList{"169.254.7.7"});
@@ -571,8 +577,8 @@ class CommissioningLabTest : public test::LabWindowTest {
     test::LabWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     lab->AddDeviceAddress(0, "192.168.0.66/24");
-    a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:66,ip=192.168.0.66,gw=192.168.0.1,broadcast",
-                               "--device", "mac=00:0E:0C:01:00:02,ip=10.77.1.2,gw=10.77.1.1", "--device",
+    a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:66,ip=192.168.0.66,gw=192.168.0.1,broadcast", "--device",
+                               "mac=00:0E:0C:01:00:02,ip=10.77.1.2,gw=10.77.1.1", "--device",
                                "mac=00:0E:0C:01:00:03,ip=10.77.1.3,gw=10.77.1.1"});
     Start();
   }
@@ -602,8 +608,8 @@ TEST_F(CommissioningLabTest, FreeAddressSkipsTheComputerAndTheDevicesAndTheDevic
   EXPECT_EQ((QStringList{h->Edit("IP1")->text(), h->Edit("IP2")->text(), h->Edit("IP3")->text()}),
             (QStringList{"10", "77", "1"}));
   EXPECT_EQ(h->Edit("Mask4")->text(), "0");
-  EXPECT_EQ(h->Edit("GW1")->text(), "0");  // the lab's interface has no gateway: 0.0.0.0 stays
-  ASSERT_EQ(Received(a.log).size(), kSends);   // nothing sent yet
+  EXPECT_EQ(h->Edit("GW1")->text(), "0");     // the lab's interface has no gateway: 0.0.0.0 stays
+  ASSERT_EQ(Received(a.log).size(), kSends);  // nothing sent yet
 
   QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
   EXPECT_EQ(h->dialogs->messages, QStringList{"Success ! Please Refresh Again After 5 Seconds !"});
@@ -673,11 +679,11 @@ TEST_F(OfficeLabTest, FreeAddressSkipsTheGatewayAndTheHostsTheComputerHasSeen) {
   ClickRowOf("00 0E 0C 01 00 66");
   Action("FillFreeAddress")->trigger();
   // .1 is the computer, .2 a host in its neighbour table, .3 its gateway.
-  EXPECT_EQ((QStringList{h->Edit("IP1")->text(), h->Edit("IP2")->text(), h->Edit("IP3")->text(),
-                         h->Edit("IP4")->text()}),
-            (QStringList{"10", "77", "1", "4"}));
-  EXPECT_EQ(h->Edit("GW4")->text(), "3");  // the interface's gateway, as the device's
-  ASSERT_EQ(Received(a.log).size(), kSends);   // nothing sent yet
+  EXPECT_EQ(
+      (QStringList{h->Edit("IP1")->text(), h->Edit("IP2")->text(), h->Edit("IP3")->text(), h->Edit("IP4")->text()}),
+      (QStringList{"10", "77", "1", "4"}));
+  EXPECT_EQ(h->Edit("GW4")->text(), "3");     // the interface's gateway, as the device's
+  ASSERT_EQ(Received(a.log).size(), kSends);  // nothing sent yet
 }
 
 TEST_F(OfficeLabTest, ChangeToTheGatewaysAddressAsksFirstNamingTheGateway) {
@@ -728,7 +734,8 @@ std::vector<std::uint8_t> FromHex(const std::string& hex) {
 TEST_F(FieldLabTest, PlanForTwentyNewDevicesSkipsTakenAddressesAndEachResultIsOnItsDevicesRow) {
   lab->AddDeviceAddress(0, "192.168.0.66/24");
   lab->ComputerIpCommand({"addr", "add", "10.77.1.25/24", "dev", "pc0"});  // the computer holds .25
-  std::vector<std::string> options{"--device", "mac=00:0E:0C:0B:00:30,ip=10.77.1.30,gw=10.77.1.1"};  // listed, not planned
+  std::vector<std::string> options{"--device",
+                                   "mac=00:0E:0C:0B:00:30,ip=10.77.1.30,gw=10.77.1.1"};  // listed, not planned
   std::map<QString, QString> expected;
   for (int i = 1; i <= 20; ++i) {
     char mac[18];
@@ -814,7 +821,7 @@ TEST_F(FieldLabTest, PlanForTwentyNewDevicesSkipsTakenAddressesAndEachResultIsOn
     ++heard;
     ASSERT_TRUE(change->full);
     changes[QString::fromStdString(change->mac.Text())].insert(Ipv4Address(change->address).Text() + " " +
-                                                                  std::to_string(change->full->terminalId));
+                                                               std::to_string(change->full->terminalId));
   }
   EXPECT_EQ(heard, 2 * (20 + 3 + 3));
   ASSERT_EQ(changes.size(), 20u);
@@ -824,11 +831,10 @@ TEST_F(FieldLabTest, PlanForTwentyNewDevicesSkipsTakenAddressesAndEachResultIsOn
   }
   // The main table is as a search after the restart leaves it: the confirmed at their new
   // addresses, the one that never came back missing.
-  EXPECT_EQ(Column(col::kMac).size(), 20) << Column(col::kMac).join(", ").toStdString() << " / "
-                                         << Column(col::kAddress).join(", ").toStdString();
+  EXPECT_EQ(Column(col::kMac).size(), 20)
+      << Column(col::kMac).join(", ").toStdString() << " / " << Column(col::kAddress).join(", ").toStdString();
   EXPECT_EQ(RowOf("00 0E 0C 0A 00 15"), -1);
 }
-
 
 // --- the sweep follows the computer's routes ---------------------------------------------------
 
@@ -944,11 +950,11 @@ class PlanLabTest : public test::LabWindowTest {
 // by its later answer. Two devices with one MAC are asked about before Apply, both take the
 // change, and their row says that the MAC answered twice.
 TEST_F(PlanLabTest, EmptyGatewayKeepsEachOneTheLatestAnswerDecidesAndTwinsAreNeverConfirmed) {
-  const auto emulator = lab->StartEmulator(
-      0, {"--device", "mac=00:0E:0C:0D:00:01,ip=10.77.1.50,gw=10.77.1.254,lag",
-          "--device", "mac=00:0E:0C:0D:00:02,ip=10.77.1.51,gw=10.77.1.254",
-          "--device", "mac=00:0E:0C:0D:00:03,model=TWIN-A,ip=10.77.1.52,gw=10.77.1.254",
-          "--device", "mac=00:0E:0C:0D:00:03,model=TWIN-B,ip=10.77.1.53,gw=10.77.1.254"});
+  const auto emulator =
+      lab->StartEmulator(0, {"--device", "mac=00:0E:0C:0D:00:01,ip=10.77.1.50,gw=10.77.1.254,lag", "--device",
+                             "mac=00:0E:0C:0D:00:02,ip=10.77.1.51,gw=10.77.1.254", "--device",
+                             "mac=00:0E:0C:0D:00:03,model=TWIN-A,ip=10.77.1.52,gw=10.77.1.254", "--device",
+                             "mac=00:0E:0C:0D:00:03,model=TWIN-B,ip=10.77.1.53,gw=10.77.1.254"});
   Start();
   ASSERT_EQ(Column(col::kMac).size(), 3) << Column(col::kMac).join(", ").toStdString();
   h->dialogs->answerYes = true;
@@ -959,7 +965,8 @@ TEST_F(PlanLabTest, EmptyGatewayKeepsEachOneTheLatestAnswerDecidesAndTwinsAreNev
       << h->dialogs->questions[0].toStdString();
   EXPECT_EQ(o.results.at("00 0E 0C 0D 00 01"), "Confirmed");
   EXPECT_EQ(o.results.at("00 0E 0C 0D 00 02"), "Confirmed");
-  EXPECT_TRUE(o.results.at("00 0E 0C 0D 00 03").startsWith("Answered twice:")) << o.results.at("00 0E 0C 0D 00 03").toStdString();
+  EXPECT_TRUE(o.results.at("00 0E 0C 0D 00 03").startsWith("Answered twice:"))
+      << o.results.at("00 0E 0C 0D 00 03").toStdString();
   // Every change carried the device's own gateway, and the table shows it kept.
   for (const Rx& r : Received(emulator.log)) {
     const auto change = ReadAlterRequest(FromHex(r.hex));
@@ -971,16 +978,17 @@ TEST_F(PlanLabTest, EmptyGatewayKeepsEachOneTheLatestAnswerDecidesAndTwinsAreNev
   ASSERT_GT(row, 0);
   EXPECT_EQ(Grid().CellText(col::kAddress, row), "10.77.1.60");
   EXPECT_EQ(Grid().CellText(col::kGateway, row), "10.77.1.254");
-  EXPECT_FALSE(Grid().Warning(col::kMac, row)) << Grid().Note(col::kMac, row).toStdString();  // no false "also answered from"
+  EXPECT_FALSE(Grid().Warning(col::kMac, row))
+      << Grid().Note(col::kMac, row).toStdString();  // no false "also answered from"
 }
 
 // Renumbering three listed devices one place up, stopped after the first change: the plan gave
 // none an address another had, so no two devices share one, and the table, kept, says its rows
 // are from before the change.
 TEST_F(PlanLabTest, StopMidSendLeavesNoTwoDevicesOnOneAddress) {
-  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:0E:00:01,ip=10.77.1.50,restart=500",
-                         "--device", "mac=00:0E:0C:0E:00:02,ip=10.77.1.51,restart=500",
-                         "--device", "mac=00:0E:0C:0E:00:03,ip=10.77.1.52,restart=500"});
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:0E:00:01,ip=10.77.1.50,restart=500", "--device",
+                         "mac=00:0E:0C:0E:00:02,ip=10.77.1.51,restart=500", "--device",
+                         "mac=00:0E:0C:0E:00:03,ip=10.77.1.52,restart=500"});
   Start();
   ASSERT_EQ(Column(col::kMac).size(), 3);
   const PlanOutcome o = RunPlan([](AssignDialog* d) { Fields(d, "10.77.1.51", "", "2"); }, 1);
@@ -990,7 +998,8 @@ TEST_F(PlanLabTest, StopMidSendLeavesNoTwoDevicesOnOneAddress) {
   EXPECT_EQ(o.results.at("00 0E 0C 0E 00 02"), "Not sent");
   EXPECT_EQ(Column(col::kMac).size(), 3);  // never an empty table without a word
   const int row = RowOf("00 0E 0C 0E 00 01");
-  EXPECT_TRUE(Grid().Note(col::kAddress, row).startsWith("A change was sent to this device")) << Grid().Note(col::kAddress, row).toStdString();
+  EXPECT_TRUE(Grid().Note(col::kAddress, row).startsWith("A change was sent to this device"))
+      << Grid().Note(col::kAddress, row).toStdString();
   QTest::qWait(700);  // the one device that changed has restarted
   h->Get<QPushButton>("IPRefresh")->click();
   const QStringList addresses = Column(col::kAddress);

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QRadioButton>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTest>
@@ -129,9 +129,7 @@ TEST_F(LayoutTest, EveryControlHasItsParentCaptionLimitsAndFirstState) {
 
 // The table, the configuration group and the bar are designed 777 pixels wide on a window whose
 // inside is 772: their right edge is cut by the window, and only that.
-bool FullWidthBand(const QString& name) {
-  return name == "StringGrid" || name == "GroupBox" || name == "ProgressBar1";
-}
+bool FullWidthBand(const QString& name) { return name == "StringGrid" || name == "GroupBox" || name == "ProgressBar1"; }
 
 TEST_F(LayoutTest, EveryControlLiesWithinItsParent) {
   for (const Control& c : kControls) {
@@ -271,9 +269,9 @@ TEST_F(LayoutTest, TableHasItsColumnsRowsAndOptions) {
 }
 
 TEST_F(LayoutTest, TabGoesThroughThePanelInItsDesignedOrder) {
-  const QStringList expected = {"Memo",  "IP1",   "IP2",    "IP3",     "IP4",    "Mask1", "Mask2",
-                                "Mask3", "Mask4", "GW1",    "GW2",     "GW3",    "GW4",   "Alter",
-                                "MacS",  "SIP1",  "Edit6",  "Edit7",   "IPRefresh", "ExitFrm"};
+  const QStringList expected = {"Memo",  "IP1",   "IP2",   "IP3",   "IP4",       "Mask1",  "Mask2",
+                                "Mask3", "Mask4", "GW1",   "GW2",   "GW3",       "GW4",    "Alter",
+                                "MacS",  "SIP1",  "Edit6", "Edit7", "IPRefresh", "ExitFrm"};
   h.form->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(h.form.get()));
   QStringList order;
@@ -300,12 +298,18 @@ const Spoken kSpoken[] = {
     {"Panel1", "Network interfaces"},
     {"Memo", "Interface report"},
     {"Panel2", "Device settings"},
-    {"IP1", "IP Address, part 1 of 4"},      {"IP2", "IP Address, part 2 of 4"},
-    {"IP3", "IP Address, part 3 of 4"},      {"IP4", "IP Address, part 4 of 4"},
-    {"Mask1", "Subnet Mask, part 1 of 4"},   {"Mask2", "Subnet Mask, part 2 of 4"},
-    {"Mask3", "Subnet Mask, part 3 of 4"},   {"Mask4", "Subnet Mask, part 4 of 4"},
-    {"GW1", "Gateway, part 1 of 4"},         {"GW2", "Gateway, part 2 of 4"},
-    {"GW3", "Gateway, part 3 of 4"},         {"GW4", "Gateway, part 4 of 4"},
+    {"IP1", "IP Address, part 1 of 4"},
+    {"IP2", "IP Address, part 2 of 4"},
+    {"IP3", "IP Address, part 3 of 4"},
+    {"IP4", "IP Address, part 4 of 4"},
+    {"Mask1", "Subnet Mask, part 1 of 4"},
+    {"Mask2", "Subnet Mask, part 2 of 4"},
+    {"Mask3", "Subnet Mask, part 3 of 4"},
+    {"Mask4", "Subnet Mask, part 4 of 4"},
+    {"GW1", "Gateway, part 1 of 4"},
+    {"GW2", "Gateway, part 2 of 4"},
+    {"GW3", "Gateway, part 3 of 4"},
+    {"GW4", "Gateway, part 4 of 4"},
     {"MacS", "Mac Address"},
     {"SIP1", "Software IP"},
     {"Edit6", "Software Port"},
@@ -321,8 +325,9 @@ const Spoken kSpoken[] = {
     {"Edit1", "Search address"},
     {"ProgressBar1", "Sweep progress"},
     // The note is read as its text.
-    {"Label17", "PS:                                     IP 192.168.0.0 scan 192.168.0.1~192.168.0.255 IP "
-                "192.168.0.66 only scan 192.168.0.66"},
+    {"Label17",
+     "PS:                                     IP 192.168.0.0 scan 192.168.0.1~192.168.0.255 IP "
+     "192.168.0.66 only scan 192.168.0.66"},
 };
 
 TEST_F(LayoutTest, ScreenReadersHearWhatASightedUserReads) {
@@ -334,8 +339,8 @@ TEST_F(LayoutTest, ScreenReadersHearWhatASightedUserReads) {
 }
 
 TEST_F(LayoutTest, EachCaptionIsTiedToItsField) {
-  const std::pair<const char*, const char*> buddies[] = {{"Label1", "IP1"},    {"Label2", "Mask1"}, {"Label3", "GW1"},
-                                                         {"Label13", "MacS"},  {"Label14", "SIP1"}, {"Label15", "Edit6"},
+  const std::pair<const char*, const char*> buddies[] = {{"Label1", "IP1"},   {"Label2", "Mask1"}, {"Label3", "GW1"},
+                                                         {"Label13", "MacS"}, {"Label14", "SIP1"}, {"Label15", "Edit6"},
                                                          {"Label16", "Edit7"}};
   for (const auto& [label, field] : buddies) {
     EXPECT_EQ(h.Get<QLabel>(label)->buddy(), h.Get(field)) << label;
@@ -368,8 +373,8 @@ TEST(LayoutCellsTest, TheWidestTextOfEachColumnFitsItsColumn) {
   r.webPort = 65535;
   test::DevicesWindow w({r});
   auto* grid = w.h.Get<StringGridView>("StringGrid");
-  for (const int c : {col::kTerminalId, col::kAddress, col::kMask, col::kGateway, col::kMac, col::kSoftwarePort,
-                      col::kWebPort}) {
+  for (const int c :
+       {col::kTerminalId, col::kAddress, col::kMask, col::kGateway, col::kMac, col::kSoftwarePort, col::kWebPort}) {
     const QModelIndex index = grid->model()->index(0, c - 1);
     QStyleOptionViewItem option;
     option.initFrom(grid);

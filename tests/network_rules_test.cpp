@@ -6,15 +6,15 @@
 #include <malloc.h>
 #endif
 
-#include "devices/DeviceList.h"
 #include "commissioning/FreeAddress.h"
+#include "devices/DeviceList.h"
 #include "devices/NetworkRules.h"
 #include "search/ReplyStore.h"
 #include "table/DeviceTable.h"
 #include "table/ModelGrid.h"
+#include "tests/Bytes.h"
 #include "tests/Listing.h"
 #include "tests/Records.h"
-#include "tests/Bytes.h"
 
 namespace dorix {
 
@@ -51,8 +51,9 @@ TEST_P(DeviceRulesTest, NamesEveryProblemAndOnlyThose) {
   for (int i = 0; i < problems.size(); ++i) EXPECT_TRUE(problems[i].startsWith(c.says[i])) << problems[i].toStdString();
 }
 
-const char* const kOutside = "Outside 10.77.1.0/24, the network of eth0: its web page cannot open from this computer. "
-                             "Give it an address in 10.77.1.0/24.";
+const char* const kOutside =
+    "Outside 10.77.1.0/24, the network of eth0: its web page cannot open from this computer. "
+    "Give it an address in 10.77.1.0/24.";
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, DeviceRulesTest,
@@ -60,28 +61,60 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"Inside", "10.77.1.21", "255.255.255.0", "10.77.1.1", "10.77.1.1/24", {}},
         RuleCase{"NoGatewayIsFine", "10.77.1.21", "255.255.255.0", "0.0.0.0", "10.77.1.1/24", {}},
         RuleCase{"FactoryAddressOutside", "192.168.0.66", "255.255.255.0", "192.168.0.1", "10.77.1.1/24", {kOutside}},
-        RuleCase{"OutsideAndGatewayOutsideItsOwn", "192.168.0.66", "255.255.255.0", "10.77.1.1", "10.77.1.1/24",
+        RuleCase{"OutsideAndGatewayOutsideItsOwn",
+                 "192.168.0.66",
+                 "255.255.255.0",
+                 "10.77.1.1",
+                 "10.77.1.1/24",
                  {kOutside, "Its gateway 10.77.1.1 is outside its own network 192.168.0.0/24"}},
-        RuleCase{"MaskNotContiguous", "10.77.1.21", "255.0.255.0", "10.77.1.1", "10.77.1.1/24",
+        RuleCase{"MaskNotContiguous",
+                 "10.77.1.21",
+                 "255.0.255.0",
+                 "10.77.1.1",
+                 "10.77.1.1/24",
                  {"Its subnet mask 255.0.255.0 is not contiguous"}},
-        RuleCase{"NetworkAddress", "10.77.1.0", "255.255.255.0", "10.77.1.1", "10.77.1.1/24",
+        RuleCase{"NetworkAddress",
+                 "10.77.1.0",
+                 "255.255.255.0",
+                 "10.77.1.1",
+                 "10.77.1.1/24",
                  {"Its address is the network address of 10.77.1.0/24"}},
-        RuleCase{"BroadcastAddress", "10.77.1.255", "255.255.255.0", "10.77.1.1", "10.77.1.1/24",
+        RuleCase{"BroadcastAddress",
+                 "10.77.1.255",
+                 "255.255.255.0",
+                 "10.77.1.1",
+                 "10.77.1.1/24",
                  {"Its address is the broadcast address of 10.77.1.0/24"}},
         RuleCase{"WiderDeviceMaskStillInside", "10.77.1.21", "255.255.0.0", "10.77.0.1", "10.77.1.1/24", {}},
         RuleCase{"Slash31HasNoNetworkOrBroadcast", "10.77.1.0", "255.255.255.254", "0.0.0.0", "10.77.1.1/24", {}},
         RuleCase{"Slash31GatewayIsItsPeer", "10.77.1.1", "255.255.255.254", "10.77.1.0", "10.77.1.1/24", {}},
         RuleCase{"Slash32IsItsOwnNetwork", "10.77.1.21", "255.255.255.255", "0.0.0.0", "10.77.1.1/24", {}},
-        RuleCase{"Slash32WithAGatewayReachesNoGateway", "10.77.1.21", "255.255.255.255", "10.77.1.1", "10.77.1.1/24",
+        RuleCase{"Slash32WithAGatewayReachesNoGateway",
+                 "10.77.1.21",
+                 "255.255.255.255",
+                 "10.77.1.1",
+                 "10.77.1.1/24",
                  {"Its subnet mask 255.255.255.255 leaves no room for its gateway 10.77.1.1"}},
-        RuleCase{"GatewayIsItsOwnAddress", "10.77.1.21", "255.255.255.0", "10.77.1.21", "10.77.1.1/24",
+        RuleCase{"GatewayIsItsOwnAddress",
+                 "10.77.1.21",
+                 "255.255.255.0",
+                 "10.77.1.21",
+                 "10.77.1.1/24",
                  {"Its gateway is its own address"}},
         RuleCase{"HeardOnASlash32", "10.77.1.21", "255.255.255.0", "0.0.0.0", "10.77.1.21/32", {}},
         // A tunnel's /32 is the computer's own address: no device is told to take one in it.
         RuleCase{"BehindAPointToPointLink", "10.211.7.50", "255.255.255.0", "0.0.0.0", "10.211.9.1/32", {}},
-        RuleCase{"GatewayAtTheBroadcastAddress", "10.77.1.21", "255.255.255.0", "10.77.1.255", "10.77.1.1/24",
+        RuleCase{"GatewayAtTheBroadcastAddress",
+                 "10.77.1.21",
+                 "255.255.255.0",
+                 "10.77.1.255",
+                 "10.77.1.1/24",
                  {"Its gateway 10.77.1.255 is the broadcast address of 10.77.1.0/24"}},
-        RuleCase{"GatewayAtTheNetworkAddress", "10.77.1.21", "255.255.255.0", "10.77.1.0", "10.77.1.1/24",
+        RuleCase{"GatewayAtTheNetworkAddress",
+                 "10.77.1.21",
+                 "255.255.255.0",
+                 "10.77.1.0",
+                 "10.77.1.1/24",
                  {"Its gateway 10.77.1.0 is the network address of 10.77.1.0/24"}}),
     test::CaseName());
 
@@ -105,15 +138,15 @@ TEST_P(FreeAddressTest, IsTheLowestHostAddressNobodyHas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Networks, FreeAddressTest,
-    testing::Values(FreeCase{"FirstHost", "10.77.1.1/24", {}, "10.77.1.1"},
-                    FreeCase{"SkipsTheComputerAndTheDevices", "10.77.1.1/24", {"10.77.1.1", "10.77.1.2", "10.77.1.4"},
-                             "10.77.1.3"},
-                    FreeCase{"Slash30Full", "10.0.0.1/30", {"10.0.0.1", "10.0.0.2"}, ""},
-                    FreeCase{"Slash31UsesBoth", "10.0.0.0/31", {"10.0.0.0"}, "10.0.0.1"},
-                    FreeCase{"Slash32Taken", "10.0.0.5/32", {"10.0.0.5"}, ""},
-                    // RFC 3927 keeps 169.254.0.0/24 out of link-local use; Alter refuses a last part 0.
-                    FreeCase{"LinkLocalStartsAbove169_254_0", "169.254.7.7/16", {}, "169.254.1.1"},
-                    FreeCase{"SkipsAnAddressEndingInZero", "10.77.1.0/31", {}, "10.77.1.1"}),
+    testing::Values(
+        FreeCase{"FirstHost", "10.77.1.1/24", {}, "10.77.1.1"},
+        FreeCase{"SkipsTheComputerAndTheDevices", "10.77.1.1/24", {"10.77.1.1", "10.77.1.2", "10.77.1.4"}, "10.77.1.3"},
+        FreeCase{"Slash30Full", "10.0.0.1/30", {"10.0.0.1", "10.0.0.2"}, ""},
+        FreeCase{"Slash31UsesBoth", "10.0.0.0/31", {"10.0.0.0"}, "10.0.0.1"},
+        FreeCase{"Slash32Taken", "10.0.0.5/32", {"10.0.0.5"}, ""},
+        // RFC 3927 keeps 169.254.0.0/24 out of link-local use; Alter refuses a last part 0.
+        FreeCase{"LinkLocalStartsAbove169_254_0", "169.254.7.7/16", {}, "169.254.1.1"},
+        FreeCase{"SkipsAnAddressEndingInZero", "10.77.1.0/31", {}, "10.77.1.1"}),
     test::CaseName());
 
 // --- the notes on the table, from what the store kept of each answer ------------------------
@@ -191,30 +224,76 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, DeviceNotesTest,
     testing::Values(
         // A device behind a router answers by unicast from its own address: the computer reaches it.
-        NoteCase{"RoutedUnicastAnswer", "172.16.5.9", "255.255.255.0", "172.16.5.1",
-                 {{"10.77.1.1", 2, "172.16.5.9", true}}, {}, kOnEth0},
-        NoteCase{"BroadcastFromAFactoryAddress", "192.168.0.66", "255.255.255.0", "192.168.0.1",
-                 {{"10.77.1.1", 2, "192.168.0.66", false}}, {"Outside 10.77.1.0/24, the network of eth0"}, kOnEth0},
+        NoteCase{"RoutedUnicastAnswer",
+                 "172.16.5.9",
+                 "255.255.255.0",
+                 "172.16.5.1",
+                 {{"10.77.1.1", 2, "172.16.5.9", true}},
+                 {},
+                 kOnEth0},
+        NoteCase{"BroadcastFromAFactoryAddress",
+                 "192.168.0.66",
+                 "255.255.255.0",
+                 "192.168.0.1",
+                 {{"10.77.1.1", 2, "192.168.0.66", false}},
+                 {"Outside 10.77.1.0/24, the network of eth0"},
+                 kOnEth0},
         // A unicast answer from some other address proves nothing about this one.
-        NoteCase{"UnicastFromAnotherAddress", "192.168.0.66", "255.255.255.0", "192.168.0.1",
-                 {{"10.77.1.1", 2, "10.77.1.50", true}}, {"Outside 10.77.1.0/24, the network of eth0"}, kOnEth0},
-        NoteCase{"HeardOnTwoInterfaces", "10.77.2.9", "255.255.255.0", "10.77.2.254",
-                 {{"10.77.1.1", 2, "10.77.2.9", false}, {"10.77.2.1", 3, "10.77.2.9", false}}, {},
+        NoteCase{"UnicastFromAnotherAddress",
+                 "192.168.0.66",
+                 "255.255.255.0",
+                 "192.168.0.1",
+                 {{"10.77.1.1", 2, "10.77.1.50", true}},
+                 {"Outside 10.77.1.0/24, the network of eth0"},
+                 kOnEth0},
+        NoteCase{"HeardOnTwoInterfaces",
+                 "10.77.2.9",
+                 "255.255.255.0",
+                 "10.77.2.254",
+                 {{"10.77.1.1", 2, "10.77.2.9", false}, {"10.77.2.1", 3, "10.77.2.9", false}},
+                 {},
                  "Answered on eth0 (10.77.1.1/24) and on eth1 (10.77.2.1/24)"},
-        NoteCase{"InsideASecondNetworkOfTheComputer", "10.77.2.9", "255.255.255.0", "10.77.2.254",
-                 {{"10.77.1.1", 2, "10.77.2.9", false}}, {}, kOnEth0},
-        NoteCase{"AtTheComputersOwnAddress", "10.77.1.1", "255.255.255.0", "10.77.1.254",
-                 {{"10.77.1.1", 2, "10.77.1.1", false}}, {"This is the address of this computer (eth0)"}, kOnEth0},
-        NoteCase{"Loopback", "127.0.0.5", "255.0.0.0", "0.0.0.0", {{"10.77.1.1", 2, "10.77.1.77", false}},
-                 {"No device can have this address: 127.0.0.5 is a loopback address"}, kOnEth0},
-        NoteCase{"Multicast", "224.0.0.5", "255.255.255.0", "0.0.0.0", {{"10.77.1.1", 2, "10.77.1.77", false}},
-                 {"No device can have this address: 224.0.0.5 is a multicast address"}, kOnEth0},
-        NoteCase{"LimitedBroadcast", "255.255.255.255", "255.255.255.0", "0.0.0.0",
+        NoteCase{"InsideASecondNetworkOfTheComputer",
+                 "10.77.2.9",
+                 "255.255.255.0",
+                 "10.77.2.254",
+                 {{"10.77.1.1", 2, "10.77.2.9", false}},
+                 {},
+                 kOnEth0},
+        NoteCase{"AtTheComputersOwnAddress",
+                 "10.77.1.1",
+                 "255.255.255.0",
+                 "10.77.1.254",
+                 {{"10.77.1.1", 2, "10.77.1.1", false}},
+                 {"This is the address of this computer (eth0)"},
+                 kOnEth0},
+        NoteCase{"Loopback",
+                 "127.0.0.5",
+                 "255.0.0.0",
+                 "0.0.0.0",
+                 {{"10.77.1.1", 2, "10.77.1.77", false}},
+                 {"No device can have this address: 127.0.0.5 is a loopback address"},
+                 kOnEth0},
+        NoteCase{"Multicast",
+                 "224.0.0.5",
+                 "255.255.255.0",
+                 "0.0.0.0",
+                 {{"10.77.1.1", 2, "10.77.1.77", false}},
+                 {"No device can have this address: 224.0.0.5 is a multicast address"},
+                 kOnEth0},
+        NoteCase{"LimitedBroadcast",
+                 "255.255.255.255",
+                 "255.255.255.0",
+                 "0.0.0.0",
                  {{"10.77.1.1", 2, "10.77.1.77", false}},
                  {"No device can have this address: 255.255.255.255 is the broadcast address",
                   "Its address is the broadcast address of 255.255.255.0/24"},
                  kOnEth0},
-        NoteCase{"Unspecified", "0.0.0.0", "255.255.255.0", "0.0.0.0", {{"10.77.1.1", 2, "10.77.1.77", false}},
+        NoteCase{"Unspecified",
+                 "0.0.0.0",
+                 "255.255.255.0",
+                 "0.0.0.0",
+                 {{"10.77.1.1", 2, "10.77.1.77", false}},
                  {"No device can have this address: 0.0.0.0 stands for no address",
                   "Its address is the network address of 0.0.0.0/24"},
                  kOnEth0}),
@@ -233,11 +312,13 @@ TEST(DeviceNotesTest, TheFreeAddressComesFromTheInterfaceWhoseNetworkHoldsTheDev
 
 TEST(DeviceNotesTest, AMacHeardFromThreeAddressesNamesBothOthers) {
   ReplyStore store;
-  for (const int last : {5, 55, 56}) store.HandleDatagram(test::Store({test::Device(5, {10, 77, 1, static_cast<std::uint8_t>(last)})}));
+  for (const int last : {5, 55, 56})
+    store.HandleDatagram(test::Store({test::Device(5, {10, 77, 1, static_cast<std::uint8_t>(last)})}));
   const NotedTable table(store);
-  EXPECT_TRUE(table.grid.Note(col::kMac, 1).startsWith(
-      "This MAC address also answered from 10.77.1.55 and 10.77.1.56: an address change names the MAC, so it would "
-      "reach all of them."))
+  EXPECT_TRUE(table.grid.Note(col::kMac, 1)
+                  .startsWith("This MAC address also answered from 10.77.1.55 and 10.77.1.56: an address change names "
+                              "the MAC, so it would "
+                              "reach all of them."))
       << table.grid.Note(col::kMac, 1).toStdString();
 }
 
@@ -278,7 +359,8 @@ TEST(DeviceNotesTest, TwoThousandRowsSharingAnAddressGetNotesOfOneLine) {
     aloneChars += alone->grid.Note(col::kAddress, row).size();
     sharedChars += shared->grid.Note(col::kAddress, row).size();
   }
-  EXPECT_EQ(shared->Problems(1), QStringList{"1999 other rows have this address: rows 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, ..."});
+  EXPECT_EQ(shared->Problems(1),
+            QStringList{"1999 other rows have this address: rows 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, ..."});
   EXPECT_EQ(shared->Problems(2000),
             QStringList{"1999 other rows have this address: rows 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ..."});
   // The notes as held: one line of about 80 characters beside the "Answered on" line.
@@ -288,9 +370,9 @@ TEST(DeviceNotesTest, TwoThousandRowsSharingAnAddressGetNotesOfOneLine) {
 // The free address a row's menu offers: every holder is skipped.
 struct OfferCase {
   const char* name;
-  const char* gateway;                   // of the computer's adapter (10.77.1.100/24)
-  std::vector<const char*> neighbours;   // hosts the computer has seen
-  std::vector<const char*> devices;      // listed devices' addresses; the first one is offered for
+  const char* gateway;                  // of the computer's adapter (10.77.1.100/24)
+  std::vector<const char*> neighbours;  // hosts the computer has seen
+  std::vector<const char*> devices;     // listed devices' addresses; the first one is offered for
   const char* offer;
 };
 DORIX_PRINTS_NAME(OfferCase)
@@ -320,12 +402,18 @@ INSTANTIATE_TEST_SUITE_P(
         // An office network: the router at .1, the computer on DHCP.
         OfferCase{"RouterAtDotOne", "10.77.1.1", {}, {"192.168.0.66"}, "10.77.1.2"},
         OfferCase{"GatewayAtDotThreeAndAHostAtDotOne", "10.77.1.3", {"10.77.1.1"}, {"192.168.0.66"}, "10.77.1.2"},
-        OfferCase{"DevicesAndNeighbours", "10.77.1.3", {"10.77.1.2", "10.77.1.5"}, {"192.168.0.66", "10.77.1.1", "10.77.1.4"},
+        OfferCase{"DevicesAndNeighbours",
+                  "10.77.1.3",
+                  {"10.77.1.2", "10.77.1.5"},
+                  {"192.168.0.66", "10.77.1.1", "10.77.1.4"},
                   "10.77.1.6"},
         // The other adapter's gateway counts even in this network.
-        OfferCase{"AnotherAdaptersGateway", "0.0.0.0", {"10.77.1.1", "10.77.1.2", "10.77.1.3", "10.77.1.4", "10.77.1.5",
-                                                       "10.77.1.6", "10.77.1.7", "10.77.1.8"},
-                  {"192.168.0.66"}, "10.77.1.10"}),
+        OfferCase{
+            "AnotherAdaptersGateway",
+            "0.0.0.0",
+            {"10.77.1.1", "10.77.1.2", "10.77.1.3", "10.77.1.4", "10.77.1.5", "10.77.1.6", "10.77.1.7", "10.77.1.8"},
+            {"192.168.0.66"},
+            "10.77.1.10"}),
     test::CaseName());
 
 }  // namespace

@@ -33,7 +33,8 @@ class PlanRunTest : public testing::Test, protected test::FakeForm {
       std::string error;
       char mac[48];
       std::snprintf(mac, sizeof mac, "mac=00:0E:0C:0A:FF:%02zu,", i + 1);
-      auto d = devsim::ParseDevice(mac + std::string("ip=192.168.0.66,mask=255.255.255.0,tid=7") + behaviours[i], error);
+      auto d =
+          devsim::ParseDevice(mac + std::string("ip=192.168.0.66,mask=255.255.255.0,tid=7") + behaviours[i], error);
       ASSERT_TRUE(d) << error;
       devices.push_back(*d);
     }
@@ -203,11 +204,12 @@ TEST_F(PlanRunTest, StopDuringTheRestartWaitKeepsTheTableAndMarksTheChangedRows)
   EXPECT_EQ(Texts(r), std::vector<QString>(4, "Not verified"));
   EXPECT_EQ(r.Summary(), "0 confirmed, 4 not verified, in 1 round");
   EXPECT_EQ(std::count_if(endpoint.log.begin(), endpoint.log.end(),
-                          [](const std::string& l) { return l.starts_with("broadcast") ; }),
+                          [](const std::string& l) { return l.starts_with("broadcast"); }),
             8);  // the changes only: no search
   ASSERT_EQ(view.grid.DeviceRowCount(), 4);
   EXPECT_EQ(view.grid.CellText(col::kAddress, 1), "192.168.0.66");
-  EXPECT_TRUE(view.grid.Note(col::kAddress, 1).startsWith("A change was sent to this device: this row is from before it."));
+  EXPECT_TRUE(
+      view.grid.Note(col::kAddress, 1).startsWith("A change was sent to this device: this row is from before it."));
   EXPECT_TRUE(view.grid.Warning(col::kAddress, 1));
 }
 

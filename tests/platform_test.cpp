@@ -39,23 +39,22 @@ INSTANTIATE_TEST_SUITE_P(
     Texts, StrToIntTest,
     testing::Values(IntCase{"Decimal", "192", 192, true}, IntCase{"LeadingZeros", "010", 10, true},
                     IntCase{"DoubleZero", "00", 0, true}, IntCase{"LeadingBlanks", "  7", 7, true},
-                    IntCase{"Plus", "+5", 5, true}, IntCase{"Minus", "-1", -1, true},
-                    IntCase{"Hex", "0x0E", 14, true}, IntCase{"HexUpper", "0XFF", 255, true},
-                    IntCase{"HexLower", "0xab", 171, true}, IntCase{"Largest", "2147483647", 2147483647, true},
-                    IntCase{"Smallest", "-2147483648", -2147483647 - 1, true},
-                    IntCase{"Empty", "", 0, false}, IntCase{"Blank", " ", 0, false},
-                    IntCase{"TrailingBlank", "5 ", 0, false}, IntCase{"Letters", "abc", 0, false},
-                    IntCase{"InnerBlank", "1 2", 0, false}, IntCase{"HexWithoutDigits", "0x", 0, false},
-                    IntCase{"BadHexDigit", "0x1G", 0, false}, IntCase{"Dot", "1.5", 0, false},
-                    IntCase{"TooLarge", "2147483648", 0, false}, IntCase{"SignOnly", "-", 0, false},
-                    IntCase{"NonAscii", "٣", 0, false}),
+                    IntCase{"Plus", "+5", 5, true}, IntCase{"Minus", "-1", -1, true}, IntCase{"Hex", "0x0E", 14, true},
+                    IntCase{"HexUpper", "0XFF", 255, true}, IntCase{"HexLower", "0xab", 171, true},
+                    IntCase{"Largest", "2147483647", 2147483647, true},
+                    IntCase{"Smallest", "-2147483648", -2147483647 - 1, true}, IntCase{"Empty", "", 0, false},
+                    IntCase{"Blank", " ", 0, false}, IntCase{"TrailingBlank", "5 ", 0, false},
+                    IntCase{"Letters", "abc", 0, false}, IntCase{"InnerBlank", "1 2", 0, false},
+                    IntCase{"HexWithoutDigits", "0x", 0, false}, IntCase{"BadHexDigit", "0x1G", 0, false},
+                    IntCase{"Dot", "1.5", 0, false}, IntCase{"TooLarge", "2147483648", 0, false},
+                    IntCase{"SignOnly", "-", 0, false}, IntCase{"NonAscii", "٣", 0, false}),
     test::CaseName());
 
 // The window's fields hand QStrings to the one reader of addresses (tests/ipv4_test.cpp); a
 // character beyond ASCII must not become '?' or a digit on the way.
 TEST(TypedAddressTest, CharactersBeyondAsciiAreNoDigits) {
   EXPECT_EQ(ReadTypedAddress(QStringLiteral("10.0.0.1")), Ipv4Address(10, 0, 0, 1));
-  EXPECT_FALSE(ReadTypedAddress(QString::fromUtf8("10.0.0.\u0663")).has_value());  // Arabic-Indic 3
+  EXPECT_FALSE(ReadTypedAddress(QString::fromUtf8("10.0.0.\u0663")).has_value());       // Arabic-Indic 3
   EXPECT_FALSE(ReadTypedAddress(QString::fromUtf8("\uFF11\uFF10.0.0.1")).has_value());  // full-width 10
   EXPECT_FALSE(ReadTypedAddress(QStringLiteral("10.0.0.1") + QChar(0)).has_value());
 }
@@ -63,7 +62,7 @@ TEST(TypedAddressTest, CharactersBeyondAsciiAreNoDigits) {
 TEST(ErrorBoxTextTest, AddsAFullStopOnlyAfterCharactersPastTheFullStop) {
   EXPECT_EQ(ErrorBoxText("'abc' is not a valid integer value"), "'abc' is not a valid integer value.");
   EXPECT_EQ(ErrorBoxText("Cannot allocate socket."), "Cannot allocate socket.");
-  EXPECT_EQ(ErrorBoxText("Failure !"), "Failure !");   // "!" comes before "."
+  EXPECT_EQ(ErrorBoxText("Failure !"), "Failure !");  // "!" comes before "."
   EXPECT_EQ(ErrorBoxText("ends in a dash -"), "ends in a dash -");
   EXPECT_EQ(ErrorBoxText("ends in a slash/"), "ends in a slash/.");
   EXPECT_EQ(ErrorBoxText(""), "");

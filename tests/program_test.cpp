@@ -45,8 +45,11 @@ TEST_F(ProgramTest, StartsShowsTheDevicesAfterTheFirstSearchAndExits) {
     program = lab->Spawn(-1, {NetLab::SearchPath()}, lab->Dir() + "/program.out");
   }
   std::string window;
-  ASSERT_TRUE(WaitFor([&] { return X({"xdotool", "search", "--onlyvisible", "--name", kTitlePattern}, &window); },
-                      std::chrono::seconds(20)))
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return X({"xdotool", "search", "--onlyvisible", "--name", kTitlePattern}, &window);
+      },
+      std::chrono::seconds(20)))
       << ReadText(lab->Dir() + "/program.out");
   // By the time the window is shown, the first search has broadcast from both addresses.
   EXPECT_NE(ReadText(a.log).find("rx 10.77.1.1:"), std::string::npos);

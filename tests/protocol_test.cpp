@@ -5,10 +5,9 @@
 
 #include "protocol/ByteCodec.h"
 #include "protocol/Datagram.h"
-#include "protocol/Messages.h"
 #include "protocol/MacAddress.h"
+#include "protocol/Messages.h"
 #include "tests/Bytes.h"
-#include "protocol/Datagram.h"
 
 namespace dorix {
 namespace {
@@ -53,9 +52,10 @@ TEST(AlterRequestTest, FullFormCarriesEveryFieldAtItsOffset) {
       {255, 255, 255, 0},                    // 30  new mask
       {192, 168, 0, 1},                      // 34  new gateway
       {0x13, 0xBB},                          // 38  Software Port 5051
-      Text("10.0.0.5"), Zeros(64 - 8),       // 40  Software IP, NUL and zeros to 103
-      {0x00, 0x01},                          // 104 Terminal ID 1
-      {0x00, 0x00},                          // 106 reserved
+      Text("10.0.0.5"),
+      Zeros(64 - 8),  // 40  Software IP, NUL and zeros to 103
+      {0x00, 0x01},   // 104 Terminal ID 1
+      {0x00, 0x00},   // 106 reserved
   });
   ASSERT_EQ(expected.size(), 108u);
   EXPECT_EQ(AlterRequest(SampleSettings(), AlterForm::Full), expected);
@@ -91,10 +91,8 @@ TEST_P(AlterField16Test, StoresHighThenLowByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, AlterField16Test,
-                         testing::Values(Field16Case{"Port5051", 5051, 0x13, 0xBB},
-                                         Field16Case{"One", 1, 0x00, 0x01},
-                                         Field16Case{"Zero", 0, 0x00, 0x00},
-                                         Field16Case{"Max", 65535, 0xFF, 0xFF}),
+                         testing::Values(Field16Case{"Port5051", 5051, 0x13, 0xBB}, Field16Case{"One", 1, 0x00, 0x01},
+                                         Field16Case{"Zero", 0, 0x00, 0x00}, Field16Case{"Max", 65535, 0xFF, 0xFF}),
                          test::CaseName());
 
 // A change carries values, never numbers out of their range: an octet or a 16-bit field that
@@ -159,30 +157,29 @@ TEST_P(ClassifyTest, SortsByLengthAndCommandByte) {
   EXPECT_EQ(Classify(d), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Datagrams, ClassifyTest,
-    testing::Values(
-        ClassifyCase{"Empty", 0, -1, DatagramKind::Ignore},
-        ClassifyCase{"SixteenBytesWithoutCommand", 16, -1, DatagramKind::Ignore},
-        ClassifyCase{"SixteenBytesOfAccept", 16, 0x03, DatagramKind::Ignore},
-        ClassifyCase{"SeventeenBytesAccepted", 17, 0x03, DatagramKind::Accepted},
-        ClassifyCase{"SeventeenBytesRefused", 17, 0xFE, DatagramKind::Refused},
-        ClassifyCase{"TwentyBytesRefused", 20, 0xFE, DatagramKind::Refused},
-        ClassifyCase{"TwentyBytesOtherCommand", 20, 0x00, DatagramKind::Ignore},
-        ClassifyCase{"OneShortOfRecord", 511, 0x01, DatagramKind::Ignore},
-        ClassifyCase{"Record", 512, 0x01, DatagramKind::OneRecord},
-        ClassifyCase{"RecordSizedAccept", 512, 0x03, DatagramKind::Accepted},
-        ClassifyCase{"RecordSizedRefusal", 512, 0xFE, DatagramKind::Refused},
-        ClassifyCase{"OneOverRecord", 513, 0x01, DatagramKind::Ignore},
-        ClassifyCase{"SixHundred", 600, 0x01, DatagramKind::Ignore},
-        ClassifyCase{"OneShortOfTwo", 1023, 0x01, DatagramKind::Ignore},
-        ClassifyCase{"TwoRecords", 1024, 0x01, DatagramKind::TwoRecords},
-        ClassifyCase{"SecondCommandByteNotTested", 1024, 0x01, DatagramKind::TwoRecords, 0x03},
-        ClassifyCase{"FirstCommandByteDecidesPair", 1024, 0xFE, DatagramKind::Refused},
-        ClassifyCase{"OverLongCutToTwo", 1500, 0x01, DatagramKind::TwoRecords},
-        ClassifyCase{"LargestUdpPayload", 65507, 0x01, DatagramKind::TwoRecords},
-        ClassifyCase{"OverLongAccept", 1500, 0x03, DatagramKind::Accepted}),
-    test::CaseName());
+INSTANTIATE_TEST_SUITE_P(Datagrams, ClassifyTest,
+                         testing::Values(ClassifyCase{"Empty", 0, -1, DatagramKind::Ignore},
+                                         ClassifyCase{"SixteenBytesWithoutCommand", 16, -1, DatagramKind::Ignore},
+                                         ClassifyCase{"SixteenBytesOfAccept", 16, 0x03, DatagramKind::Ignore},
+                                         ClassifyCase{"SeventeenBytesAccepted", 17, 0x03, DatagramKind::Accepted},
+                                         ClassifyCase{"SeventeenBytesRefused", 17, 0xFE, DatagramKind::Refused},
+                                         ClassifyCase{"TwentyBytesRefused", 20, 0xFE, DatagramKind::Refused},
+                                         ClassifyCase{"TwentyBytesOtherCommand", 20, 0x00, DatagramKind::Ignore},
+                                         ClassifyCase{"OneShortOfRecord", 511, 0x01, DatagramKind::Ignore},
+                                         ClassifyCase{"Record", 512, 0x01, DatagramKind::OneRecord},
+                                         ClassifyCase{"RecordSizedAccept", 512, 0x03, DatagramKind::Accepted},
+                                         ClassifyCase{"RecordSizedRefusal", 512, 0xFE, DatagramKind::Refused},
+                                         ClassifyCase{"OneOverRecord", 513, 0x01, DatagramKind::Ignore},
+                                         ClassifyCase{"SixHundred", 600, 0x01, DatagramKind::Ignore},
+                                         ClassifyCase{"OneShortOfTwo", 1023, 0x01, DatagramKind::Ignore},
+                                         ClassifyCase{"TwoRecords", 1024, 0x01, DatagramKind::TwoRecords},
+                                         ClassifyCase{"SecondCommandByteNotTested", 1024, 0x01,
+                                                      DatagramKind::TwoRecords, 0x03},
+                                         ClassifyCase{"FirstCommandByteDecidesPair", 1024, 0xFE, DatagramKind::Refused},
+                                         ClassifyCase{"OverLongCutToTwo", 1500, 0x01, DatagramKind::TwoRecords},
+                                         ClassifyCase{"LargestUdpPayload", 65507, 0x01, DatagramKind::TwoRecords},
+                                         ClassifyCase{"OverLongAccept", 1500, 0x03, DatagramKind::Accepted}),
+                         test::CaseName());
 
 TEST(RecordCountTest, FollowsTheKind) {
   EXPECT_EQ(RecordCount(DatagramKind::OneRecord), 1);
@@ -238,7 +235,7 @@ struct TextFieldCase {
   std::size_t offset, width;
   Bytes field;  // written at offset; the bytes after the field are 'X'
   std::string expected;
-  bool model;   // model name, else Software IP
+  bool model;  // model name, else Software IP
 };
 DORIX_PRINTS_NAME(TextFieldCase)
 
@@ -255,15 +252,12 @@ TEST_P(TextFieldTest, StopsAtTheFirstNulOrTheFieldsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, TextFieldTest,
-    testing::Values(
-        TextFieldCase{"ModelFullWidthWithoutNul", 52, 32, Fill(32, 'M'), std::string(32, 'M'), true},
-        TextFieldCase{"ModelNulFirst", 52, 32, Cat({{0x00}, Fill(31, 'M')}), "", true},
-        TextFieldCase{"ModelStopsAtNul", 52, 32, Cat({Text("AB"), {0x00}, Text("CD")}), "AB", true},
-        TextFieldCase{"SoftwareIpFullWidthWithoutNul", 110, 64, Fill(64, 'S'), std::string(64, 'S'),
-                      false},
-        TextFieldCase{"SoftwareIpNulFirst", 110, 64, Zeros(64), "", false},
-        TextFieldCase{"HighBytesKept", 110, 64, Cat({{0xE9, 0xFF, 0x80}, {0x00}}), "\xE9\xFF\x80",
-                      false}),
+    testing::Values(TextFieldCase{"ModelFullWidthWithoutNul", 52, 32, Fill(32, 'M'), std::string(32, 'M'), true},
+                    TextFieldCase{"ModelNulFirst", 52, 32, Cat({{0x00}, Fill(31, 'M')}), "", true},
+                    TextFieldCase{"ModelStopsAtNul", 52, 32, Cat({Text("AB"), {0x00}, Text("CD")}), "AB", true},
+                    TextFieldCase{"SoftwareIpFullWidthWithoutNul", 110, 64, Fill(64, 'S'), std::string(64, 'S'), false},
+                    TextFieldCase{"SoftwareIpNulFirst", 110, 64, Zeros(64), "", false},
+                    TextFieldCase{"HighBytesKept", 110, 64, Cat({{0xE9, 0xFF, 0x80}, {0x00}}), "\xE9\xFF\x80", false}),
     test::CaseName());
 
 TEST(DeviceRecordTest, ReadsOnlyExactlyOneRecordsWorth) {
@@ -306,16 +300,16 @@ TEST_P(RecordRoundTripTest, WhatTheDeviceWritesIsReadBackUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Records, RecordRoundTripTest,
-    testing::Values(
-        RecordTrip{"Typical", Record("DORIX-100", {192, 168, 0, 66}, {0, 0x0E, 0x0C, 0x0A, 0xFF, 1}, 80, 5051,
-                                     "10.0.0.5", 7)},
-        RecordTrip{"AllZero", DeviceRecord{}},
-        RecordTrip{"TextsFillTheirFieldsWithoutNul",
-                   Record(std::string(32, 'M'), {10, 0, 0, 1}, {1, 2, 3, 4, 5, 6}, 1, 2, std::string(64, 'S'), 3)},
-        RecordTrip{"BytesAbove127", Record("caf\xE9", {10, 0, 0, 1}, {0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA}, 8080,
-                                           6000, "h\xF4te", 42)},
-        RecordTrip{"LargestNumbers", Record("X", {255, 255, 255, 255}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 65535,
-                                            65535, "", 65535)}),
+    testing::Values(RecordTrip{"Typical", Record("DORIX-100", {192, 168, 0, 66}, {0, 0x0E, 0x0C, 0x0A, 0xFF, 1}, 80,
+                                                 5051, "10.0.0.5", 7)},
+                    RecordTrip{"AllZero", DeviceRecord{}},
+                    RecordTrip{
+                        "TextsFillTheirFieldsWithoutNul",
+                        Record(std::string(32, 'M'), {10, 0, 0, 1}, {1, 2, 3, 4, 5, 6}, 1, 2, std::string(64, 'S'), 3)},
+                    RecordTrip{"BytesAbove127", Record("caf\xE9", {10, 0, 0, 1}, {0xFF, 0xFE, 0xFD, 0xFC, 0xFB, 0xFA},
+                                                       8080, 6000, "h\xF4te", 42)},
+                    RecordTrip{"LargestNumbers", Record("X", {255, 255, 255, 255}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                                        65535, 65535, "", 65535)}),
     test::CaseName());
 
 TEST(RecordWriterTest, RefusesATextLongerThanItsField) {
@@ -354,15 +348,15 @@ AlterContent Content(Ipv4Address ip, std::optional<AlterContent::Full> full) {
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, AlterRoundTripTest,
-    testing::Values(
-        AlterTrip{"Full", Settings({10, 0, 0, 5}, 5051, "10.0.0.200", 7), AlterForm::Full,
-                  Content({10, 0, 0, 5}, AlterContent::Full{{10, 0, 0, 1}, 5051, "10.0.0.200", 7})},
-        AlterTrip{"ShortCarriesAddressAndMaskOnly", Settings({10, 0, 0, 5}, 5051, "10.0.0.200", 7), AlterForm::Short,
-                  Content({10, 0, 0, 5}, std::nullopt)},
-        AlterTrip{"SoftwareIpOf64Bytes", Settings({10, 0, 0, 5}, 1, std::string(64, 'a'), 65535), AlterForm::Full,
-                  Content({10, 0, 0, 5}, AlterContent::Full{{10, 0, 0, 1}, 1, std::string(64, 'a'), 65535})},
-        AlterTrip{"HighestOctets", Settings({255, 255, 0, 5}, 0, "", 0), AlterForm::Full,
-                  Content({255, 255, 0, 5}, AlterContent::Full{{255, 255, 0, 1}, 0, "", 0})}),
+    testing::Values(AlterTrip{"Full", Settings({10, 0, 0, 5}, 5051, "10.0.0.200", 7), AlterForm::Full,
+                              Content({10, 0, 0, 5}, AlterContent::Full{{10, 0, 0, 1}, 5051, "10.0.0.200", 7})},
+                    AlterTrip{"ShortCarriesAddressAndMaskOnly", Settings({10, 0, 0, 5}, 5051, "10.0.0.200", 7),
+                              AlterForm::Short, Content({10, 0, 0, 5}, std::nullopt)},
+                    AlterTrip{
+                        "SoftwareIpOf64Bytes", Settings({10, 0, 0, 5}, 1, std::string(64, 'a'), 65535), AlterForm::Full,
+                        Content({10, 0, 0, 5}, AlterContent::Full{{10, 0, 0, 1}, 1, std::string(64, 'a'), 65535})},
+                    AlterTrip{"HighestOctets", Settings({255, 255, 0, 5}, 0, "", 0), AlterForm::Full,
+                              Content({255, 255, 0, 5}, AlterContent::Full{{255, 255, 0, 1}, 0, "", 0})}),
     test::CaseName());
 
 TEST(AlterRequestReaderTest, TakesOnlyAChangeOfEitherLengthWithItsSignature) {
@@ -421,12 +415,20 @@ TEST(MacAddressTest, TextIsUpperCaseHexPairsJoinedBySingleBlanks) {
 // each is read, and nothing else is.
 TEST(MacAddressTest, ReadsEveryUsualFormAndNothingElse) {
   const MacAddress mac(0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01);
-  const std::pair<const char*, std::optional<MacAddress>> cases[] = {
-      {"00 0E 0C 0A FF 01", mac},    {"00:0e:0c:0a:ff:01", mac},    {"00-0E-0C-0A-FF-01", mac},
-      {"000E0C0AFF01", mac},         {"000e0c0aff01", mac},         {"00:0E 0C:0A:FF:01", std::nullopt},
-      {"00 0E 0C 0A FF", std::nullopt}, {"00 0E 0C 0A FF 01 ", std::nullopt}, {" 00 0E 0C 0A FF 01", std::nullopt},
-      {"00.0E.0C.0A.FF.01", std::nullopt}, {"0G 0E 0C 0A FF 01", std::nullopt}, {"0 0E 0C 0A FF 011", std::nullopt},
-      {"000E0C0AFF0", std::nullopt},  {"", std::nullopt}};
+  const std::pair<const char*, std::optional<MacAddress>> cases[] = {{"00 0E 0C 0A FF 01", mac},
+                                                                     {"00:0e:0c:0a:ff:01", mac},
+                                                                     {"00-0E-0C-0A-FF-01", mac},
+                                                                     {"000E0C0AFF01", mac},
+                                                                     {"000e0c0aff01", mac},
+                                                                     {"00:0E 0C:0A:FF:01", std::nullopt},
+                                                                     {"00 0E 0C 0A FF", std::nullopt},
+                                                                     {"00 0E 0C 0A FF 01 ", std::nullopt},
+                                                                     {" 00 0E 0C 0A FF 01", std::nullopt},
+                                                                     {"00.0E.0C.0A.FF.01", std::nullopt},
+                                                                     {"0G 0E 0C 0A FF 01", std::nullopt},
+                                                                     {"0 0E 0C 0A FF 011", std::nullopt},
+                                                                     {"000E0C0AFF0", std::nullopt},
+                                                                     {"", std::nullopt}};
   for (const auto& [text, expected] : cases) EXPECT_EQ(MacAddress::Read(text), expected) << text;
 }
 

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <thread>
 
-#include "search/ReplyStore.h"
 #include "protocol/Datagram.h"
 #include "protocol/MacAddress.h"
+#include "search/ReplyStore.h"
 #include "tests/Bytes.h"
 #include "tests/Records.h"
 
@@ -22,8 +22,12 @@ Bytes Datagram(std::size_t length, int command = 0x01) {
   if (length > 16) d[16] = static_cast<std::uint8_t>(command);
   for (std::size_t at = 0; at + 512 <= length; at += 512) {
     const std::uint32_t n = ++devices;
-    const Bytes mac = {0x02, 0x00, static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
-                       static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)};
+    const Bytes mac = {0x02,
+                       0x00,
+                       static_cast<std::uint8_t>(n >> 24),
+                       static_cast<std::uint8_t>(n >> 16),
+                       static_cast<std::uint8_t>(n >> 8),
+                       static_cast<std::uint8_t>(n)};
     std::copy(mac.begin(), mac.end(), d.begin() + static_cast<std::ptrdiff_t>(at + 96));
   }
   return d;
@@ -62,15 +66,11 @@ TEST_P(ReplyStoreRuleTest, OneDatagramChangesOnlyWhatTheRulesSay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Datagrams, ReplyStoreRuleTest,
-    testing::Values(StoreCase{"Record", 512, 0x01, 512, 0},
-                    StoreCase{"RecordSizedAccept", 512, 0x03, 0, 1},
-                    StoreCase{"ShortRefusal", 20, 0xFE, 0, 2},
-                    StoreCase{"TwoRecords", 1024, 0x01, 1024, 0},
+    testing::Values(StoreCase{"Record", 512, 0x01, 512, 0}, StoreCase{"RecordSizedAccept", 512, 0x03, 0, 1},
+                    StoreCase{"ShortRefusal", 20, 0xFE, 0, 2}, StoreCase{"TwoRecords", 1024, 0x01, 1024, 0},
                     StoreCase{"OverLongCutToTwoRecords", 1500, 0x01, 1024, 0},
-                    StoreCase{"NotARecordLength", 600, 0x01, 0, 0},
-                    StoreCase{"Empty", 0, -1, 0, 0},
-                    StoreCase{"TenBytes", 10, -1, 0, 0},
-                    StoreCase{"SixteenBytesNeverAnAnswer", 16, -1, 0, 0}),
+                    StoreCase{"NotARecordLength", 600, 0x01, 0, 0}, StoreCase{"Empty", 0, -1, 0, 0},
+                    StoreCase{"TenBytes", 10, -1, 0, 0}, StoreCase{"SixteenBytesNeverAnAnswer", 16, -1, 0, 0}),
     test::CaseName());
 
 TEST(ReplyStoreTest, StoresTheRecordBytesUnchangedInArrivalOrder) {
@@ -81,9 +81,8 @@ TEST(ReplyStoreTest, StoresTheRecordBytesUnchangedInArrivalOrder) {
   store.HandleDatagram(pair);
   Bytes expected = a;
   expected.insert(expected.end(), pair.begin(), pair.end());
-  store.ReadRecords([&](std::span<const std::uint8_t> records) {
-    EXPECT_EQ(Bytes(records.begin(), records.end()), expected);
-  });
+  store.ReadRecords(
+      [&](std::span<const std::uint8_t> records) { EXPECT_EQ(Bytes(records.begin(), records.end()), expected); });
 }
 
 TEST(ReplyStoreTest, LastAnswerDecides) {
@@ -125,8 +124,8 @@ TEST(ReplyStoreTest, DeviceRepeatingItsAnswerTakesOnePlaceAndCrowdsOutNobody) {
   for (int i = 0; i < 2100; ++i) store.HandleDatagram(chatty);
   store.HandleDatagram(test::Store({test::Device(3), test::Device(2)}));  // a pair with a repeat in it
   store.HandleDatagram(test::Store({test::Device(4)}));
-  EXPECT_EQ(StoredMacs(store), (std::vector<std::string>{"00 0E 0C 0A FF 01", "00 0E 0C 0A FF 02",
-                                                        "00 0E 0C 0A FF 03", "00 0E 0C 0A FF 04"}));
+  EXPECT_EQ(StoredMacs(store), (std::vector<std::string>{"00 0E 0C 0A FF 01", "00 0E 0C 0A FF 02", "00 0E 0C 0A FF 03",
+                                                         "00 0E 0C 0A FF 04"}));
 }
 
 TEST(ReplyStoreTest, TwoThousandDistinctDevicesStillFillIt) {

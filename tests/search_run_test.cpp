@@ -1,12 +1,12 @@
 // The search run, Refresh and STOP, driven without a window, a network or real waits.
 #include <gtest/gtest.h>
 
-#include "table/DeviceTable.h"
-#include "search/SearchRun.h"
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Socket.h"
 #include "protocol/Messages.h"
+#include "search/SearchRun.h"
+#include "table/DeviceTable.h"
 #include "tests/Bytes.h"
 #include "tests/Fakes.h"
 #include "tests/Records.h"
@@ -45,7 +45,8 @@ TEST_F(SearchRunTest, BroadcastsThreeTimesFromEveryUsableAddressWithinOneWait) {
   endpoint.active = true;  // still open from window creation
   run.Run();
   Log expected{"close"};
-  for (const std::string& line : test::OneWaitLog({"10.0.0.1", "10.0.1.1"}, "broadcast :5051", 3)) expected.push_back(line);
+  for (const std::string& line : test::OneWaitLog({"10.0.0.1", "10.0.1.1"}, "broadcast :5051", 3))
+    expected.push_back(line);
   EXPECT_EQ(endpoint.log, expected);
   EXPECT_EQ(waits.sleeps, (std::vector<int>{150, 150, 200}));
   const auto request = SearchRequest();
@@ -120,7 +121,9 @@ TEST_F(SearchRunTest, SingleHostIsSentTheRequestThreeTimesWithinItsWait) {
   view.specific = true;
   view.SetText(Field::SweepAddress, "192.168.0.100");  // ends in "00", not ".0"
   run.Refresh();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 192.168.0.100:5051 from 10.0.0.1", "send 192.168.0.100:5051 from 10.0.0.1", "send 192.168.0.100:5051 from 10.0.0.1", "close"}));
+  EXPECT_EQ(endpoint.log,
+            (Log{"open 10.0.0.1", "send 192.168.0.100:5051 from 10.0.0.1", "send 192.168.0.100:5051 from 10.0.0.1",
+                 "send 192.168.0.100:5051 from 10.0.0.1", "close"}));
   EXPECT_EQ(view.states, (std::vector<bool>{true, false}));
   EXPECT_FALSE(state.scanning);
 }
@@ -216,7 +219,6 @@ TEST_F(SearchRunTest, StopEndsTheSweepForEveryAddressAtOnce) {
   EXPECT_EQ(view.states, (std::vector<bool>{true, false}));
 }
 
-
 TEST_F(SearchRunTest, FailedCheckShowsTheMessageSendsNothingAndRestoresTheWindow) {
   adapters.SetAddresses({"10.0.0.1"});
   DeviceAnswers(1);
@@ -257,7 +259,8 @@ TEST_F(SearchRunTest, FourDigitPartReachesTheHostItSaysInDecimal) {
   view.specific = true;
   view.SetText(Field::SweepAddress, "10.77.1.0100");
   run.Refresh();
-  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1", "close"}));
+  EXPECT_EQ(endpoint.log, (Log{"open 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1",
+                               "send 10.77.1.100:5051 from 10.0.0.1", "send 10.77.1.100:5051 from 10.0.0.1", "close"}));
 }
 
 TEST_F(SearchRunTest, FailedAddressIsSkippedTheOthersRunAndItIsNamedAfterwards) {

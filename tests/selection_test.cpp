@@ -128,8 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PageCase{"Loopback", "127.0.0.1", "80", "no device can have the address 127.0.0.1."},
                     PageCase{"LoopbackElsewhere", "127.3.2.1", "8080", "no device can have the address 127.3.2.1."},
                     PageCase{"Multicast", "239.1.1.1", "80", "no device can have the address 239.1.1.1."},
-                    PageCase{"Broadcast", "255.255.255.255", "80",
-                             "no device can have the address 255.255.255.255."},
+                    PageCase{"Broadcast", "255.255.255.255", "80", "no device can have the address 255.255.255.255."},
                     PageCase{"WebPortZero", "10.77.1.21", "0", "its web port is 0."}),
     test::CaseName());
 

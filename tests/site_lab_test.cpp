@@ -4,6 +4,8 @@
 // the site is saved.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,8 +14,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-#include <sys/mount.h>
-#include <sys/stat.h>
 
 #include "app/SiteDialog.h"
 #include "site/SiteFile.h"
@@ -51,7 +51,8 @@ class SiteLabTest : public test::LabWindowTest {
       act(dialog);
       auto* model = dialog->findChild<QTableView*>("SiteDevices")->model();
       for (int r = 0; r < model->rowCount(); ++r) {
-        rows.push_back({model->index(r, SiteDialog::kMac).data().toString(), model->index(r, SiteDialog::kState).data().toString(),
+        rows.push_back({model->index(r, SiteDialog::kMac).data().toString(),
+                        model->index(r, SiteDialog::kState).data().toString(),
                         model->index(r, SiteDialog::kResult).data().toString()});
       }
       dialog->findChild<QPushButton*>("Close")->click();
@@ -73,11 +74,17 @@ TEST_F(SiteLabTest, APlanImportedByMacIsAppliedFromTheSiteViewAndAnUnpluggedDevi
   std::vector<std::string> nine;
   for (int i = 1; i <= 9; ++i) {
     nine.push_back("--device");
-    nine.push_back(QString("mac=%1,ip=192.168.0.66,gw=0.0.0.0,broadcast,restart=1000").arg(Mac(i)).replace(' ', ':').toStdString());
+    nine.push_back(QString("mac=%1,ip=192.168.0.66,gw=0.0.0.0,broadcast,restart=1000")
+                       .arg(Mac(i))
+                       .replace(' ', ':')
+                       .toStdString());
   }
   lab->StartEmulator(0, nine);
-  const auto tenth = lab->StartEmulator(
-      1, {"--device", QString("mac=%1,ip=192.168.0.66,gw=0.0.0.0,broadcast,restart=1000").arg(Mac(10)).replace(' ', ':').toStdString()});
+  const auto tenth =
+      lab->StartEmulator(1, {"--device", QString("mac=%1,ip=192.168.0.66,gw=0.0.0.0,broadcast,restart=1000")
+                                             .arg(Mac(10))
+                                             .replace(' ', ':')
+                                             .toStdString()});
   // The plan, as an office makes it in a spreadsheet: by MAC, semicolons, a byte-order mark.
   const QString csv = QString::fromStdString(lab->Dir()) + "/plan.csv";
   {
@@ -85,7 +92,8 @@ TEST_F(SiteLabTest, APlanImportedByMacIsAppliedFromTheSiteViewAndAnUnpluggedDevi
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("\xEF\xBB\xBFMAC Address;Label;IP Address;Subnet mask;Gateway;Terminal ID\r\n");
     for (int i = 1; i <= 9; ++i) {
-      f.write(QString("%1;Door %2;10.77.1.%3;255.255.255.0;;%4\r\n").arg(Mac(i)).arg(i).arg(100 + i).arg(500 + i).toUtf8());
+      f.write(
+          QString("%1;Door %2;10.77.1.%3;255.255.255.0;;%4\r\n").arg(Mac(i)).arg(i).arg(100 + i).arg(500 + i).toUtf8());
     }
     f.write(QString("%1;Door 10;10.77.2.110;255.255.255.0;;510\r\n").arg(Mac(10)).toUtf8());
   }
@@ -93,17 +101,17 @@ TEST_F(SiteLabTest, APlanImportedByMacIsAppliedFromTheSiteViewAndAnUnpluggedDevi
   ASSERT_EQ(Grid().DeviceRowCount(), 10);
   h->dialogs->openPath = csv;
   QStringList problems;
-  const auto rows = InSiteView(
-      [&] { h->form->findChild<QAction*>("ImportPlan")->trigger(); },
-      [&](SiteDialog* d) {
-        d->findChild<QLineEdit*>("RestartWait")->setText("1");
-        auto* table = d->findChild<QTableView*>("SiteDevices");
-        table->selectAll();
-        d->findChild<QPushButton*>("ApplyPlan")->click();
-        problems << d->findChild<QLabel*>("SiteStatus")->text();
-      },
-      problems);
-  ASSERT_EQ(rows.size(), 10u) << problems.join("; ").toStdString() << " / " << h->dialogs->errors.join("; ").toStdString();
+  const auto rows = InSiteView([&] { h->form->findChild<QAction*>("ImportPlan")->trigger(); },
+                               [&](SiteDialog* d) {
+                                 d->findChild<QLineEdit*>("RestartWait")->setText("1");
+                                 auto* table = d->findChild<QTableView*>("SiteDevices");
+                                 table->selectAll();
+                                 d->findChild<QPushButton*>("ApplyPlan")->click();
+                                 problems << d->findChild<QLabel*>("SiteStatus")->text();
+                               },
+                               problems);
+  ASSERT_EQ(rows.size(), 10u) << problems.join("; ").toStdString() << " / "
+                              << h->dialogs->errors.join("; ").toStdString();
   for (const Row& r : rows) {
     EXPECT_EQ(r.result, "Confirmed") << r.mac.toStdString();
     EXPECT_EQ(r.state, "As planned") << r.mac.toStdString();
@@ -123,7 +131,8 @@ TEST_F(SiteLabTest, APlanImportedByMacIsAppliedFromTheSiteViewAndAnUnpluggedDevi
   ASSERT_FALSE(h->dialogs->messages.isEmpty());
   EXPECT_TRUE(h->dialogs->messages.last().endsWith("Gone: " + Mac(10) + " (DORIX-SIM), last at 10.77.2.110"))
       << h->dialogs->messages.last().toStdString();
-  const auto after = InSiteView([&] { h->form->findChild<QAction*>("SiteView")->trigger(); }, [](SiteDialog*) {}, problems);
+  const auto after =
+      InSiteView([&] { h->form->findChild<QAction*>("SiteView")->trigger(); }, [](SiteDialog*) {}, problems);
   ASSERT_EQ(after.size(), 10u);
   EXPECT_TRUE(after.back().state.startsWith("Missing (last seen ")) << after.back().state.toStdString();
   EXPECT_TRUE(after.back().state.endsWith(" at 10.77.2.110)")) << after.back().state.toStdString();
@@ -170,7 +179,8 @@ TEST_F(SiteLabTest, AFullDiskLeavesTheEarlierSiteWholeAndSaysSo) {
   });
   h->form->findChild<QAction*>("SiteView")->trigger();
   ASSERT_EQ(h->dialogs->errors.size(), 1) << h->dialogs->errors.join('\n').toStdString();
-  EXPECT_TRUE(h->dialogs->errors[0].startsWith("The site could not be saved to " + path)) << h->dialogs->errors[0].toStdString();
+  EXPECT_TRUE(h->dialogs->errors[0].startsWith("The site could not be saved to " + path))
+      << h->dialogs->errors[0].toStdString();
   QFile after(path);
   ASSERT_TRUE(after.open(QIODevice::ReadOnly));
   EXPECT_EQ(after.readAll(), before);

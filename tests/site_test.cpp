@@ -101,16 +101,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "\"label\" is longer than 200 characters"},
         RefusalCase{"HugeNote", SiteJson(R"({"mac":"00 0E 0C 0A FF 01","note":")" + QByteArray(2001, 'x') + R"("})"),
                     "\"note\" is longer than 2000 characters"},
-        RefusalCase{"HugeName", R"({"format":"DORIX Search site","version":1,"name":")" + QByteArray(201, 'n') +
-                                    R"(","devices":[]})",
-                    "\"name\" is longer than 200 characters"},
+        RefusalCase{
+            "HugeName",
+            R"({"format":"DORIX Search site","version":1,"name":")" + QByteArray(201, 'n') + R"(","devices":[]})",
+            "\"name\" is longer than 200 characters"},
         RefusalCase{"PlannedAddress", SiteJson(R"({"mac":"00 0E 0C 0A FF 01","planned":{"address":"10.0.0.256"}})"),
                     "Device 1, planned: \"address\" is not an IPv4 address"},
         RefusalCase{"PlannedPort", SiteJson(R"({"mac":"00 0E 0C 0A FF 01","planned":{"softwarePort":70000}})"),
                     "\"softwarePort\" is not a number from 0 to 65535"},
-        RefusalCase{"SoftwareIpNoDeviceHolds",
-                    SiteJson(R"({"mac":"00 0E 0C 0A FF 01","planned":{"softwareIp":")" + QByteArray(65, 'a') + R"("}})"),
-                    "\"softwareIp\" is not a text a device can hold"},
+        RefusalCase{
+            "SoftwareIpNoDeviceHolds",
+            SiteJson(R"({"mac":"00 0E 0C 0A FF 01","planned":{"softwareIp":")" + QByteArray(65, 'a') + R"("}})"),
+            "\"softwareIp\" is not a text a device can hold"},
         RefusalCase{"LastSeenWithoutTime", SiteJson(R"({"mac":"00 0E 0C 0A FF 01","lastSeen":{"address":"10.0.0.1"}})"),
                     "Device 1, lastSeen: \"time\" must be a text"},
         RefusalCase{"TooLarge", QByteArray(kMaxSiteFileBytes + 1, ' '), "larger than 16 MiB"}),
@@ -120,7 +122,8 @@ TEST(SiteFileTest, MoreDevicesThanASiteHoldsAreRefused) {
   QByteArray devices;
   for (std::size_t i = 0; i <= kMaxSiteDevices; ++i) {
     if (i) devices += ',';
-    devices += QStringLiteral(R"({"mac":"%1"})").arg(QString::fromLatin1(MacAddress::FromNumber(i + 1).Text())).toLatin1();
+    devices +=
+        QStringLiteral(R"({"mac":"%1"})").arg(QString::fromLatin1(MacAddress::FromNumber(i + 1).Text())).toLatin1();
   }
   const SiteRead read = ReadSite(SiteJson(devices));
   EXPECT_FALSE(read.site);
@@ -135,7 +138,7 @@ struct CsvCase {
   std::vector<const char*> macs;       // the devices taken, in order
   std::vector<const char*> addresses;  // each one's planned address ("" for none)
   QStringList labels;
-  QStringList problems;                // when not empty, nothing is taken
+  QStringList problems;  // when not empty, nothing is taken
 };
 DORIX_PRINTS_NAME(CsvCase)
 
@@ -158,34 +161,70 @@ TEST_P(PlanCsvTest, TakesThePlanOrListsEveryBadLine) {
 INSTANTIATE_TEST_SUITE_P(
     Files, PlanCsvTest,
     testing::Values(
-        CsvCase{"Comma", "MAC Address,Label,IP Address\r\n00:0E:0C:0A:00:01,Gate,10.77.1.20\r\n",
-                {"00 0E 0C 0A 00 01"}, {"10.77.1.20"}, {"Gate"}, {}},
+        CsvCase{"Comma",
+                "MAC Address,Label,IP Address\r\n00:0E:0C:0A:00:01,Gate,10.77.1.20\r\n",
+                {"00 0E 0C 0A 00 01"},
+                {"10.77.1.20"},
+                {"Gate"},
+                {}},
         CsvCase{"SemicolonAsAGermanSpreadsheetSavesIt",
                 "\xEF\xBB\xBFLabel;MAC Address;IP Address\n" + QString::fromUtf8("Tür 1").toUtf8() +
                     ";00-0E-0C-0A-00-01;10.77.1.20\n",
-                {"00 0E 0C 0A 00 01"}, {"10.77.1.20"}, {QString::fromUtf8("Tür 1")}, {}},
-        CsvCase{"Tab", "MAC Address\tIP Address\n000E0C0A0001\t10.77.1.20\n", {"00 0E 0C 0A 00 01"}, {"10.77.1.20"}, {}, {}},
+                {"00 0E 0C 0A 00 01"},
+                {"10.77.1.20"},
+                {QString::fromUtf8("Tür 1")},
+                {}},
+        CsvCase{"Tab",
+                "MAC Address\tIP Address\n000E0C0A0001\t10.77.1.20\n",
+                {"00 0E 0C 0A 00 01"},
+                {"10.77.1.20"},
+                {},
+                {}},
         CsvCase{"QuotesSeparatorsAndALineEndInAField",
                 "MAC Address,Label,IP Address\n00 0E 0C 0A 00 01,\"Gate, \"\"north\"\"\nside\",10.77.1.20\n",
-                {"00 0E 0C 0A 00 01"}, {"10.77.1.20"}, {"Gate, \"north\"\nside"}, {}},
-        CsvCase{"TheExportsFormulaGuardIsTakenOff", "MAC Address,Label\n00 0E 0C 0A 00 01,'=Gate\n",
-                {"00 0E 0C 0A 00 01"}, {""}, {"=Gate"}, {}},
+                {"00 0E 0C 0A 00 01"},
+                {"10.77.1.20"},
+                {"Gate, \"north\"\nside"},
+                {}},
+        CsvCase{"TheExportsFormulaGuardIsTakenOff",
+                "MAC Address,Label\n00 0E 0C 0A 00 01,'=Gate\n",
+                {"00 0E 0C 0A 00 01"},
+                {""},
+                {"=Gate"},
+                {}},
         CsvCase{"AnyOrderOtherColumnsIgnoredHeadingsInAnyCase",
-                "Terminal ID,Comment,ip address,mac address\n7,x,10.77.1.21,00 0E 0C 0A 00 02\n", {"00 0E 0C 0A 00 02"},
-                {"10.77.1.21"}, {}, {}},
-        CsvCase{"EmptyLinesAndEmptyFieldsPlanNothing", "MAC Address,IP Address,Gateway\n\n00 0E 0C 0A 00 01,,0.0.0.0\n",
-                {"00 0E 0C 0A 00 01"}, {""}, {}, {}},
+                "Terminal ID,Comment,ip address,mac address\n7,x,10.77.1.21,00 0E 0C 0A 00 02\n",
+                {"00 0E 0C 0A 00 02"},
+                {"10.77.1.21"},
+                {},
+                {}},
+        CsvCase{"EmptyLinesAndEmptyFieldsPlanNothing",
+                "MAC Address,IP Address,Gateway\n\n00 0E 0C 0A 00 01,,0.0.0.0\n",
+                {"00 0E 0C 0A 00 01"},
+                {""},
+                {},
+                {}},
         CsvCase{"EveryBadLineIsListedAndNothingTaken",
                 "MAC Address,IP Address,Software Port\n00 0E 0C 0A 00 01,10.77.1.20,5051\nnot a mac,10.77.1.21,\n"
                 "00 0E 0C 0A 00 03,10.77.1.300,\n00 0E 0C 0A 00 04,,70000\n00:0e:0c:0a:00:01,10.77.1.24,\n",
-                {}, {}, {},
+                {},
+                {},
+                {},
                 {"Line 3: 'not a mac' is not a MAC address.",
                  "Line 4: the IP Address '10.77.1.300' is not an address such as 10.77.1.20.",
                  "Line 5: the Software Port '70000' is not a number from 0 to 65535.",
                  "Line 6: 00 0E 0C 0A 00 01 is planned twice (also on line 2)."}},
-        CsvCase{"NoMacHeading", "Label,IP Address\nx,10.77.1.20\n", {}, {}, {},
+        CsvCase{"NoMacHeading",
+                "Label,IP Address\nx,10.77.1.20\n",
+                {},
+                {},
+                {},
                 {"Line 1: no \"MAC Address\" heading: the first line names the columns, as the table's."}},
-        CsvCase{"NotUtf8", "MAC Address,Label\n00 0E 0C 0A 00 01,T\xFCr\n", {}, {}, {},
+        CsvCase{"NotUtf8",
+                "MAC Address,Label\n00 0E 0C 0A 00 01,T\xFCr\n",
+                {},
+                {},
+                {},
                 {"The file is not UTF-8 text: save it from the spreadsheet as CSV UTF-8."}},
         CsvCase{"Empty", "", {}, {}, {}, {"The file is empty."}}),
     test::CaseName());
@@ -201,8 +240,9 @@ TEST(PlanCsvTest, TheAsBuiltExportReadsBackAsAPlan) {
 
 TEST(PlanCsvTest, TakenIntoASiteItLabelsAndPlansByMacAndAddsTheNewOnes) {
   Site site = Sample();
-  const PlanImport plan = ReadPlanCsv("MAC Address,Label,IP Address\n00 0E 0C 0A FF 02,Gate 2,10.77.1.22\n"
-                                      "00 0E 0C 0A FF 09,,10.77.1.29\n");
+  const PlanImport plan = ReadPlanCsv(
+      "MAC Address,Label,IP Address\n00 0E 0C 0A FF 02,Gate 2,10.77.1.22\n"
+      "00 0E 0C 0A FF 09,,10.77.1.29\n");
   TakePlan(site, plan.devices);
   ASSERT_EQ(site.devices.size(), 3u);
   EXPECT_EQ(site.devices[1].label, "Gate 2");
@@ -215,15 +255,16 @@ TEST(PlanCsvTest, TakenIntoASiteItLabelsAndPlansByMacAndAddsTheNewOnes) {
 
 TEST(SearchChangesTest, NamesTheNewTheGoneTheMovedAndTheChanged) {
   DeviceRecord changed = test::Device(4, "10.77.1.24"_ip);
-  const DeviceList before = test::Listed({test::Device(1, "10.77.1.21"_ip), test::Device(2, "10.77.1.22"_ip),
-                                          test::Device(4, "10.77.1.24"_ip)});
+  const DeviceList before = test::Listed(
+      {test::Device(1, "10.77.1.21"_ip), test::Device(2, "10.77.1.22"_ip), test::Device(4, "10.77.1.24"_ip)});
   changed.gateway = "10.77.1.254"_ip;
-  DeviceList now = test::Listed({test::Device(1, "10.77.1.21"_ip), test::Device(3, "10.77.1.23"_ip),
-                                 test::Device(2, "10.77.1.30"_ip), changed});
+  DeviceList now = test::Listed(
+      {test::Device(1, "10.77.1.21"_ip), test::Device(3, "10.77.1.23"_ip), test::Device(2, "10.77.1.30"_ip), changed});
   const SearchChanges c = CompareSearches(before, now);
   EXPECT_EQ(c.Summary(), "Since the last search: 1 new, 1 moved, 1 changed");
-  EXPECT_EQ(c.Details(), (QStringList{"New: 00 0E 0C 0A FF 03", "Moved: 00 0E 0C 0A FF 02 from 10.77.1.22 to 10.77.1.30",
-                                      "Changed: 00 0E 0C 0A FF 04: gateway 10.77.1.254 (was 10.0.0.254)"}));
+  EXPECT_EQ(c.Details(),
+            (QStringList{"New: 00 0E 0C 0A FF 03", "Moved: 00 0E 0C 0A FF 02 from 10.77.1.22 to 10.77.1.30",
+                         "Changed: 00 0E 0C 0A FF 04: gateway 10.77.1.254 (was 10.0.0.254)"}));
   NoteChanges(now, c);
   EXPECT_EQ(now[0].notes.sinceLast, "");
   EXPECT_EQ(now[1].notes.sinceLast, "New since the last search");

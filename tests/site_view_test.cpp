@@ -51,7 +51,8 @@ class SiteWindowTest : public testing::Test {
     SiteDevice b{Mac("00 0E 0C 0A FF 02"), "Gate 2", {}, {}, std::nullopt};
     b.planned.terminalId = 42;
     SiteDevice c{Mac("00 0E 0C 0A FF 09"), "Gate 9", {}, {}, std::nullopt};
-    c.lastSeen = LastSeen{QDateTime::fromString("2026-12-01T14:03:00Z", Qt::ISODate), test::Device(9, {10, 0, 0, 29}), {}};
+    c.lastSeen =
+        LastSeen{QDateTime::fromString("2026-12-01T14:03:00Z", Qt::ISODate), test::Device(9, {10, 0, 0, 29}), {}};
     site.devices = {a, b, c};
     path = dir.filePath("hall-b.json");
     SaveSiteFile(path, site);
@@ -82,7 +83,8 @@ class SiteWindowTest : public testing::Test {
 TEST_F(SiteWindowTest, TheSiteGivenOnTheCommandLineNamesTheWindowAndItsRowsAndIsLastSeenNow) {
   EXPECT_EQ(h->form->windowTitle(), "DORIX Search 1.5 (2011/01/07) - Hall B");
   EXPECT_TRUE(Grid().Note(col::kModelName, RowOf("00 0E 0C 0A FF 01")).startsWith("Site: Gate 1\n"));
-  EXPECT_TRUE(Grid().Note(col::kAddress, RowOf("00 0E 0C 0A FF 02"))
+  EXPECT_TRUE(Grid()
+                  .Note(col::kAddress, RowOf("00 0E 0C 0A FF 02"))
                   .contains("Differs from the site's plan: Terminal ID 2 (planned 42)"));
   // The first search saw them: saved at once, with when and where.
   const Site saved = *OpenSiteFile(path).site;
@@ -97,7 +99,7 @@ TEST_F(SiteWindowTest, TheLineUnderTheProgressBarSaysWhatChangedAndAClickSaysWhi
   auto* line = h->Get<QPushButton>("SearchChanges");
   EXPECT_FALSE(line->isEnabled());  // one search only: nothing to compare
   auto devices = emulator->Devices();
-  devices.pop_back();                      // unplugged
+  devices.pop_back();                          // unplugged
   devices[1].record.address = {10, 0, 0, 32};  // moved
   emulator = std::make_unique<devsim::Emulator>(devices);
   h->Get<QPushButton>("IPRefresh")->click();
@@ -107,8 +109,9 @@ TEST_F(SiteWindowTest, TheLineUnderTheProgressBarSaysWhatChangedAndAClickSaysWhi
   line->setFocus();
   QTest::keyClick(line, Qt::Key_Space);
   ASSERT_EQ(h->dialogs->messages.size(), 1);
-  EXPECT_EQ(h->dialogs->messages[0], "Since the last search: 1 gone, 1 moved:\n\nGone: 00 0E 0C 0A FF 03 (DORIX-200), "
-                                     "last at 10.0.0.23\nMoved: 00 0E 0C 0A FF 02 from 10.0.0.22 to 10.0.0.32");
+  EXPECT_EQ(h->dialogs->messages[0],
+            "Since the last search: 1 gone, 1 moved:\n\nGone: 00 0E 0C 0A FF 03 (DORIX-200), "
+            "last at 10.0.0.23\nMoved: 00 0E 0C 0A FF 02 from 10.0.0.22 to 10.0.0.32");
 }
 
 // The Site view as a keyboard and screen-reader user works it: every control named, the rows

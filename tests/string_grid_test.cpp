@@ -65,9 +65,7 @@ class StringGridViewTest : public testing::Test {
     grid.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid));
   }
-  QPoint CellCentre(int col, int row) {
-    return grid.visualRect(grid.model()->index(row - 1, col - 1)).center();
-  }
+  QPoint CellCentre(int col, int row) { return grid.visualRect(grid.model()->index(row - 1, col - 1)).center(); }
   StringGridView grid;
 };
 

@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QTemporaryDir>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cerrno>
 #include <cstring>
@@ -21,8 +21,8 @@
 #include "table/DeviceTable.h"
 #include "table/view/StringGridView.h"
 #include "tests/Bytes.h"
-#include "tests/Wait.h"
 #include "tests/Records.h"
+#include "tests/Wait.h"
 #include "tests/WindowHarness.h"
 
 namespace dorix {
@@ -91,8 +91,8 @@ class TableToolsTest : public testing::Test {
     DeviceRecord awkward = At(1, {10, 0, 0, 1});
     awkward.modelName = "DX, \"Pro\" caf\xE9";  // a comma, quotes and a Latin-1 byte
     awkward.softwareIp = "srv\tone";
-    devices = std::make_unique<DevicesWindow>(std::vector<DeviceRecord>{awkward, At(2, {10, 0, 0, 2}),
-                                                                        At(4, {10, 0, 0, 4})});
+    devices =
+        std::make_unique<DevicesWindow>(std::vector<DeviceRecord>{awkward, At(2, {10, 0, 0, 2}), At(4, {10, 0, 0, 4})});
   }
   test::WindowHarness& H() { return devices->h; }
   StringGridView* Grid() { return H().Get<StringGridView>("StringGrid"); }
@@ -174,7 +174,8 @@ TEST_F(TableToolsTest, ExportToAFullDiskSaysSoAndKeepsTheEarlierFile) {
   QFile old(path);
   ASSERT_TRUE(old.open(QIODevice::ReadOnly));
   EXPECT_EQ(old.readAll(), "the earlier export\r\n");
-  EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), (QStringList{"devices.csv", "filler"}));
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+            (QStringList{"devices.csv", "filler"}));
   ::umount(QFile::encodeName(dir.path()).constData());
 }
 #endif
@@ -297,9 +298,11 @@ TEST(DeviceNotesWindowTest, MacAnsweringFromTwoAddressesIsMarked) {
   const StringGrid& grid = w.h.Get<StringGridView>("StringGrid")->Grid();
   ASSERT_EQ(grid.RowCount(), 3);
   EXPECT_TRUE(grid.Warning(col::kMac, 1));
-  EXPECT_TRUE(grid.Note(col::kMac, 1).startsWith(
-      "This MAC address also answered from 10.0.0.55: an address change names the MAC, so it would reach both "
-      "devices."));
+  EXPECT_TRUE(
+      grid.Note(col::kMac, 1)
+          .startsWith(
+              "This MAC address also answered from 10.0.0.55: an address change names the MAC, so it would reach both "
+              "devices."));
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 // The main window on the offscreen platform, in a private network namespace with loopback only.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
-#include <QAccessible>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 
@@ -16,10 +16,10 @@
 #include "table/DeviceTable.h"
 #include "table/view/StringGridView.h"
 #include "tests/Bytes.h"
-#include "tests/Wait.h"
-#include "tests/Wine.h"
 #include "tests/Records.h"
+#include "tests/Wait.h"
 #include "tests/WindowHarness.h"
+#include "tests/Wine.h"
 
 namespace dorix {
 
@@ -31,15 +31,13 @@ using test::WindowHarness;
 
 const QString kStars(45, '*');
 
-QStringList MemoLines(const WindowHarness& h) {
-  return h.Get<QPlainTextEdit>("Memo")->toPlainText().split('\n');
-}
+QStringList MemoLines(const WindowHarness& h) { return h.Get<QPlainTextEdit>("Memo")->toPlainText().split('\n'); }
 
 TEST(WindowTest, StartUpReportsTheAdapterAndProposesTheSweepBase) {
   WindowHarness h({Adapter("Ethernet adapter D", {{"192.168.0.10"_ip, "255.255.255.0"_ip}}, "192.168.0.1"_ip)});
-  EXPECT_EQ(MemoLines(h), (QStringList{"", "Ethernet adapter D", kStars, "", "  Active Route : ",
-                                       "\tIP Address : 192.168.0.10", "\tSubnet Mask : 255.255.255.0",
-                                       "\tGateway : 192.168.0.1", "", kStars, ""}));
+  EXPECT_EQ(MemoLines(h),
+            (QStringList{"", "Ethernet adapter D", kStars, "", "  Active Route : ", "\tIP Address : 192.168.0.10",
+                         "\tSubnet Mask : 255.255.255.0", "\tGateway : 192.168.0.1", "", kStars, ""}));
   EXPECT_EQ(h.Edit("Edit1")->text(), "192.168.0.0");
   EXPECT_FALSE(h.Edit("Edit1")->isEnabled());
   auto* grid = h.Get<StringGridView>("StringGrid");
@@ -246,8 +244,7 @@ TEST(WindowTest, DuringASweepTheWindowAnswersAtOnceAndStopEndsItAtTheNextHost) {
     QElapsedTimer posted;
     posted.start();
     QTimer::singleShot(0, [&, posted] {
-      const QString name =
-          QAccessible::queryAccessibleInterface(h.Get("Edit6"))->text(QAccessible::Name);
+      const QString name = QAccessible::queryAccessibleInterface(h.Get("Edit6"))->text(QAccessible::Name);
       EXPECT_EQ(name, "Software Port");
       slowest = std::max(slowest, posted.elapsed());
     });
@@ -264,7 +261,7 @@ TEST(WindowTest, DuringASweepTheWindowAnswersAtOnceAndStopEndsItAtTheNextHost) {
   EXPECT_LT(slowest, 200) << "a screen reader's question waited " << slowest << " ms";
   const qint64 averageGap = lastTickAt / (asked - 1);
   EXPECT_LT(averageGap, 80) << "the window took its messages only every " << averageGap << " ms";
-  EXPECT_LT(sweep.elapsed(), 5000);  // not the 25.5 s of a whole sweep
+  EXPECT_LT(sweep.elapsed(), 5000);                  // not the 25.5 s of a whole sweep
   EXPECT_EQ(endpoint->payloads.size(), sentAtStop);  // no request after STOP
   EXPECT_GT(sentAtStop, 0u);
   EXPECT_FALSE(h.Get("IPRefresh")->isHidden());
@@ -274,7 +271,7 @@ TEST(WindowTest, ExitClosesTheEndpointAndTheWindow) {
   WindowHarness h({});
   h.form->show();
   EXPECT_FALSE(h.endpoint->real.IsOpen());  // the first search closed it
-  h.endpoint->real.Open();           // as during a pass
+  h.endpoint->real.Open();                  // as during a pass
   h.Get<QPushButton>("ExitFrm")->click();
   EXPECT_FALSE(h.endpoint->real.IsOpen());
   EXPECT_TRUE(test::WaitFor([&] {

@@ -8,8 +8,8 @@
 #include <set>
 #include <sstream>
 
-#include "tests/LabDisplay.h"
 #include "tests/EmulatorLog.h"
+#include "tests/LabDisplay.h"
 
 namespace dorix {
 namespace {
@@ -122,9 +122,8 @@ TEST_F(WineLabTest, EndpointHearsAnswersSentByBroadcastFromOutsideTheNetwork) {
                                         "mac=00:0E:0C:01:00:21,ip=10.77.1.21"});
   const std::string out = Probe({"passes", "10.77.1.1"});
   EXPECT_NE(ReadText(a.log).find("by broadcast"), std::string::npos);
-  EXPECT_EQ(Lines(out, "record "),
-            (std::vector<std::string>{"00 0E 0C 01 00 66 192.168.0.66 heard 10.77.1.1",
-                                      "00 0E 0C 01 00 21 10.77.1.21 heard 10.77.1.1"}));
+  EXPECT_EQ(Lines(out, "record "), (std::vector<std::string>{"00 0E 0C 01 00 66 192.168.0.66 heard 10.77.1.1",
+                                                             "00 0E 0C 01 00 21 10.77.1.21 heard 10.77.1.1"}));
 }
 
 // dorix.exe, the command line, as a script on Windows runs it: the devices of both networks as
@@ -132,8 +131,9 @@ TEST_F(WineLabTest, EndpointHearsAnswersSentByBroadcastFromOutsideTheNetwork) {
 // change applied and confirmed.
 TEST_F(WineLabTest, ConsoleProgramSearchesSetsAndExitsWithItsStatus) {
   lab->AddDeviceAddress(0, "192.168.0.66/24");
-  const auto a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:66,model=DORIX-100,ip=192.168.0.66,broadcast",
-                                        "--device", "mac=00:0E:0C:01:00:21,model=DORIX-100,ip=10.77.1.21,gw=10.77.1.1"});
+  const auto a =
+      lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:66,model=DORIX-100,ip=192.168.0.66,broadcast", "--device",
+                             "mac=00:0E:0C:01:00:21,model=DORIX-100,ip=10.77.1.21,gw=10.77.1.1"});
   const auto b = lab->StartEmulator(1, {"--device", "mac=00:0E:0C:02:00:21,model=DORIX-200,ip=10.77.2.21"});
   const std::string exe = WindowsBuild() + "/console/dorix.exe";
   const auto run = [&](const std::vector<std::string>& args, std::string& out, std::string& err) {
@@ -192,16 +192,19 @@ class WineWindowTest : public WineLabTest {
     platform = std::make_unique<test::EnvFor>("WINEQT_QPA_PLATFORM", "windows:fontengine=freetype");
     StartWine();
     if (HasFatalFailure()) return;
-    a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:01,model=DORIX-100,ip=10.77.1.21,tid=101",
-                               "--device", "mac=00:0E:0C:01:00:02,model=DORIX-200,ip=10.77.1.22,tid=102"});
+    a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:01,model=DORIX-100,ip=10.77.1.21,tid=101", "--device",
+                               "mac=00:0E:0C:01:00:02,model=DORIX-200,ip=10.77.1.22,tid=102"});
     b = lab->StartEmulator(1, {"--device", "mac=00:0E:0C:02:00:01,model=DORIX-100,ip=10.77.2.21,tid=201"});
   }
 
   pid_t StartOnDisplay(const std::string& exe) { return lab->Spawn(-1, {"wine", exe}, lab->Dir() + "/program.out"); }
   std::string WaitForWindow() {
     std::string window;
-    WaitFor([&] { return display.X({"xdotool", "search", "--onlyvisible", "--name", "^DORIX Search 1"}, &window); },
-            std::chrono::seconds(60));
+    WaitFor(
+        [&] {
+          return display.X({"xdotool", "search", "--onlyvisible", "--name", "^DORIX Search 1"}, &window);
+        },
+        std::chrono::seconds(60));
     return window.substr(0, window.find('\n'));
   }
   // The rows as the window itself copies them (Ctrl+A, Ctrl+C on the table).
@@ -210,8 +213,11 @@ class WineWindowTest : public WineLabTest {
     display.X({"xdotool", "key", "--window", window, "ctrl+a"});
     display.X({"xdotool", "key", "--window", window, "ctrl+c"});
     std::string text;
-    WaitFor([&] { return display.X({"xclip", "-o", "-selection", "clipboard"}, &text) && !text.empty(); },
-            std::chrono::seconds(10));
+    WaitFor(
+        [&] {
+          return display.X({"xclip", "-o", "-selection", "clipboard"}, &text) && !text.empty();
+        },
+        std::chrono::seconds(10));
     return Lines(text, "");
   }
 
@@ -238,8 +244,9 @@ TEST_F(WineWindowTest, ProgramStartsListsTheDevicesAndExits) {
 
   const auto rows = CopiedRows(window);
   ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0], "Terminal ID\tModel Name\tIP Address\tSubnet mask\tGateway\tMAC Address\tSoftware IP\t"
-                     "Software Port\tWEB Port");
+  EXPECT_EQ(rows[0],
+            "Terminal ID\tModel Name\tIP Address\tSubnet mask\tGateway\tMAC Address\tSoftware IP\t"
+            "Software Port\tWEB Port");
   EXPECT_EQ(rows[1].substr(0, 30), "101\tDORIX-100\t10.77.1.21\t255.2");
   EXPECT_NE(rows[3].find("00 0E 0C 02 00 01"), std::string::npos);
 
@@ -255,7 +262,8 @@ TEST_F(WineWindowTest, InstallerInstallsSilentlyTheProgramStartsAndTheUninstalle
   const std::string installed = prefix + "/drive_c/Program Files/DORIX Search";
   Wine({"wine", setup, "/S"});
   ASSERT_TRUE(WaitFor([&] { return std::ifstream(installed + "/dorix-search.exe").good(); }, std::chrono::seconds(60)));
-  for (const char* file : {"Qt6Widgets.dll", "platforms/qwindows.dll", "libstdc++-6.dll", "uninstall.exe", "dorix.exe"}) {
+  for (const char* file :
+       {"Qt6Widgets.dll", "platforms/qwindows.dll", "libstdc++-6.dll", "uninstall.exe", "dorix.exe"}) {
     EXPECT_TRUE(std::ifstream(installed + "/" + file).good()) << file;
   }
   EXPECT_TRUE(std::ifstream(prefix + "/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/DORIX Search/"
@@ -271,8 +279,8 @@ TEST_F(WineWindowTest, InstallerInstallsSilentlyTheProgramStartsAndTheUninstalle
 
   // The uninstaller copies itself away and runs from there: wait until the folder is gone.
   Wine({"wine", installed + "/uninstall.exe", "/S"});
-  EXPECT_TRUE(WaitFor([&] { return !std::ifstream(installed + "/dorix-search.exe").good(); },
-                      std::chrono::seconds(60)));
+  EXPECT_TRUE(
+      WaitFor([&] { return !std::ifstream(installed + "/dorix-search.exe").good(); }, std::chrono::seconds(60)));
   EXPECT_TRUE(WaitFor([&] { return !std::ifstream(installed + "/uninstall.exe").good(); }, std::chrono::seconds(60)));
 }
 

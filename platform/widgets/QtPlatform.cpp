@@ -33,7 +33,8 @@ bool QtDialogs::Ask(const QString& question) {
 }
 
 std::optional<QString> QtDialogs::AskSavePath(const QString& suggestedName, const QString& filter) {
-  const QString path = QFileDialog::getSaveFileName(nullptr, QString::fromLatin1(kApplicationTitle), suggestedName, filter);
+  const QString path =
+      QFileDialog::getSaveFileName(nullptr, QString::fromLatin1(kApplicationTitle), suggestedName, filter);
   if (path.isEmpty()) return std::nullopt;
   return path;
 }

@@ -1,10 +1,10 @@
 #include "table/view/StringGridView.h"
 
-#include <QHeaderView>
-#include <QStyledItemDelegate>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 
 namespace dorix {
 namespace {
@@ -18,7 +18,8 @@ class WarningDelegate final : public QStyledItemDelegate {
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
     QStyledItemDelegate::initStyleOption(option, index);
-    if (index.data(StringGridModel::kWarningRole).toBool()) option->backgroundBrush = QColor(QRgb(StringGridView::kWarningColour));
+    if (index.data(StringGridModel::kWarningRole).toBool())
+      option->backgroundBrush = QColor(QRgb(StringGridView::kWarningColour));
   }
 };
 

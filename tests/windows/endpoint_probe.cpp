@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "search/ReplyStore.h"
 #include "platform/AdapterQuery.h"
 #include "platform/ThreadedUdpEndpoint.h"
 #include "protocol/Datagram.h"
-#include "protocol/Messages.h"
 #include "protocol/MacAddress.h"
+#include "protocol/Messages.h"
+#include "search/ReplyStore.h"
 
 namespace {
 

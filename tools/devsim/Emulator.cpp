@@ -115,7 +115,11 @@ std::vector<EmulatedDevice> GenerateDevices(int count, Ipv4Address first, std::a
     r.address = Ipv4Address(ip);
     r.mask = {255, 255, 255, 0};
     r.gateway = Ipv4Address((ip & 0xFFFFFF00u) | 1);
-    r.mac = {macPrefix[0], macPrefix[1], macPrefix[2], static_cast<std::uint8_t>(i >> 16), static_cast<std::uint8_t>(i >> 8),
+    r.mac = {macPrefix[0],
+             macPrefix[1],
+             macPrefix[2],
+             static_cast<std::uint8_t>(i >> 16),
+             static_cast<std::uint8_t>(i >> 8),
              static_cast<std::uint8_t>(i)};
     r.webPort = 80;
     r.softwarePort = 5051;
@@ -132,9 +136,7 @@ std::vector<Answer> Emulator::Handle(const std::vector<std::uint8_t>& request) {
   return {};
 }
 
-bool Emulator::Lost() {
-  return loss_ > 0 && std::uniform_real_distribution<double>(0.0, 1.0)(random_) < loss_;
-}
+bool Emulator::Lost() { return loss_ > 0 && std::uniform_real_distribution<double>(0.0, 1.0)(random_) < loss_; }
 
 std::vector<Answer> Emulator::AnswerSearch() {
   std::vector<Answer> out;

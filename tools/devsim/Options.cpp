@@ -61,12 +61,9 @@ std::string Trimmed(std::string line) {
 // The options that take a number, and the range each allows.
 const std::map<std::string, std::pair<int, int>>& NumberOptions() {
   static const std::map<std::string, std::pair<int, int>> options = {
-      {"--count", {0, 100000}},
-      {"--delay-ms", {0, std::numeric_limits<int>::max()}},
-      {"--port", {0, 65535}},
-      {"--max-seconds", {0, std::numeric_limits<int>::max()}},
-      {"--loss", {0, 100}},
-      {"--seed", {0, std::numeric_limits<int>::max()}}};
+      {"--count", {0, 100000}}, {"--delay-ms", {0, std::numeric_limits<int>::max()}},
+      {"--port", {0, 65535}},   {"--max-seconds", {0, std::numeric_limits<int>::max()}},
+      {"--loss", {0, 100}},     {"--seed", {0, std::numeric_limits<int>::max()}}};
   return options;
 }
 
@@ -96,8 +93,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     }
     const auto number = [&](int min, int max) {
       const auto n = Number(value, min, max);
-      if (!n) error = a + " needs a number from " + std::to_string(min) + " to " + std::to_string(max) + ", not '" +
-                      value + "'";
+      if (!n)
+        error =
+            a + " needs a number from " + std::to_string(min) + " to " + std::to_string(max) + ", not '" + value + "'";
       return n;
     };
     if (a == "--device") {

@@ -26,7 +26,7 @@ struct Options {
   std::uint16_t port = wire::kDiscoveryPort;
   std::string logPath;
   std::string readyPath;
-  int maxSeconds = 0;  // 0: until SIGINT or SIGTERM
+  int maxSeconds = 0;   // 0: until SIGINT or SIGTERM
   int lossPercent = 0;  // each request missed and each answer lost with this probability
   int seed = 1;
   bool help = false;

@@ -87,8 +87,8 @@ void Serve(net::Handle s, Emulator& emulator, const Options& options, std::FILE*
     if (!r) continue;
     const net::Address from = r->from;
     const unsigned arrivedOn = r->local.ifIndex;
-    const std::vector<std::uint8_t> request(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(
-                                                                          std::min(r->length, buf.size())));
+    const std::vector<std::uint8_t> request(buf.begin(),
+                                            buf.begin() + static_cast<std::ptrdiff_t>(std::min(r->length, buf.size())));
     // rx <source address:port> <destination address> <length> <bytes in hex>
     std::fprintf(log, "rx %s %s %zu %s\n", Endpoint(from).c_str(), !r->to.IsUnspecified() ? r->to.Text().c_str() : "?",
                  request.size(), Hex(request.data(), request.size()).c_str());

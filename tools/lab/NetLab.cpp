@@ -37,7 +37,7 @@ std::vector<char*> Argv(const std::vector<std::string>& args) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
 

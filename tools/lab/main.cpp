@@ -34,8 +34,9 @@ std::vector<std::string> DemoDevices(int subnet) {
   };
   if (subnet == 0) {
     devices.push_back("mac=00:0E:0C:01:00:03,model=DORIX-100,ip=10.77.1.23" + common + ",tid=103,refuse");
-    devices.push_back("mac=00:0E:0C:01:00:66,model=DORIX-100,ip=192.168.0.66,mask=255.255.255.0,gw=192.168.0.1,"
-                      "web=80,sport=5051,sip=0.0.0.0,tid=1,broadcast");
+    devices.push_back(
+        "mac=00:0E:0C:01:00:66,model=DORIX-100,ip=192.168.0.66,mask=255.255.255.0,gw=192.168.0.1,"
+        "web=80,sport=5051,sip=0.0.0.0,tid=1,broadcast");
   }
   return devices;
 }
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
     for (int s = 0; s < subnets; ++s) {
       std::vector<std::string> options;
       if (count > 0) {
-        options = {"--count", std::to_string(count), "--first", "10.77." + std::to_string(s + 1) + ".100",
+        options = {"--count",      std::to_string(count),
+                   "--first",      "10.77." + std::to_string(s + 1) + ".100",
                    "--mac-prefix", "02:00:0" + std::to_string(s + 1)};
       } else {
         if (s == 0) lab->AddDeviceAddress(0, "192.168.0.66/24");
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnSignal;  // no SA_RESTART: the wait below must see the signal
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
