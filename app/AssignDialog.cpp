@@ -17,7 +17,8 @@
 #include "interfaces/Passes.h"
 #include "platform/DeviceText.h"
 #include "platform/SaveFile.h"
-#include "table/TableText.h"
+#include "platform/Spreadsheet.h"
+#include "session/PlanInWindow.h"
 
 namespace dorix {
 namespace {
@@ -214,10 +215,9 @@ void AssignDialog::ApplyClick() {
   stop_->setEnabled(true);
   stop_->setFocus();
   const PlanRunHooks hooks{[this](const QString& progress) { SetStatus(progress); }, [this] { return stopAsked_; }};
-  PlanRun run(c_.form, c_.store);
   QString failure;
   try {
-    result_ = run.Run(plan_, hooks);
+    result_ = ApplyPlanInWindow(c_.form, plan_, hooks);
   } catch (const std::exception& e) {
     failure = OneLine(e);
   }

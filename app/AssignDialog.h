@@ -9,7 +9,6 @@
 #include "app/PlanRunDialog.h"
 #include "change/PlanRun.h"
 #include "commissioning/AddressPlan.h"
-#include "search/ReplyStore.h"
 #include "session/FormContext.h"
 
 class QFormLayout;
@@ -22,7 +21,6 @@ namespace dorix {
 
 struct AssignContext {
   FormContext form;
-  ReplyStore& store;
   DeviceList devices;  // the selected devices, in table order
   std::vector<AddressHolder> holders;
 };

@@ -17,19 +17,19 @@
 #include "app/AssignDialog.h"
 #include "app/KeyFilter.h"
 #include "app/SiteDialog.h"
-#include "change/Selection.h"
 #include "commissioning/AddressHolders.h"
 #include "commissioning/AddressPlan.h"
 #include "commissioning/FreeAddress.h"
+#include "devices/DeviceFields.h"
 #include "interfaces/LocalAddresses.h"
 #include "platform/ErrorGuard.h"
 #include "platform/SaveFile.h"
+#include "platform/Spreadsheet.h"
 #include "platform/ThreadedUdpEndpoint.h"
 #include "platform/widgets/QtPlatform.h"
 #include "platform/widgets/TextFit.h"
-#include "session/Inventory.h"
+#include "session/Selection.h"
 #include "table/DeviceTable.h"
-#include "table/TableText.h"
 #include "ui_SearchFrm.h"
 
 // The window's icon is compiled into the library; a static library must ask for it.
@@ -68,8 +68,8 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
     : QWidget(parent),
       ui_(std::make_unique<Ui::TSearchFrm>()),
       services_(std::move(services)),
-      search_(Context(), store_),
-      alter_(Context(), store_),
+      search_(Context()),
+      alter_(Context()),
       site_(Context(), PreferencesOf(services_)) {
   InitResources();
   ui_->setupUi(this);
@@ -178,7 +178,7 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
 TSearchFrm::~TSearchFrm() { services_.endpoint->Close(); }
 
 FormContext TSearchFrm::Context() {
-  return {*this, state_, *services_.endpoint, *services_.waits, *services_.dialogs, *services_.adapters};
+  return {*this, state_, store_, *services_.endpoint, *services_.waits, *services_.dialogs, *services_.adapters};
 }
 
 void TSearchFrm::ShowCentred() {
@@ -335,7 +335,7 @@ void TSearchFrm::SiteClick() {
       return;
     }
     SiteViewContext context{
-        Context(), store_, AddressHolders(state_.report, state_.devices, services_.adapters->Neighbours()),
+        Context(), AddressHolders(state_.inventory.report, state_.devices, services_.adapters->Neighbours()),
         [this] { site_.Keep(); }, [this] { RunGuarded(*services_.dialogs, [this] { site_.ExportAsBuiltAsked(); }); }};
     SiteDialog dialog(std::move(context), this);
     dialog.exec();
@@ -363,8 +363,8 @@ void TSearchFrm::ShowSearchChanges(const QString& summary, const QStringList& de
 void TSearchFrm::FormCreate() {
   Guarded([this] {
     store_.SetAlterResult(ReplyStore::kNoAnswer);
-    TakeInventory(Context());
-    const QString base = SweepBase(state_.localIPs);
+    Context().Engine().TakeInventory();
+    const QString base = SweepBase(state_.inventory.localIPs);
     if (!base.isEmpty()) ui_->Edit1->setText(base);
     WriteHeadings(Grid());
     search_.Run();
@@ -455,10 +455,10 @@ void TSearchFrm::AssignAddressesClick() {
     const std::vector<int> rows = SelectedDeviceRows();
     if (rows.empty()) return;
     std::vector<AddressHolder> holders =
-        AddressHolders(state_.report, state_.devices, services_.adapters->Neighbours());
+        AddressHolders(state_.inventory.report, state_.devices, services_.adapters->Neighbours());
     DeviceList devices = state_.DevicesAtRows(rows);
     const PlanFields defaults = PlanDefaults(devices, holders);
-    AssignDialog dialog({Context(), store_, std::move(devices), std::move(holders)}, defaults, this);
+    AssignDialog dialog({Context(), std::move(devices), std::move(holders)}, defaults, this);
     dialog.exec();
   });
 }
@@ -471,7 +471,9 @@ void TSearchFrm::CopyRowsClick() {
   Guarded([this] {
     const std::vector<int> deviceRows = SelectedDeviceRows();
     if (deviceRows.empty()) return;
-    QGuiApplication::clipboard()->setText(DeviceRowsText(Grid(), deviceRows, u'\t', QStringLiteral("\n")));
+    std::vector<const Device*> devices;
+    for (const int row : deviceRows) devices.push_back(state_.DeviceAtRow(row));
+    QGuiApplication::clipboard()->setText(RowsText(DeviceLines(devices), u'\t', QStringLiteral("\n")));
   });
 }
 
@@ -479,7 +481,7 @@ void TSearchFrm::ExportClick() {
   Guarded([this] {
     const auto path = services_.dialogs->AskSavePath(QStringLiteral("dorix-devices.csv"));
     if (!path) return;
-    SaveFileAtomically(*path, CsvFile(Grid()));
+    SaveFileAtomically(*path, CsvFile(DeviceLines(state_.devices)));
   });
 }
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <span>
 
-#include "change/AddressChange.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"
@@ -13,9 +12,10 @@
 #include "platform/UdpEndpoint.h"
 #include "platform/Waits.h"
 #include "search/ReplyStore.h"
-#include "search/SearchRun.h"
+#include "session/AlterRun.h"
 #include "session/FormState.h"
 #include "session/FormView.h"
+#include "session/SearchRun.h"
 #include "session/SiteCommands.h"
 
 namespace Ui {
@@ -111,7 +111,7 @@ class TSearchFrm : public QWidget, private FormView {
   FormServices services_;
   FormState state_;
   SearchRun search_;
-  AddressChange alter_;
+  AlterRun alter_;
   SiteCommands site_;
   QAction* fillFreeAddress_;
   QAction* copyRows_;

@@ -19,6 +19,7 @@
 #include "devices/NetworkRules.h"
 #include "interfaces/Passes.h"
 #include "platform/DeviceText.h"
+#include "session/PlanInWindow.h"
 
 namespace dorix {
 namespace {
@@ -283,11 +284,10 @@ void SiteDialog::ApplyClick() {
   stop_->setEnabled(true);
   stop_->setFocus();
   const PlanRunHooks hooks{[this](const QString& progress) { SetStatus(progress); }, [this] { return stopAsked_; }};
-  PlanRun run(c_.form, c_.store);
   PlanResult result;
   QString failure;
   try {
-    result = run.Run(plan, hooks);
+    result = ApplyPlanInWindow(c_.form, plan, hooks);
   } catch (const std::exception& e) {
     failure = OneLine(e);
   }

@@ -12,7 +12,6 @@
 #include "app/PlanRunDialog.h"
 #include "change/PlanRun.h"
 #include "commissioning/AddressHolders.h"
-#include "search/ReplyStore.h"
 #include "session/FormContext.h"
 #include "site/SiteCsv.h"
 
@@ -25,7 +24,6 @@ namespace dorix {
 
 struct SiteViewContext {
   FormContext form;
-  ReplyStore& store;
   std::vector<AddressHolder> holders;
   std::function<void()> siteChanged;  // the window keeps the site saved
   std::function<void()> exportAsBuilt;

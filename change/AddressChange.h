@@ -1,4 +1,5 @@
-// Alter: sends the edited settings to the selected device and reports its answer.
+// The address change of one device: the message sent from every local address, and the
+// device's answer.
 #pragma once
 
 #include <QString>
@@ -7,10 +8,11 @@
 #include <variant>
 #include <vector>
 
+#include "commissioning/AddressHolders.h"
+#include "interfaces/Passes.h"
 #include "protocol/MacAddress.h"
 #include "protocol/Messages.h"
-#include "search/ReplyStore.h"
-#include "session/FormContext.h"
+#include "search/Engine.h"
 
 namespace dorix {
 
@@ -38,27 +40,11 @@ inline constexpr const char* kNoLocalAddress =
     "The change was not sent: this computer has no IPv4 address to send it from.";
 }  // namespace msg
 
-// What the panel asks for, checked: the message and its form.
+// A change to send, checked: the message and its form.
 struct AlterPlan {
   AlterSettings settings;
   AlterForm form = AlterForm::Full;
 };
-
-// Why the panel cannot be sent, and the group of fields set back to "0" once it has been read.
-struct AlterRefusal {
-  enum class Reason { Address, Mask, Gateway, SoftwarePort, SoftwareIpCharacters, SoftwareIpTooLong, TerminalId };
-  Reason reason;
-  std::optional<FieldGroup> reset;
-
-  // The message the window shows.
-  QString Text() const;
-};
-
-// The checks of the edit panel, in their order, for the device with this MAC: the change to
-// send, or why not. Touches nothing. A text that is no number where one is needed raises the
-// conversion error.
-using AlterCheck = std::variant<AlterPlan, AlterRefusal>;
-AlterCheck CheckAlter(const FormView& view, MacAddress mac);
 
 // How a change that was sent ended.
 enum class AlterOutcome {
@@ -70,21 +56,26 @@ enum class AlterOutcome {
 // The message the window shows; empty where the failure is said elsewhere.
 QString AlterOutcomeText(AlterOutcome outcome);
 
-class AddressChange {
- public:
-  AddressChange(const FormContext& context, ReplyStore& store) : c_(context), store_(store) {}
+struct ChangeResult {
+  // Nothing when every address failed: Troubles() says why.
+  std::optional<AlterOutcome> outcome;
+  // Sent from at least one local address.
+  bool sent = false;
+  QStringList lost;
+  PassFailures passes;
 
-  void Alter();
-
- private:
-  // What to ask about before sending: who holds the new address already, and what the table
-  // would mark on the new settings. Empty when nothing.
-  QStringList Doubts(const AlterPlan& plan, MacAddress mac);
-  // Sends the message once from each local address and reports the device's answer.
-  void Send(const std::vector<std::uint8_t>& message);
-
-  FormContext c_;
-  ReplyStore& store_;
+  // The local addresses the change was not sent from and why, one text a box; empty when none.
+  QStringList Troubles() const;
 };
+
+// Sends the change by broadcast once from every local address that can broadcast, within one
+// wait, and gives the device's answer. Only answers to this change count. Takes the inventory
+// again first.
+ChangeResult SendChange(const Engine& engine, const AlterPlan& plan);
+
+// What to ask about before sending a change to the device with this MAC: that no device has such
+// a MAC, who holds the new address already, and what the table would mark on the new settings,
+// in its words. Empty when nothing.
+QStringList ChangeDoubts(const AlterPlan& plan, const std::vector<AddressHolder>& holders);
 
 }  // namespace dorix

@@ -9,9 +9,7 @@
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
 #include "protocol/Messages.h"
-#include "search/SearchRun.h"
-#include "session/Inventory.h"
-#include "table/DeviceTable.h"
+#include "search/Search.h"
 
 namespace dorix {
 namespace {
@@ -143,13 +141,13 @@ QString PlanResult::Summary() const {
 }
 
 std::vector<std::size_t> PlanRun::Send(const AddressPlan& plan, const std::vector<std::size_t>& rows, int round,
-                                       const PlanRunHooks& hooks) {
+                                       const PlanRunHooks& hooks, QStringList& troubles) {
   // The endpoint may be open from window creation: each change leaves from its own address.
-  c_.endpoint.Close();
-  const QStringList lost = TakeInventory(c_);  // an adapter plugged or gone since the plan
+  e_.endpoint.Close();
+  const QStringList lost = e_.TakeInventory();  // an adapter plugged or gone since the plan
   std::vector<std::size_t> sent;
-  const PassFailures failures =
-      RunPasses(BroadcastPlaces(c_.state.report), c_.endpoint, c_.waits, {{0}, kAlterWaitMs}, [&](PassPlaces& from) {
+  const PassFailures failures = RunPasses(
+      BroadcastPlaces(e_.inventory.report), e_.endpoint, e_.waits, {{0}, kAlterWaitMs}, [&](PassPlaces& from) {
         for (const std::size_t i : rows) {
           const QString progress = QStringLiteral("Sending %1 of %2").arg(sent.size() + 1).arg(rows.size());
           Progress(hooks, round == 1
@@ -157,19 +155,19 @@ std::vector<std::size_t> PlanRun::Send(const AddressPlan& plan, const std::vecto
                               : QStringLiteral("Round %1 of %2: ").arg(round).arg(kPlanRounds) + progress.toLower());
           const auto message = AlterRequest(*plan.rows[i].settings, AlterForm::Full);
           from.Each([&](const LocalAddress&, std::size_t place) {
-            c_.endpoint.BroadcastFrom(place, message, wire::kDiscoveryPort);
+            e_.endpoint.BroadcastFrom(place, message, wire::kDiscoveryPort);
           });
           sent.push_back(i);
-          c_.waits.Pump(0);  // the dialog repaints and hears Stop between devices
+          e_.waits.Pump(0);  // the dialog repaints and hears Stop between devices
           if (Stopped(hooks)) break;
         }
       });
   // The accept and refuse replies carry no MAC: with many changes in flight they cannot be
   // matched to a device, so they decide nothing here. The checks after the restart are the
   // truth of what each device took.
-  store_.SetAlterResult(ReplyStore::kNoAnswer);
-  ReportUnusedAddresses(
-      c_.dialogs, QStringLiteral("The changes were not sent from these local addresses:"),
+  e_.store.SetAlterResult(ReplyStore::kNoAnswer);
+  troubles += UnusedAddressesTexts(
+      QStringLiteral("The changes were not sent from these local addresses:"),
       failures.completed > 0 ? QStringLiteral("They were sent from the others.") : QStringLiteral("Nothing was sent."),
       lost, failures);
   if (failures.completed == 0) sent.clear();
@@ -194,9 +192,8 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
   QStringList lost;
   PassFailures failures;
   int searches = 0;
-  SearchRun searchRun(c_, store_);
   for (int round = 1; round <= kPlanRounds && !pending.empty() && !Stopped(hooks); ++round) {
-    const std::vector<std::size_t> sent = Send(plan, pending, round, hooks);
+    const std::vector<std::size_t> sent = Send(plan, pending, round, hooks, result.troubles);
     if (sent.empty()) break;
     result.rounds = round;
     for (const std::size_t i : sent) {
@@ -204,25 +201,25 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
     }
     for (int s = plan.restartWaitSeconds; s > 0 && !Stopped(hooks); --s) {
       Progress(hooks, QStringLiteral("Restarting: %1 s").arg(s));
-      PumpUnlessStopped(c_.waits, 1000, hooks);
+      PumpUnlessStopped(e_.waits, 1000, hooks);
     }
     // The check: a search by broadcast from every address, again while a device of this round
     // has not answered.
-    c_.endpoint.Close();
-    lost = TakeInventory(c_);
-    places = BroadcastPlaces(c_.state.report);
+    e_.endpoint.Close();
+    lost = e_.TakeInventory();
+    places = BroadcastPlaces(e_.inventory.report);
     // Heard in this round's check: an answer from before this round's change does not count.
     std::unordered_set<MacAddress> heard;
     for (int search = 1; search <= kVerifySearches && !Stopped(hooks); ++search) {
       if (search > 1) {
-        PumpUnlessStopped(c_.waits, kVerifyGapMs - kSearchWaitMs, hooks);
+        PumpUnlessStopped(e_.waits, kVerifyGapMs - kSearchWaitMs, hooks);
         if (Stopped(hooks)) break;
       }
       Progress(hooks, QStringLiteral("Searching (%1 of %2)").arg(search).arg(kVerifySearches));
       ++searches;
-      store_.ResetReplies();
-      failures = searchRun.Broadcast(places);
-      latest.Take(store_, heard);
+      e_.store.ResetReplies();
+      failures = BroadcastSearch(e_, places);
+      latest.Take(e_.store, heard);
       const bool all = std::all_of(sent.begin(), sent.end(),
                                    [&](std::size_t i) { return heard.contains(plan.rows[i].device.Mac()); });
       if (all) break;
@@ -234,26 +231,16 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
       if (v.kind == Verdict::Kind::NotApplied || v.kind == Verdict::Kind::NoAnswer) pending.push_back(i);
     }
   }
+  std::sort(everSent.begin(), everSent.end());
+  for (const std::size_t i : everSent) result.sent.push_back(plan.rows[i].device.Mac());
 
   if (searches == 0) {
-    // Stopped before any check: nothing is known, and "No answer" would say otherwise. The table
-    // keeps what it had; the devices sent a change say that their rows are from before it.
+    // Stopped before any check: nothing is known, and "No answer" would say otherwise.
     for (const std::size_t i : everSent) result.verdicts[i] = Verdict{Verdict::Kind::NotVerified, {}};
-    for (Device& d : c_.state.devices) {
-      const bool changed = std::any_of(everSent.begin(), everSent.end(),
-                                       [&](std::size_t i) { return plan.rows[i].device.Mac() == d.Mac(); });
-      if (changed) {
-        d.notes.addressProblems.prepend(QStringLiteral(
-            "A change was sent to this device: this row is from before it. Search again (Refresh) once it has "
-            "restarted."));
-      }
-    }
-    ShowDevices(c_.view.Grid(), c_.state.devices);
-    searchRun.EmptyPanel();
     return result;
   }
 
-  const std::vector<Neighbour> neighbours = c_.adapters.Neighbours();
+  const std::vector<Neighbour> neighbours = e_.adapters.Neighbours();
   for (const std::size_t i : everSent) {
     const PlanRow& row = plan.rows[i];
     const auto answer = latest.Of(row.device.Mac());
@@ -275,11 +262,8 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
     if (!holders.isEmpty()) v = Verdict{Verdict::Kind::Clash, holders};
     result.verdicts[i] = v;
   }
-  // The table lists what the checks found, each device by its latest answer; the panel shows none
-  // of them.
-  searchRun.EmptyPanel();
-  searchRun.Present(latest.Devices(places, c_.state.report));
-  searchRun.ReportUnsearched(lost, failures);
+  result.checked = latest.Devices(places, e_.inventory.report);
+  result.troubles += SearchResult{{}, lost, failures, places}.Troubles();
   return result;
 }
 

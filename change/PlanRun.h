@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "commissioning/AddressPlan.h"
+#include "devices/Device.h"
 #include "interfaces/Passes.h"
 #include "protocol/Datagram.h"
-#include "search/ReplyStore.h"
-#include "session/FormContext.h"
+#include "search/Engine.h"
 
 namespace dorix {
 
@@ -68,6 +68,14 @@ struct PlanResult {
   // Per row of the plan: its verdict; nothing for a row that was not planned.
   std::vector<std::optional<Verdict>> verdicts;
   int rounds = 0;  // rounds whose changes went out
+  // The devices the checks heard, each by its latest answer, in the order they were first
+  // heard; nothing when Stop came before any check (nothing is known then).
+  std::optional<DeviceList> checked;
+  // The devices sent a change, in the plan's order.
+  std::vector<MacAddress> sent;
+  // What could not be used and why (local addresses the changes or the checks did not go
+  // from), one text a box.
+  QStringList troubles;
 
   // "18 confirmed, 1 not applied, 1 no answer, in 2 rounds": the confirmed always, the others
   // when any.
@@ -76,7 +84,7 @@ struct PlanResult {
 
 class PlanRun {
  public:
-  PlanRun(const FormContext& context, ReplyStore& store) : c_(context), store_(store) {}
+  explicit PlanRun(const Engine& engine) : e_(engine) {}
 
   // Sends each planned device its full change (what it was planned, its own values where a
   // field was left empty), from every local address that can broadcast, back to back; waits the
@@ -84,19 +92,17 @@ class PlanRun {
   // change has not answered; judges every device by its latest answer. Devices still at their
   // old address, or not heard, get their change again, up to three rounds in all. A planned
   // address that another MAC answers from, or a neighbour holds while the device was not heard
-  // there, is a clash. The table then lists every device the checks heard, each by its latest
-  // answer; when Stop came before any check, it keeps what it had and marks the devices sent a
-  // change as from before it.
+  // there, is a clash. The result holds every device the checks heard, each by its latest
+  // answer.
   PlanResult Run(const AddressPlan& plan, const PlanRunHooks& hooks);
 
  private:
   // One round's sends for these rows; gives the rows sent (fewer when Stop came, none when no
   // address could send).
   std::vector<std::size_t> Send(const AddressPlan& plan, const std::vector<std::size_t>& rows, int round,
-                                const PlanRunHooks& hooks);
+                                const PlanRunHooks& hooks, QStringList& troubles);
 
-  FormContext c_;
-  ReplyStore& store_;
+  Engine e_;
 };
 
 }  // namespace dorix

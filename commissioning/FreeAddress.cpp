@@ -14,11 +14,4 @@ std::optional<FreeAddressOffer> OfferFreeAddressFor(const Device& device, const 
   return offer;
 }
 
-std::optional<FreeAddressOffer> OfferFreeAddress(const FormState& state, int row,
-                                                 const std::vector<Neighbour>& neighbours) {
-  const Device* device = state.DeviceAtRow(row);
-  if (!device) return std::nullopt;
-  return OfferFreeAddressFor(*device, AddressHolders(state.report, state.devices, neighbours));
-}
-
 }  // namespace dorix

@@ -8,7 +8,6 @@
 #include "commissioning/AddressHolders.h"
 #include "devices/Device.h"
 #include "interfaces/LocalAddresses.h"
-#include "session/FormState.h"
 
 namespace dorix {
 
@@ -22,9 +21,5 @@ struct FreeAddressOffer {
 };
 // Nothing when no interface is known to have heard it.
 std::optional<FreeAddressOffer> OfferFreeAddressFor(const Device& device, const std::vector<AddressHolder>& holders);
-// The same for the device of a table row, with every holder the computer knows of; nothing for a
-// row that shows no device.
-std::optional<FreeAddressOffer> OfferFreeAddress(const FormState& state, int row,
-                                                 const std::vector<Neighbour>& neighbours);
 
 }  // namespace dorix

@@ -9,7 +9,7 @@
 #include "commissioning/AddressPlan.h"
 #include "protocol/Ipv4.h"
 #include "protocol/MacAddress.h"
-#include "search/SearchRun.h"
+#include "search/Search.h"
 #include "site/Site.h"
 
 namespace dorix::console {

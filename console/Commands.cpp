@@ -1,5 +1,6 @@
 #include "console/Commands.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <map>
@@ -8,108 +9,33 @@
 #include "change/PlanRun.h"
 #include "commissioning/AddressHolders.h"
 #include "console/Output.h"
+#include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
 #include "platform/ErrorText.h"
 #include "platform/SaveFile.h"
+#include "platform/Spreadsheet.h"
 #include "platform/ThreadedUdpEndpoint.h"
 #include "search/ReplyStore.h"
-#include "search/SearchRun.h"
-#include "session/FormContext.h"
-#include "session/Inventory.h"
+#include "search/Search.h"
+#include "site/OpenSite.h"
 #include "site/SiteCsv.h"
 #include "site/SiteFile.h"
-#include "table/DeviceTable.h"
-#include "table/ModelGrid.h"
-#include "table/TableText.h"
 
 namespace dorix::console {
 namespace {
 
 void Write(QIODevice& to, const QString& text) { to.write(text.toUtf8()); }
 
-// The window's controls as the engine sees them, with nobody looking: the search mode and
-// address come from the command line, the table is kept for the output, and a sweep's progress
-// goes to a terminal.
-class ConsoleView final : public FormView {
- public:
-  explicit ConsoleView(ConsoleIo& io) : io_(io) {}
+// What could not be used, on standard error, as the window's boxes say it.
+void Say(ConsoleIo& io, const QStringList& troubles) {
+  for (const QString& text : troubles) Write(io.err, TerminalLines(text) + u'\n');
+}
 
-  StringGrid& Grid() override { return grid_; }
-  QString Text(Field f) const override {
-    const auto it = texts_.find(f);
-    return it == texts_.end() ? QString() : it->second;
-  }
-  void SetText(Field f, const QString& text) override { texts_[f] = text; }
-  bool SpecificAddressChecked() const override { return specific_; }
-  int SweepProgress() const override { return progress_; }
-  void SetSweepProgress(int hosts) override {
-    progress_ = hosts;
-    if (hosts > 0) {
-      if (io_.errIsTerminal) Write(io_.err, QStringLiteral("\rAsking host %1 of 255").arg(hosts));
-      shown_ = io_.errIsTerminal;
-    } else if (shown_) {
-      Write(io_.err, QStringLiteral("\r\x1b[K"));  // the progress line goes
-      shown_ = false;
-    }
-  }
-  void SetSearching(bool) override {}
-  void ShowReport(const QStringList&) override {}
-  void ShowSearchChanges(const QString&, const QStringList&) override {}
-
-  void SetSpecific(bool specific) { specific_ = specific; }
-
- private:
-  ConsoleIo& io_;
-  StringGridModel model_{col::kCount, 2};
-  ModelGrid grid_{model_};
-  std::map<Field, QString> texts_;
-  bool specific_ = false;
-  int progress_ = 0;
-  bool shown_ = false;
-};
-
-// The system's waits; a Ctrl+C comes in during a sweep's step, as STOP does in the window.
-class ConsoleWaits final : public Waits {
- public:
-  ConsoleWaits(Waits& waits, ConsoleIo& io, bool& scanning) : waits_(waits), io_(io), scanning_(scanning) {}
-  void Sleep(int ms) override { waits_.Sleep(ms); }
-  void Pump(int ms) override {
-    waits_.Pump(ms);
-    if (io_.stopAsked()) scanning_ = false;
-  }
-
- private:
-  Waits& waits_;
-  ConsoleIo& io_;
-  bool& scanning_;
-};
-
-// The window's boxes, on standard error. Nobody can answer a question: a script says beforehand
-// what may go ahead.
-class ConsoleDialogs final : public Dialogs {
- public:
-  explicit ConsoleDialogs(ConsoleIo& io) : io_(io) {}
-
-  void ShowMessage(const QString& text) override { Say(text); }
-  void ShowError(const QString& message) override { Say(message); }
-  bool Ask(const QString& question) override {
-    Say(question);
-    return false;
-  }
-  std::optional<QString> AskSavePath(const QString&, const QString&) override { return std::nullopt; }
-  std::optional<QString> AskOpenPath(const QString&) override { return std::nullopt; }
-
- private:
-  void Say(const QString& text) { Write(io_.err, TerminalLines(text) + u'\n'); }
-
-  ConsoleIo& io_;
-};
-
-// The window's engine without the window: its state, its reply store and its services.
+// The engine of the window without the window: the endpoint open for the whole run, the reply
+// store it fills and the inventory.
 class Session {
  public:
-  Session(ConsoleServices& services, ConsoleIo& io)
-      : services_(services), io_(io), view_(io), dialogs_(io), waits_(*services.waits, io, state_.scanning) {
+  Session(ConsoleServices& services, ConsoleIo& io) : services_(services), io_(io) {
     UdpEndpoint& endpoint = *services_.endpoint;
     endpoint.SetThreadedEvent(true);
     endpoint.SetDatagramHandler([this](std::span<const std::uint8_t> datagram, const Peer& from) {
@@ -119,27 +45,41 @@ class Session {
     // window opens at its start.
     endpoint.Open();
     store_.SetAlterResult(ReplyStore::kNoAnswer);
-    TakeInventory(Context());
-    WriteHeadings(view_.Grid());
+    Engine().TakeInventory();
   }
   ~Session() { services_.endpoint->Close(); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  FormContext Context() { return {view_, state_, *services_.endpoint, waits_, dialogs_, *services_.adapters}; }
-  FormState& State() { return state_; }
-  ReplyStore& Store() { return store_; }
-  StringGrid& Grid() { return view_.Grid(); }
-
-  // A search as Refresh runs it: by broadcast, or of one host, or a sweep of a /24.
-  void Search(const std::optional<Ipv4Address>& host = std::nullopt, int waitMs = kSearchWaitMs) {
-    view_.SetSpecific(host.has_value());
-    view_.SetText(Field::SweepAddress, host ? AddressText(*host) : QString());
-    SearchRun(Context(), store_, waitMs).Refresh();
+  dorix::Engine Engine() {
+    return {*services_.endpoint, store_, *services_.waits, *services_.adapters, inventory_, {}};
   }
+  const Inventory& Computer() const { return inventory_; }
+
+  // A search as Refresh runs it: a sweep shows its progress on a terminal, and Ctrl+C ends it
+  // after its host. What could not be searched is said on standard error.
+  const DeviceList& Search(const SearchQuery& query) {
+    bool shown = false;
+    SearchHooks hooks;
+    hooks.progress = [&](int hosts) {
+      if (hosts > 0) {
+        if (io_.errIsTerminal) Write(io_.err, QStringLiteral("\rAsking host %1 of 255").arg(hosts));
+        shown = io_.errIsTerminal;
+      } else if (shown) {
+        Write(io_.err, QStringLiteral("\r\x1b[K"));  // the progress line goes
+        shown = false;
+      }
+    };
+    hooks.stopAsked = [this] { return io_.stopAsked(); };
+    SearchResult result = dorix::Search(Engine(), query, hooks);
+    devices_ = std::move(result.devices);
+    Say(io_, result.Troubles());
+    return devices_;
+  }
+  const DeviceList& Devices() const { return devices_; }
 
   std::vector<AddressHolder> Holders() {
-    return AddressHolders(state_.report, state_.devices, services_.adapters->Neighbours());
+    return AddressHolders(inventory_.report, devices_, services_.adapters->Neighbours());
   }
 
   PlanResult Apply(const AddressPlan& plan) {
@@ -147,19 +87,18 @@ class Session {
                                if (io_.errIsTerminal) Write(io_.err, QStringLiteral("\r\x1b[K") + progress);
                              },
                              [this] { return io_.stopAsked(); }};
-    PlanResult result = PlanRun(Context(), store_).Run(plan, hooks);
+    PlanResult result = PlanRun(Engine()).Run(plan, hooks);
     if (io_.errIsTerminal) Write(io_.err, QStringLiteral("\r\x1b[K"));
+    Say(io_, result.troubles);
     return result;
   }
 
  private:
   ConsoleServices& services_;
   ConsoleIo& io_;
-  ConsoleView view_;
-  ConsoleDialogs dialogs_;
-  FormState state_;
-  ConsoleWaits waits_;
+  Inventory inventory_;
   ReplyStore store_;
+  DeviceList devices_;
 };
 
 // The found devices of a plan by MAC, in the plan's order; the MACs nobody answered for.
@@ -209,10 +148,12 @@ bool AllConfirmed(const PlanResult& result, std::size_t rows) {
 
 int SearchCommandRun(const SearchCommand& c, ConsoleServices& services, ConsoleIo& io) {
   Session session(services, io);
-  session.Search(c.host, c.waitMs);
-  const DeviceList& devices = session.State().devices;
+  const SearchQuery query = !c.host   ? SearchQuery::Broadcast(c.waitMs)
+                            : c.sweep ? SearchQuery::Sweep(*c.host, c.waitMs)
+                                      : SearchQuery::Host(*c.host, c.waitMs);
+  const DeviceList& devices = session.Search(query);
   switch (c.format) {
-    case Format::Csv: io.out.write(CsvFile(session.Grid())); break;
+    case Format::Csv: io.out.write(CsvFile(DeviceLines(devices))); break;
     case Format::Json: io.out.write(JsonBytes(DevicesJson(devices))); break;
     case Format::Table:
       if (devices.empty()) {
@@ -227,8 +168,7 @@ int SearchCommandRun(const SearchCommand& c, ConsoleServices& services, ConsoleI
 
 int SetCommandRun(const SetCommand& c, ConsoleServices& services, ConsoleIo& io) {
   Session session(services, io);
-  session.Search();
-  const Device* device = FindDevice(session.State().devices, c.mac);
+  const Device* device = FindDevice(session.Search(SearchQuery::Broadcast()), c.mac);
   if (!device) {
     Write(io.out, QStringLiteral("%1: No device with this MAC answered the search: nothing was sent.\n")
                       .arg(QString::fromLatin1(c.mac.Text())));
@@ -273,8 +213,7 @@ int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo&
   }
 
   Session session(services, io);
-  session.Search();
-  const Matched matched = Match(imported.devices, session.State().devices);
+  const Matched matched = Match(imported.devices, session.Search(SearchQuery::Broadcast()));
   const AddressPlan plan = PlanFromSite(matched.devices, session.Holders(), c.restartWaitSeconds);
   const bool everyRowPlanned = matched.notFound.empty() && plan.PlannedCount() == plan.rows.size();
   if (c.dryRun) {
@@ -353,9 +292,15 @@ int CheckCommandRun(const CheckCommand& c, ConsoleServices& services, ConsoleIo&
   const Site before = site->Get();  // as last seen before this search
 
   Session session(services, io);
-  session.State().site = std::move(site);
-  session.Search();
-  const DeviceList& found = session.State().devices;
+  DeviceList found = session.Search(SearchQuery::Broadcast());
+  // The site's devices found now are last seen now, and the found ones carry its notes.
+  const bool seen =
+      std::any_of(found.begin(), found.end(), [&](const Device& d) { return site->Get().Find(d.Mac()) != nullptr; });
+  if (seen) {
+    const QDateTime now = QDateTime::currentDateTime();
+    UpdateLastSeen(site->Edit(), found, now.toOffsetFromUtc(now.offsetFromUtc()));
+  }
+  NoteSite(found, site->Get());
 
   std::vector<CheckedDevice> checked;
   bool holds = true;
@@ -375,7 +320,7 @@ int CheckCommandRun(const CheckCommand& c, ConsoleServices& services, ConsoleIo&
   }
   if (c.update) {
     try {
-      session.State().site->Save();
+      site->Save();
     } catch (const std::exception& e) {
       Write(io.err, TerminalText(OneLine(e)) + u'\n');
       return kDoesNotHold;

@@ -4,9 +4,9 @@
 #include <QJsonDocument>
 #include <algorithm>
 
+#include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
-#include "table/DeviceTable.h"
 
 namespace dorix::console {
 namespace {
@@ -119,23 +119,16 @@ QJsonObject DeviceJson(const Device& d) {
   QJsonArray others;
   for (const Ipv4Address a : d.otherAddresses) others.append(AddressText(a));
   const DeviceNotes& n = d.notes;
-  return {{QStringLiteral("mac"), QString::fromLatin1(r.mac.Text())},
-          {QStringLiteral("terminalId"), r.terminalId},
-          {QStringLiteral("modelName"), DeviceText(r.modelName)},
-          {QStringLiteral("address"), AddressText(r.address)},
-          {QStringLiteral("mask"), AddressText(r.mask)},
-          {QStringLiteral("gateway"), AddressText(r.gateway)},
-          {QStringLiteral("softwareIp"), DeviceText(r.softwareIp)},
-          {QStringLiteral("softwarePort"), r.softwarePort},
-          {QStringLiteral("webPort"), r.webPort},
-          {QStringLiteral("answeredOn"), answeredOn},
-          {QStringLiteral("heardOn"), d.heardOn ? QJsonValue(InterfaceJson(*d.heardOn)) : QJsonValue()},
-          {QStringLiteral("otherAddresses"), others},
-          {QStringLiteral("notes"), QJsonObject{{QStringLiteral("answered"), OrNull(n.answered)},
+  QJsonObject o = RecordJson(r);
+  o.insert(QStringLiteral("answeredOn"), answeredOn);
+  o.insert(QStringLiteral("heardOn"), d.heardOn ? QJsonValue(InterfaceJson(*d.heardOn)) : QJsonValue());
+  o.insert(QStringLiteral("otherAddresses"), others);
+  o.insert(QStringLiteral("notes"), QJsonObject{{QStringLiteral("answered"), OrNull(n.answered)},
                                                 {QStringLiteral("address"), Texts(n.addressProblems)},
                                                 {QStringLiteral("mac"), OrNull(n.macProblem)},
                                                 {QStringLiteral("sinceLastSearch"), OrNull(n.sinceLast)},
-                                                {QStringLiteral("site"), Texts(n.site)}}}};
+                                                {QStringLiteral("site"), Texts(n.site)}});
+  return o;
 }
 
 QJsonObject DevicesJson(const DeviceList& devices) {
@@ -147,14 +140,11 @@ QJsonObject DevicesJson(const DeviceList& devices) {
 }
 
 QString DevicesText(const DeviceList& devices) {
-  QStringList headings;
-  for (int c = col::kTerminalId; c < col::kCount; ++c)
-    headings << QLatin1String(kHeadings[static_cast<std::size_t>(c)]);
+  const QStringList headings = FieldHeadings();
   std::vector<QStringList> rows;
   QStringList notes;
   for (const Device& d : devices) {
-    const auto texts = DeviceRowTexts(d.record);
-    rows.emplace_back(texts.begin() + col::kTerminalId, texts.end());
+    rows.push_back(FieldTexts(d.record));
     const QString mac = QString::fromLatin1(d.Mac().Text());
     QStringList warnings = d.notes.addressProblems;
     if (!d.notes.macProblem.isEmpty()) warnings << d.notes.macProblem;

@@ -34,7 +34,7 @@ QByteArray JsonBytes(const QJsonObject& object);
 // The format of `dorix search --json` (docs/cli.md).
 inline constexpr const char* kDevicesFormat = "DORIX Search devices";
 inline constexpr const char* kCheckFormat = "DORIX Search site check";
-inline constexpr int kJsonVersion = 1;
+inline constexpr int kJsonVersion = 2;  // 2: the model is "model", as in the site file
 
 // Every field of its record, the interfaces that heard it, the other addresses its MAC answered
 // from, and its notes.

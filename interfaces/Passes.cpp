@@ -76,9 +76,10 @@ PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& 
   return run.Failures();
 }
 
-void ReportUnusedAddresses(Dialogs& dialogs, const QString& heading, const QString& closing, const QStringList& lost,
-                           const PassFailures& failures) {
-  if (failures.portTaken) dialogs.ShowError(QString::fromUtf8(PortInUseError().what()));
+QStringList UnusedAddressesTexts(const QString& heading, const QString& closing, const QStringList& lost,
+                                 const PassFailures& failures) {
+  QStringList texts;
+  if (failures.portTaken) texts << QString::fromUtf8(PortInUseError().what());
   const QStringList unused = lost + failures.addresses;
   QStringList parts;
   if (!unused.isEmpty()) parts << heading + QStringLiteral("\n\n") + unused.join(u'\n');
@@ -86,9 +87,15 @@ void ReportUnusedAddresses(Dialogs& dialogs, const QString& heading, const QStri
     parts << QStringLiteral("These hosts could not be asked; the others were, and their answers are listed:\n\n") +
                  failures.hosts.join(u'\n');
   }
-  if (parts.isEmpty()) return;
-  dialogs.ShowError(parts.join(QStringLiteral("\n\n")) +
-                    (unused.isEmpty() ? QString() : QStringLiteral("\n\n") + closing));
+  if (!parts.isEmpty()) {
+    texts << parts.join(QStringLiteral("\n\n")) + (unused.isEmpty() ? QString() : QStringLiteral("\n\n") + closing);
+  }
+  return texts;
+}
+
+void ReportUnusedAddresses(Dialogs& dialogs, const QString& heading, const QString& closing, const QStringList& lost,
+                           const PassFailures& failures) {
+  for (const QString& text : UnusedAddressesTexts(heading, closing, lost, failures)) dialogs.ShowError(text);
 }
 
 }  // namespace dorix

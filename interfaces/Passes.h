@@ -70,6 +70,13 @@ using PassSend = std::function<void(PassPlaces& places)>;
 PassFailures RunPasses(const std::vector<LocalAddress>& addresses, UdpEndpoint& endpoint, Waits& waits,
                        const PassSchedule& schedule, const PassSend& send);
 
+// What could not be used after a search or an address change, as its boxes say it: the bind
+// error once when no port could be had; then one text naming each local address that was not
+// used and why, `lost` (from the inventory) first, then the hosts a sweep could not ask. Empty
+// when all went well.
+QStringList UnusedAddressesTexts(const QString& heading, const QString& closing, const QStringList& lost,
+                                 const PassFailures& failures);
+
 // After a search or an address change: one error box naming each local address that was not
 // used and why, `lost` (from the inventory) first, then the hosts a sweep could not ask; and
 // the bind error once when no port could be had. Nothing when all went well.

@@ -6,21 +6,16 @@
 #include <vector>
 
 #include "devices/Device.h"
-#include "interfaces/LocalAddresses.h"
-#include "platform/AdapterQuery.h"
+#include "interfaces/Inventory.h"
 #include "protocol/MacAddress.h"
-#include "session/OpenSite.h"
+#include "site/OpenSite.h"
 
 namespace dorix {
 
 struct FormState {
-  // The computer's IPv4 addresses that get a pass, in the inventory's order. Taken at start-up
-  // and again at the start of every search and address change.
-  std::vector<Ipv4Address> localIPs;
-  // The inventory behind them, and the report made of it.
-  std::vector<NetworkAdapter> adapters;
-  InterfaceReport report;
-  bool inventoryTaken = false;
+  // The computer's adapters and the addresses that get a pass. Taken at start-up and again at
+  // the start of every search and address change.
+  Inventory inventory;
 
   // The devices the last search found, in the table's order: device i is in row i + 1.
   DeviceList devices;

@@ -6,8 +6,8 @@
 
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
+#include "platform/Spreadsheet.h"
 #include "protocol/Wire.h"
-#include "table/TableText.h"
 
 namespace dorix {
 namespace {

@@ -2,8 +2,6 @@
 
 #include <QHash>
 
-#include "platform/DeviceText.h"
-
 namespace dorix {
 
 void WriteHeadings(StringGrid& grid) {
@@ -12,15 +10,7 @@ void WriteHeadings(StringGrid& grid) {
 
 std::array<QString, col::kCount> DeviceRowTexts(const DeviceRecord& r) {
   std::array<QString, col::kCount> t;
-  t[col::kTerminalId] = QString::number(r.terminalId);
-  t[col::kModelName] = DeviceText(r.modelName);
-  t[col::kAddress] = QString::fromStdString(r.address.Text());
-  t[col::kMask] = QString::fromStdString(r.mask.Text());
-  t[col::kGateway] = QString::fromStdString(r.gateway.Text());
-  t[col::kMac] = QString::fromLatin1(r.mac.Text());
-  t[col::kSoftwareIp] = DeviceText(r.softwareIp);
-  t[col::kSoftwarePort] = QString::number(r.softwarePort);
-  t[col::kWebPort] = QString::number(r.webPort);
+  for (std::size_t c = 1; c < col::kCount; ++c) t[c] = FieldText(r, kDeviceFields[c - 1].id);
   return t;
 }
 

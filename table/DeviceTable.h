@@ -5,6 +5,7 @@
 #include <array>
 
 #include "devices/Device.h"
+#include "devices/DeviceFields.h"
 #include "table/StringGrid.h"
 
 namespace dorix {

@@ -265,8 +265,27 @@ inline NetworkAdapter Adapter(const std::string& description, std::vector<Adapte
   return NetworkAdapter{description, std::move(addresses), {gateway}};
 }
 
-// The window and the system as the search run and the address change see them, all fake: the
-// fixture of their tests.
+// The system as the engine sees it, all fake: the fixture of the search's, the change's and the
+// plan run's tests.
+struct FakeSystem {
+  ReplyStore store;
+  FakeEndpoint endpoint;
+  FakeWaits waits;
+  FakeAdapterQuery adapters;
+  Inventory inventory;
+  QStringList report;  // the last report written anew
+  int reports = 0;
+
+  dorix::Engine Engine() {
+    return {endpoint, store, waits, adapters, inventory, [this](const QStringList& lines) {
+              report = lines;
+              ++reports;
+            }};
+  }
+};
+
+// The window and the system as the window's handlers see them, all fake: the fixture of their
+// tests.
 struct FakeForm {
   FakeView view;
   FormState state;
@@ -276,7 +295,8 @@ struct FakeForm {
   FakeDialogs dialogs;
   FakeAdapterQuery adapters;
 
-  FormContext Context() { return {view, state, endpoint, waits, dialogs, adapters}; }
+  FormContext Context() { return {view, state, store, endpoint, waits, dialogs, adapters}; }
+  dorix::Engine Engine() { return Context().Engine(); }
 };
 
 }  // namespace dorix::test

@@ -1,9 +1,9 @@
 // Alter: the checks, the message it builds, the passes and the report, without a network.
 #include <gtest/gtest.h>
 
-#include "change/AddressChange.h"
 #include "interfaces/LocalAddresses.h"
 #include "platform/Errors.h"
+#include "session/AlterRun.h"
 #include "tests/Bytes.h"
 #include "tests/Fakes.h"
 #include "tests/Listing.h"
@@ -63,7 +63,7 @@ class AlterTest : public testing::Test, protected test::FakeForm {
     };
   }
 
-  AddressChange change{Context(), store};
+  AlterRun change{Context()};
 };
 
 class AlterCheckTest : public AlterTest, public testing::WithParamInterface<AlterCase> {};
@@ -411,7 +411,7 @@ class ConflictTest : public AlterTest {
         state, view.grid,
         {test::AsDevice(test::Device(1, {192, 168, 1, 50})), test::AsDevice(test::Device(2, {192, 168, 1, 60}))});
     adapters.SetAddresses({"192.168.1.9"});
-    state.report = BuildInterfaceReport(adapters.adapters);
+    state.inventory.report = BuildInterfaceReport(adapters.adapters);
   }
 };
 
@@ -466,7 +466,7 @@ TEST_F(ConflictTest, KeepingItsOwnAddressAsksNothing) {
 
 TEST_F(ConflictTest, AnAdaptersGatewayIsAskedAboutByName) {
   adapters.adapters[0].gateways = {"192.168.1.3"_ip};
-  state.report = BuildInterfaceReport(adapters.adapters);
+  state.inventory.report = BuildInterfaceReport(adapters.adapters);
   view.SetText(IpField(4), "3");
   change.Alter();
   EXPECT_EQ(dialogs.questions, QStringList{"192.168.1.3 is already the gateway of eth0. Send the change anyway?"});
@@ -488,6 +488,63 @@ TEST_F(ConflictTest, TheDeviceItselfInTheNeighbourTableAsksNothing) {
   EXPECT_TRUE(dialogs.questions.isEmpty());
   EXPECT_EQ(endpoint.payloads.size(), 1u);
 }
+
+}  // namespace
+}  // namespace dorix
+
+namespace dorix {
+namespace {
+
+// The change on values: a checked change in, how it went out, what the device answered.
+struct OutcomeCase {
+  const char* name;
+  std::vector<std::string> addresses;
+  std::vector<int> answers;  // command bytes the device sends to each copy, in order
+  int failOnSend;            // the copy whose send fails, -1 for none
+  std::optional<AlterOutcome> outcome;
+  bool sent;
+  std::size_t troubles;
+};
+DORIX_PRINTS_NAME(OutcomeCase)
+
+class SendChangeTest : public testing::TestWithParam<OutcomeCase>, protected test::FakeSystem {};
+
+TEST_P(SendChangeTest, GivesTheLastAnswerAndWhatCouldNotBeUsed) {
+  const OutcomeCase& c = GetParam();
+  adapters.SetAddresses(c.addresses);
+  endpoint.failOnSend = c.failOnSend;
+  endpoint.onSend = [&](const std::string&) {
+    for (const int command : c.answers) {
+      Bytes reply(20, 0);
+      reply[16] = static_cast<std::uint8_t>(command);
+      store.HandleDatagram(reply);
+    }
+  };
+  store.SetAlterResult(ReplyStore::kAccepted);  // an answer from before the change never counts
+  AlterSettings s;
+  s.mac = test::Mac("00 0E 0C 0A FF 01");
+  s.address = Ipv4Address(10, 0, 0, 50);
+  s.mask = Ipv4Address(255, 255, 255, 0);
+  const ChangeResult r = SendChange(Engine(), {s, AlterForm::Short});
+  EXPECT_EQ(r.outcome, c.outcome);
+  EXPECT_EQ(r.sent, c.sent);
+  EXPECT_EQ(static_cast<std::size_t>(r.Troubles().size()), c.troubles);
+  EXPECT_EQ(store.AlterResult(), ReplyStore::kNoAnswer);  // nothing left for the next change
+  for (const auto& p : endpoint.payloads) EXPECT_EQ(p.size(), 34u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, SendChangeTest,
+    testing::Values(
+        OutcomeCase{"Accepted", {"10.0.0.1"}, {0x03}, -1, AlterOutcome::Accepted, true, 0},
+        OutcomeCase{"Refused", {"10.0.0.1"}, {0xFE}, -1, AlterOutcome::Refused, true, 0},
+        OutcomeCase{"NoAnswer", {"10.0.0.1"}, {}, -1, AlterOutcome::NoAnswer, true, 0},
+        OutcomeCase{"TwoAcceptsThenARefusal", {"10.0.0.1"}, {0x03, 0x03, 0xFE}, -1, AlterOutcome::Refused, true, 0},
+        OutcomeCase{"NoUsableAddress", {"0.0.0.0"}, {0x03}, -1, AlterOutcome::NotSent, false, 0},
+        OutcomeCase{
+            "FirstAddressFailsTheSecondSends", {"10.0.0.1", "10.0.1.1"}, {0x03}, 0, AlterOutcome::Accepted, true, 1},
+        OutcomeCase{"TheOnlyAddressFails", {"10.0.0.1"}, {0x03}, 0, std::nullopt, false, 1}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace dorix

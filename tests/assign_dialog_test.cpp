@@ -38,7 +38,7 @@ class AssignDialogTest : public testing::Test, protected test::FakeForm {
     };
   }
   std::unique_ptr<AssignDialog> Open(const char* firstAddress = "10.0.0.20") {
-    auto d = std::make_unique<AssignDialog>(AssignContext{Context(), store, devices, {}},
+    auto d = std::make_unique<AssignDialog>(AssignContext{Context(), devices, {}},
                                             PlanFields{firstAddress, "255.255.255.0", "10.0.0.1", "", "", "", "0"});
     d->show();
     return d;

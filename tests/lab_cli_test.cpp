@@ -118,7 +118,7 @@ TEST_F(LabCliDevicesTest, SearchListsEveryDeviceOfBothNetworksAsATableAsCsvAndAs
   EXPECT_EQ(json.status, 0);
   const QJsonObject doc = Json(json.out);
   EXPECT_EQ(doc["format"].toString(), "DORIX Search devices");
-  EXPECT_EQ(doc["version"].toInt(), 1);
+  EXPECT_EQ(doc["version"].toInt(), 2);
   const QJsonArray devices = doc["devices"].toArray();
   ASSERT_EQ(devices.size(), 4);
   QJsonObject b1;
@@ -126,7 +126,7 @@ TEST_F(LabCliDevicesTest, SearchListsEveryDeviceOfBothNetworksAsATableAsCsvAndAs
     if (d.toObject()["mac"].toString() == "00 0E 0C 02 00 01") b1 = d.toObject();
   }
   EXPECT_EQ(b1["terminalId"].toInt(), 201);
-  EXPECT_EQ(b1["modelName"].toString(), "DORIX-200");
+  EXPECT_EQ(b1["model"].toString(), "DORIX-200");
   EXPECT_EQ(b1["address"].toString(), "10.77.2.21");
   EXPECT_EQ(b1["gateway"].toString(), "10.77.2.1");
   EXPECT_EQ(b1["softwareIp"].toString(), "10.77.2.5");
@@ -280,7 +280,7 @@ TEST_F(LabCliTest, WhatADeviceSendsIsNeverAControlSequenceOnATerminalAndParsesBa
   EXPECT_EQ(json.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(json.out.find("\xC2\x9B"), std::string::npos);
   const QJsonObject device = Json(json.out)["devices"].toArray().at(0).toObject();
-  EXPECT_EQ(device["modelName"].toString(), QString::fromLatin1(model.data(), static_cast<qsizetype>(model.size())));
+  EXPECT_EQ(device["model"].toString(), QString::fromLatin1(model.data(), static_cast<qsizetype>(model.size())));
   EXPECT_EQ(device["softwareIp"].toString().toStdString(), sip);
 
   const Run csv = Dorix({"search", "--csv"});

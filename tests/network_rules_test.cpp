@@ -10,6 +10,7 @@
 #include "devices/DeviceList.h"
 #include "devices/NetworkRules.h"
 #include "search/ReplyStore.h"
+#include "session/Selection.h"
 #include "table/DeviceTable.h"
 #include "table/ModelGrid.h"
 #include "tests/Bytes.h"
@@ -382,12 +383,13 @@ class FreeAddressOfferTest : public testing::TestWithParam<OfferCase> {};
 TEST_P(FreeAddressOfferTest, SkipsTheComputerEveryGatewayTheDevicesAndTheNeighbours) {
   const OfferCase& c = GetParam();
   FormState state;
-  state.report.addresses = {LocalAddress{"eth0", 2, Ip("10.77.1.100"), Ip("255.255.255.0"), Ip(c.gateway), {}},
-                            LocalAddress{"eth1", 3, Ip("10.77.2.1"), Ip("255.255.255.0"), Ip("10.77.1.9"), {}}};
+  state.inventory.report.addresses = {
+      LocalAddress{"eth0", 2, Ip("10.77.1.100"), Ip("255.255.255.0"), Ip(c.gateway), {}},
+      LocalAddress{"eth1", 3, Ip("10.77.2.1"), Ip("255.255.255.0"), Ip("10.77.1.9"), {}}};
   for (std::size_t i = 0; i < c.devices.size(); ++i) {
     state.devices.push_back(test::AsDevice(test::Device(static_cast<std::uint8_t>(i + 1), Ip(c.devices[i]))));
   }
-  state.devices[0].heardOn = state.report.addresses[0];
+  state.devices[0].heardOn = state.inventory.report.addresses[0];
   std::vector<Neighbour> neighbours;
   for (const char* n : c.neighbours) neighbours.push_back({Ip(n), test::Mac("00:11:22:33:44:55"), 2});
   const auto offer = OfferFreeAddress(state, 1, neighbours);

@@ -7,6 +7,7 @@
 
 #include "change/PlanRun.h"
 #include "protocol/Messages.h"
+#include "session/PlanInWindow.h"
 #include "table/DeviceTable.h"
 #include "tests/Fakes.h"
 #include "tests/Listing.h"
@@ -67,7 +68,11 @@ class PlanRunTest : public testing::Test, protected test::FakeForm {
   std::int64_t now = 1'000'000;
   std::unique_ptr<devsim::Emulator> emulator;
   DeviceList listed;
-  PlanRun run{Context(), store};
+  // The plan as the window's dialogs apply it: the engine's run, then the window shows its outcome.
+  struct {
+    FormContext c;
+    PlanResult Run(const AddressPlan& plan, const PlanRunHooks& hooks) { return ApplyPlanInWindow(c, plan, hooks); }
+  } run{Context()};
   std::vector<QString> progress;
   bool stop = false;
   PlanRunHooks hooks{[this](const QString& p) { progress.push_back(p); }, [this] { return stop; }};

@@ -1,11 +1,13 @@
-// The search run, Refresh and STOP, driven without a window, a network or real waits.
+// The window's search run, Refresh and STOP: the Search box read, the table, the progress bar, the
+// boxes and the memo, driven without a window, a network or real waits. The search itself is
+// tested on values in search_test.cpp.
 #include <gtest/gtest.h>
 
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Socket.h"
 #include "protocol/Messages.h"
-#include "search/SearchRun.h"
+#include "session/SearchRun.h"
 #include "table/DeviceTable.h"
 #include "tests/Bytes.h"
 #include "tests/Fakes.h"
@@ -36,42 +38,8 @@ class SearchRunTest : public testing::Test, protected test::FakeForm {
     return macs;
   }
 
-  SearchRun run{Context(), store};
+  SearchRun run{Context()};
 };
-
-// Every usable address broadcasts from itself three times within the one 500 ms wait.
-TEST_F(SearchRunTest, BroadcastsThreeTimesFromEveryUsableAddressWithinOneWait) {
-  adapters.SetAddresses({"0.0.0.0", "10.0.0.1", "10.0.1.1"});
-  endpoint.active = true;  // still open from window creation
-  run.Run();
-  Log expected{"close"};
-  for (const std::string& line : test::OneWaitLog({"10.0.0.1", "10.0.1.1"}, "broadcast :5051", 3))
-    expected.push_back(line);
-  EXPECT_EQ(endpoint.log, expected);
-  EXPECT_EQ(waits.sleeps, (std::vector<int>{150, 150, 200}));
-  const auto request = SearchRequest();
-  EXPECT_EQ(endpoint.payloads.at(0), std::vector<std::uint8_t>(request.begin(), request.end()));
-}
-
-TEST_F(SearchRunTest, SecondRunSendsInListOrderToo) {
-  adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
-  run.Run();
-  endpoint.log.clear();
-  run.Run();
-  EXPECT_EQ(endpoint.log, test::OneWaitLog({"10.0.0.1", "10.0.1.1"}, "broadcast :5051", 3));
-}
-
-TEST_F(SearchRunTest, ListsTheDevicesOfEveryPassOnce) {
-  adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
-  int sends = 0;
-  endpoint.onSend = [&](const std::string&) {
-    // The first address reaches devices 1 and 2, the second 2 and 3.
-    const std::uint8_t first = sends++ == 0 ? 1 : 2;
-    store.HandleDatagram(test::Store({test::Device(first), test::Device(first + 1)}));
-  };
-  run.Run();
-  EXPECT_EQ(Macs(), (QStringList{"00 0E 0C 0A FF 01", "00 0E 0C 0A FF 02", "00 0E 0C 0A FF 03"}));
-}
 
 TEST_F(SearchRunTest, EmptiesTheTableAndTheAddressFieldsButKeepsTheServerFields) {
   adapters.SetAddresses({"10.0.0.1"});
@@ -99,14 +67,6 @@ TEST_F(SearchRunTest, EmptiesTheTableAndTheAddressFieldsButKeepsTheServerFields)
   EXPECT_EQ(view.grid.CellText(col::kMac, 0), "MAC Address");  // headings stay
 }
 
-TEST_F(SearchRunTest, WithoutUsableAddressNothingIsSentOrWaitedFor) {
-  adapters.SetAddresses({"0.0.0.0"});
-  run.Run();
-  EXPECT_EQ(endpoint.log, Log{});
-  EXPECT_TRUE(waits.sleeps.empty());
-  EXPECT_EQ(view.grid.RowCount(), 2);
-}
-
 TEST_F(SearchRunTest, BroadcastModeIgnoresTheTypedAddress) {
   adapters.SetAddresses({"10.0.0.1"});
   view.SetText(Field::SweepAddress, "not.an.address");
@@ -128,7 +88,9 @@ TEST_F(SearchRunTest, SingleHostIsSentTheRequestThreeTimesWithinItsWait) {
   EXPECT_FALSE(state.scanning);
 }
 
-TEST_F(SearchRunTest, SweepSendsToHosts1To255ThenOnceMoreToThoseThatDidNotAnswer) {
+// A typed network ending in ".0" is swept: its progress shows in the bar, the devices in the
+// table, and the window stays searching until the sweep ends.
+TEST_F(SearchRunTest, TypedNetworkIsSweptWithItsProgressAndRowsInTheWindow) {
   adapters.SetAddresses({"10.0.0.1", "10.0.1.1"});
   view.specific = true;
   view.SetText(Field::SweepAddress, "192.168.0.0");
@@ -137,25 +99,17 @@ TEST_F(SearchRunTest, SweepSendsToHosts1To255ThenOnceMoreToThoseThatDidNotAnswer
     if (line.starts_with("send 192.168.0.7:")) store.HandleDatagram(test::Store({test::Device(7, {192, 168, 0, 7})}));
   };
   bool scanningDuringSweep = true;
-  waits.onPump = [&](int) { scanningDuringSweep = scanningDuringSweep && state.scanning; };
+  QStringList rowsDuringSweep;
+  waits.onPump = [&](int pump) {
+    scanningDuringSweep = scanningDuringSweep && state.scanning && view.searching;
+    if (pump == 100) rowsDuringSweep = Macs();
+  };
   run.Refresh();
 
-  // Both addresses open at once; each host is asked from both within its step; then the 254
-  // that did not answer once more, from both; one wait; close.
   ASSERT_EQ(endpoint.log.size(), 1 + 2u * (255 + 254) + 1);
-  EXPECT_EQ(endpoint.log[0], "open 10.0.0.1, 10.0.1.1");
   EXPECT_EQ(endpoint.log[1], "send 192.168.0.1:5051 from 10.0.0.1");
-  EXPECT_EQ(endpoint.log[2], "send 192.168.0.1:5051 from 10.0.1.1");
-  EXPECT_EQ(endpoint.log[510], "send 192.168.0.255:5051 from 10.0.1.1");
-  EXPECT_EQ(endpoint.log[511], "send 192.168.0.1:5051 from 10.0.0.1");
-  EXPECT_EQ(endpoint.log[523], "send 192.168.0.8:5051 from 10.0.0.1");  // 7 answered: not asked again
-  EXPECT_EQ(endpoint.log.back(), "close");
-  // The sweep's pace does not depend on the number of addresses.
-  EXPECT_EQ(waits.pumps, 255 + 254);
-  EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 100), 255);
-  EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 5), 254);
-  EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 500), 1);
   EXPECT_TRUE(scanningDuringSweep);
+  EXPECT_EQ(rowsDuringSweep, QStringList{"00 0E 0C 0A FF 07"});  // listed as it answered
   EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 07"});
   // 0, then 1 to 255, then back to 0: asking again does not move the bar.
   std::vector<int> expected{0};
@@ -163,37 +117,8 @@ TEST_F(SearchRunTest, SweepSendsToHosts1To255ThenOnceMoreToThoseThatDidNotAnswer
   expected.push_back(0);
   EXPECT_EQ(view.positions, expected);
   EXPECT_EQ(view.position, 0);
-}
-
-TEST_F(SearchRunTest, HostThatCannotBeSentToIsNamedAndTheSweepGoesOn) {
-  adapters.SetAddresses({"10.0.0.1"});
-  view.specific = true;
-  view.SetText(Field::SweepAddress, "192.168.0.0");
-  endpoint.unreachable = {"192.168.0.7"};
-  DeviceAnswers(5);
-  run.Refresh();
-  EXPECT_EQ(endpoint.payloads.size(), 2u * 254);  // every other host, asked twice: none answered from its own address
-  EXPECT_EQ(endpoint.log.back(), "close");
-  EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 500), 1);
-  EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 05"});
-  EXPECT_EQ(dialogs.errors, QStringList{"These hosts could not be asked; the others were, and their answers are "
-                                        "listed:\n\n10.0.0.1: 192.168.0.7 (Network is unreachable)"});
-}
-
-// A VPN tunnel cannot broadcast: no broadcast pass and no error box for it, but a specific
-// host is asked through it.
-TEST_F(SearchRunTest, PointToPointLinkGetsNoBroadcastButAsksASpecificHost) {
-  adapters.SetAddresses({"10.0.0.1", "10.200.0.2"});
-  adapters.adapters[1].broadcast = false;
-  run.Run();
-  EXPECT_EQ(endpoint.log, test::OneWaitLog({"10.0.0.1"}, "broadcast :5051", 3));
-  EXPECT_TRUE(dialogs.errors.isEmpty());
-  EXPECT_TRUE(view.report.contains("\tNot searched by broadcast: point-to-point link"));
-  endpoint.log.clear();
-  view.specific = true;
-  view.SetText(Field::SweepAddress, "10.200.0.9");
-  run.Refresh();
-  EXPECT_EQ(endpoint.log, test::OneWaitLog({"10.0.0.1", "10.200.0.2"}, "send 10.200.0.9:5051", 3));
+  EXPECT_EQ(view.states, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(state.scanning);
 }
 
 // STOP ends the sweep for every address at once: no address asks another host.
@@ -314,25 +239,6 @@ TEST_F(SearchRunTest, EachRunTakesTheInventoryAgainAndRewritesTheReportOnlyWhenI
                                         "The devices found from the other addresses are listed."});
   run.Run();
   EXPECT_EQ(dialogs.errors.size(), 1);  // named once
-}
-
-TEST_F(SearchRunTest, InventoryThatCannotBeReadKeepsTheLastAddresses) {
-  adapters.SetAddresses({"10.0.0.1"});
-  run.Run();
-  adapters.failure = "no adapters now";
-  endpoint.log.clear();
-  run.Run();
-  EXPECT_EQ(endpoint.log, test::OneWaitLog({"10.0.0.1"}, "broadcast :5051", 3));
-  EXPECT_EQ(view.reports, 1);
-}
-
-TEST_F(SearchRunTest, RecordsOfAnEarlierRunAreForgotten) {
-  adapters.SetAddresses({"10.0.0.1"});
-  DeviceAnswers(1);
-  run.Run();
-  DeviceAnswers(2);
-  run.Run();
-  EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 02"});
 }
 
 }  // namespace

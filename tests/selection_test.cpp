@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "change/Selection.h"
+#include "session/Selection.h"
 #include "table/DeviceTable.h"
 #include "tests/Bytes.h"
 #include "tests/Fakes.h"

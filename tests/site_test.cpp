@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 
 #include "devices/SearchChanges.h"
-#include "session/OpenSite.h"
 #include "session/SiteCommands.h"
+#include "site/OpenSite.h"
 #include "site/SiteCsv.h"
 #include "site/SiteFile.h"
 #include "tests/Bytes.h"

@@ -5,6 +5,7 @@
 #include <QString>
 #include <vector>
 
+#include "commissioning/FreeAddress.h"
 #include "devices/Device.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Dialogs.h"
@@ -25,6 +26,11 @@ QString DeviceUrl(const Device& device);
 // mask and the interface's gateway (0.0.0.0 stays 0.0.0.0). Nothing is sent until Alter.
 // False, changing nothing, when there is no offer.
 bool FillFreeAddress(FormView& view, FormState& state, const std::vector<Neighbour>& neighbours);
+
+// The free-address offer for the device of a table row, with every holder the computer knows of;
+// nothing for a row that shows no device.
+std::optional<FreeAddressOffer> OfferFreeAddress(const FormState& state, int row,
+                                                 const std::vector<Neighbour>& neighbours);
 
 // Opens the device's web page; nothing for no device. A device whose address no device can have
 // (0.0.0.0, loopback, multicast, 255.255.255.255) or whose web port is 0 opens nothing and says

@@ -1,4 +1,4 @@
-#include "session/OpenSite.h"
+#include "site/OpenSite.h"
 
 #include <QFile>
 #include <QFileInfo>

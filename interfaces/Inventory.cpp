@@ -1,46 +1,42 @@
-#include "session/Inventory.h"
+#include "interfaces/Inventory.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "interfaces/LocalAddresses.h"
-#include "session/FormContext.h"
-
 namespace dorix {
 
-QStringList TakeInventory(const FormContext& c) {
-  FormState& s = c.state;
+InventoryTaken TakeInventory(AdapterQuery& query, Inventory& s) {
+  InventoryTaken taken;
   std::vector<NetworkAdapter> adapters;
   try {
-    adapters = c.adapters.Adapters();
+    adapters = query.Adapters();
   } catch (const std::exception& e) {
-    if (!s.inventoryTaken) {
+    if (!s.taken) {
       // No addresses then: the report says why, and no search sends anything.
-      s.inventoryTaken = true;
-      c.view.ShowReport({QString::fromUtf8(e.what())});
+      s.taken = true;
+      taken.report = QStringList{QString::fromUtf8(e.what())};
     }
-    return {};
+    return taken;
   }
-  if (s.inventoryTaken && adapters == s.adapters) return {};
+  if (s.taken && adapters == s.adapters) return taken;
 
   InterfaceReport report = BuildInterfaceReport(adapters);
-  QStringList lost;
   for (const Ipv4Address ip : s.localIPs) {
     const auto now = std::find_if(report.addresses.begin(), report.addresses.end(),
                                   [&](const LocalAddress& a) { return a.ip == ip; });
     const QString text = QString::fromStdString(ip.Text());
     if (now == report.addresses.end()) {
-      lost << text + QStringLiteral(": no longer on this computer");
+      taken.lost << text + QStringLiteral(": no longer on this computer");
     } else if (!now->Searched()) {
-      lost << text + QStringLiteral(": ") + now->notSearched;
+      taken.lost << text + QStringLiteral(": ") + now->notSearched;
     }
   }
-  s.inventoryTaken = true;
+  s.taken = true;
   s.adapters = std::move(adapters);
   s.report = std::move(report);
   s.localIPs = SearchedAddresses(s.report);
-  c.view.ShowReport(s.report.lines);
-  return lost;
+  taken.report = s.report.lines;
+  return taken;
 }
 
 }  // namespace dorix

@@ -1,6 +1,6 @@
-#include "change/Selection.h"
+#include "session/Selection.h"
 
-#include "commissioning/FreeAddress.h"
+#include "commissioning/AddressHolders.h"
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
 
@@ -27,6 +27,13 @@ void SelectDevice(FormView& view, FormState& state) {
   view.SetText(Field::SoftwarePort, QString::number(r.softwarePort));
   view.SetText(Field::TerminalId, QString::number(r.terminalId));
   FillGroup(view, FieldGroup::Gateway, r.gateway);
+}
+
+std::optional<FreeAddressOffer> OfferFreeAddress(const FormState& state, int row,
+                                                 const std::vector<Neighbour>& neighbours) {
+  const Device* device = state.DeviceAtRow(row);
+  if (!device) return std::nullopt;
+  return OfferFreeAddressFor(*device, AddressHolders(state.inventory.report, state.devices, neighbours));
 }
 
 bool FillFreeAddress(FormView& view, FormState& state, const std::vector<Neighbour>& neighbours) {

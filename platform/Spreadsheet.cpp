@@ -1,6 +1,4 @@
-#include "table/TableText.h"
-
-#include <QStringList>
+#include "platform/Spreadsheet.h"
 
 namespace dorix {
 
@@ -35,29 +33,8 @@ QString RowsText(const std::vector<QStringList>& lines, QChar separator, const Q
   return text;
 }
 
-QString DeviceRowsText(const StringGrid& grid, const std::vector<int>& rows, QChar separator, const QString& lineEnd) {
-  const auto cells = [&](int row) {
-    QStringList line;
-    for (int c = 1; c < grid.ColCount(); ++c) line << grid.CellText(c, row);
-    return line;
-  };
-  std::vector<QStringList> lines{cells(0)};
-  for (const int row : rows) lines.push_back(cells(row));
-  return RowsText(lines, separator, lineEnd);
-}
-
 QByteArray CsvFile(const std::vector<QStringList>& lines) {
   return QByteArray("\xEF\xBB\xBF") + RowsText(lines, u',', QStringLiteral("\r\n")).toUtf8();
-}
-
-QByteArray CsvFile(const StringGrid& grid) {
-  return QByteArray("\xEF\xBB\xBF") + DeviceRowsText(grid, AllDeviceRows(grid), u',', QStringLiteral("\r\n")).toUtf8();
-}
-
-std::vector<int> AllDeviceRows(const StringGrid& grid) {
-  std::vector<int> rows;
-  for (const int row : grid.DeviceRows()) rows.push_back(row);
-  return rows;
 }
 
 }  // namespace dorix

@@ -1,0 +1,130 @@
+#include "session/AlterRun.h"
+
+#include <algorithm>
+
+#include "commissioning/AddressHolders.h"
+#include "platform/Convert.h"
+#include "platform/DeviceText.h"
+#include "platform/Errors.h"
+
+namespace dorix {
+namespace {
+
+// The checks judge numbers, not texts: "00" is zero like "0", and "300" is no octet. A text
+// that is no number passes them and meets the conversion error when the message is built.
+bool IsZero(const QString& text) { return ReadInteger(text) == 0; }
+
+bool AnyEmptyOrOutOfRange(const std::array<QString, kOctetFields>& texts) {
+  for (const QString& text : texts) {
+    if (text.isEmpty()) return true;
+    const auto n = ReadInteger(text);
+    if (n && (*n < 0 || *n > 255)) return true;
+  }
+  return false;
+}
+
+// The group's four fields, which the checks have kept within 0 to 255 where they are numbers.
+Ipv4Address GroupAddress(const std::array<QString, kOctetFields>& texts) {
+  Ipv4Octets octets{};
+  std::size_t i = 0;
+  for (const QString& text : texts) octets[i++] = static_cast<std::uint8_t>(ParseInteger(text));
+  return Ipv4Address(octets);
+}
+
+bool AllZero(const std::array<QString, 4>& texts) { return std::all_of(texts.begin(), texts.end(), IsZero); }
+
+// A 16-bit field: a number from 0 to 65535, or the refusal.
+std::optional<std::uint16_t> Field16(const QString& text) {
+  const int n = ParseInteger(text);
+  if (n < 0 || n > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(n);
+}
+
+}  // namespace
+
+AlterPanel AlterPanel::Read(const FormView& view) {
+  return {view.OctetTexts(FieldGroup::Address), view.OctetTexts(FieldGroup::Mask), view.OctetTexts(FieldGroup::Gateway),
+          view.Text(Field::SoftwareIp),         view.Text(Field::SoftwarePort),    view.Text(Field::TerminalId)};
+}
+
+QString AlterRefusal::Text() const {
+  switch (reason) {
+    case Reason::Address: return QString::fromLatin1(msg::kAddressIllegal);
+    case Reason::Mask: return QString::fromLatin1(msg::kMaskIllegal);
+    case Reason::Gateway: return QString::fromLatin1(msg::kGatewayIllegal);
+    case Reason::SoftwarePort: return QString::fromLatin1(msg::kSoftwarePortRange);
+    case Reason::SoftwareIpCharacters: return QString::fromLatin1(msg::kSoftwareIpCharacters);
+    case Reason::SoftwareIpTooLong: return QString::fromLatin1(msg::kSoftwareIpTooLong);
+    case Reason::TerminalId: return QString::fromLatin1(msg::kTerminalIdRange);
+  }
+  return {};
+}
+
+AlterCheck CheckAlter(const AlterPanel& panel, MacAddress mac) {
+  using Reason = AlterRefusal::Reason;
+  const auto& address = panel.address;
+  if (AnyEmptyOrOutOfRange(panel.address) || AllZero(address) || IsZero(address[0]) || IsZero(address[3])) {
+    return AlterRefusal{Reason::Address, FieldGroup::Address};
+  }
+  if (AnyEmptyOrOutOfRange(panel.mask) || IsZero(panel.mask[0])) {
+    return AlterRefusal{Reason::Mask, FieldGroup::Mask};
+  }
+  AlterPlan plan;
+  if (AnyEmptyOrOutOfRange(panel.gateway)) return AlterRefusal{Reason::Gateway, FieldGroup::Gateway};
+  const auto& gateway = panel.gateway;
+  if (IsZero(gateway[0])) {
+    // Gateway 0.0.0.0 means "leave it": only address and mask are sent.
+    if (!AllZero(gateway)) return AlterRefusal{Reason::Gateway, FieldGroup::Gateway};
+    plan.form = AlterForm::Short;
+  }
+
+  AlterSettings& s = plan.settings;
+  s.mac = mac;
+  s.address = GroupAddress(panel.address);
+  s.mask = GroupAddress(panel.mask);
+  s.gateway = GroupAddress(panel.gateway);
+  // Every field is converted whatever the form, so a bad port stops a short change too.
+  const auto softwarePort = Field16(panel.softwarePort);
+  if (!softwarePort) return AlterRefusal{Reason::SoftwarePort, std::nullopt};
+  s.softwarePort = *softwarePort;
+  const auto softwareIp = DeviceBytes(panel.softwareIp);
+  if (!softwareIp) return AlterRefusal{Reason::SoftwareIpCharacters, std::nullopt};
+  if (softwareIp->size() > wire::alter::kSoftwareIpWidth) return AlterRefusal{Reason::SoftwareIpTooLong, std::nullopt};
+  s.softwareIp = *softwareIp;
+  const auto terminalId = Field16(panel.terminalId);
+  if (!terminalId) return AlterRefusal{Reason::TerminalId, std::nullopt};
+  s.terminalId = *terminalId;
+  return plan;
+}
+
+void AlterRun::Alter() {
+  if (!c_.state.selectedMac) {
+    // The panel still shows a MAC only after a change was sent: that device's row is stale and
+    // it must be found again.
+    const bool afterChange = !c_.view.Text(Field::Mac).isEmpty();
+    c_.dialogs.ShowMessage(QString::fromLatin1(afterChange ? msg::kTableBeforeChange : msg::kNoDeviceSelected));
+    return;
+  }
+  const MacAddress mac = *c_.state.selectedMac;
+  const AlterCheck check = CheckAlter(AlterPanel::Read(c_.view), mac);
+  if (const auto* refusal = std::get_if<AlterRefusal>(&check)) {
+    c_.dialogs.ShowMessage(refusal->Text());
+    if (refusal->reset) c_.view.SetOctetTexts(*refusal->reset, {"0", "0", "0", "0"});
+    return;
+  }
+  const AlterPlan& plan = std::get<AlterPlan>(check);
+  const QStringList doubts =
+      ChangeDoubts(plan, AddressHolders(c_.state.inventory.report, c_.state.devices, c_.adapters.Neighbours()));
+  if (!doubts.isEmpty()) {
+    const QString question = doubts.join(u'\n') + (doubts.size() == 1 ? QStringLiteral(" ") : QStringLiteral("\n\n")) +
+                             QStringLiteral("Send the change anyway?");
+    if (!c_.dialogs.Ask(question)) return;
+  }
+  const ChangeResult result = SendChange(c_.Engine(), plan);
+  // Sent from no address at all: the device stays selected for another try.
+  if (result.sent || result.passes.Empty()) c_.state.selectedMac.reset();
+  if (result.outcome) c_.dialogs.ShowMessage(AlterOutcomeText(*result.outcome));
+  for (const QString& trouble : result.Troubles()) c_.dialogs.ShowError(trouble);
+}
+
+}  // namespace dorix

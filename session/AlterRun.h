@@ -1,0 +1,51 @@
+// Alter: the edit panel read once and checked as the window checks it, then the change sent to
+// the selected device and its answer shown.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <optional>
+#include <variant>
+
+#include "change/AddressChange.h"
+#include "protocol/MacAddress.h"
+#include "session/FormContext.h"
+
+namespace dorix {
+
+// The edit panel's texts, as typed.
+struct AlterPanel {
+  std::array<QString, kOctetFields> address, mask, gateway;
+  QString softwareIp, softwarePort, terminalId;
+
+  static AlterPanel Read(const FormView& view);
+};
+
+// Why the panel cannot be sent, and the group of fields set back to "0" once it has been read.
+struct AlterRefusal {
+  enum class Reason { Address, Mask, Gateway, SoftwarePort, SoftwareIpCharacters, SoftwareIpTooLong, TerminalId };
+  Reason reason;
+  std::optional<FieldGroup> reset;
+
+  // The message the window shows.
+  QString Text() const;
+};
+
+// The checks of the edit panel, in their order, for the device with this MAC: the change to
+// send, or why not. A text that is no number where one is needed raises the conversion error.
+using AlterCheck = std::variant<AlterPlan, AlterRefusal>;
+AlterCheck CheckAlter(const AlterPanel& panel, MacAddress mac);
+
+class AlterRun {
+ public:
+  explicit AlterRun(const FormContext& context) : c_(context) {}
+
+  // Alter's click: the panel checked, what to ask asked, the change sent from every local
+  // address and the device's answer shown.
+  void Alter();
+
+ private:
+  FormContext c_;
+};
+
+}  // namespace dorix
