@@ -22,11 +22,6 @@ namespace msg {
 inline constexpr const char* kAddressIllegal = "The format of IP Address field is illegal ";
 inline constexpr const char* kMaskIllegal = "The format of Sub Mask field is illegal ";
 inline constexpr const char* kGatewayIllegal = "The format of Gateway field is illegal ";
-inline constexpr const char* kSoftwarePortRange = "The Software Port must be a number from 0 to 65535.";
-inline constexpr const char* kTerminalIdRange = "The Terminal ID must be a number from 0 to 65535.";
-inline constexpr const char* kSoftwareIpTooLong = "The Software IP can hold at most 64 characters.";
-inline constexpr const char* kSoftwareIpCharacters =
-    "The Software IP holds a character the device cannot store (only Latin-1 characters can be sent).";
 inline constexpr const char* kFailure = "Failure !";
 inline constexpr const char* kSuccess = "Success ! Please Refresh Again After 5 Seconds !";
 inline constexpr const char* kNoDeviceSelected =

@@ -91,6 +91,7 @@ QString Verdict::Text() const {
     case Kind::NoAnswer: return QStringLiteral("No answer");
     case Kind::NotVerified: return QStringLiteral("Not verified");
     case Kind::NotSent: return QStringLiteral("Not sent");
+    case Kind::AlreadyAsPlanned: return QString::fromLatin1(kAlreadyAsPlanned);
   }
   return {};
 }
@@ -101,16 +102,8 @@ Verdict JudgeRow(const PlanRow& row, const std::optional<CheckedAnswer>& answer)
   if (answer->answeredDifferently) return {Verdict::Kind::AnsweredTwice, {}};
   const AlterSettings& sent = *row.settings;
   const DeviceRecord& got = answer->record;
-  QStringList differs;
-  const auto compare = [&](const char* what, const QString& value, const QString& planned) {
-    if (value != planned) differs << QStringLiteral("%1 %2 (planned %3)").arg(QLatin1String(what), value, planned);
-  };
-  compare("address", AddressText(got.address), AddressText(sent.address));
-  compare("mask", AddressText(got.mask), AddressText(sent.mask));
-  compare("gateway", AddressText(got.gateway), AddressText(sent.gateway));
-  compare("Software IP", DeviceText(got.softwareIp), DeviceText(sent.softwareIp));
-  compare("Software Port", QString::number(got.softwarePort), QString::number(sent.softwarePort));
-  compare("Terminal ID", QString::number(got.terminalId), QString::number(sent.terminalId));
+  const QStringList differs =
+      DifferenceTexts(CompareSettings(SettingsOf(sent), SettingsOf(got)), QStringLiteral("planned"));
   if (differs.isEmpty()) return {Verdict::Kind::Confirmed, {}};
   // Still at its old address: the change did not take, whatever the device answered to it.
   if (got.address == row.device.Address() && got.address != sent.address) return {Verdict::Kind::NotApplied, {}};
@@ -118,7 +111,7 @@ Verdict JudgeRow(const PlanRow& row, const std::optional<CheckedAnswer>& answer)
 }
 
 QString PlanResult::Summary() const {
-  int counts[8] = {};
+  int counts[9] = {};
   for (const auto& v : verdicts) {
     if (v) ++counts[static_cast<int>(v->kind)];
   }
@@ -130,7 +123,8 @@ QString PlanResult::Summary() const {
                                               {K::Clash, "clash"},
                                               {K::NoAnswer, "no answer"},
                                               {K::NotVerified, "not verified"},
-                                              {K::NotSent, "not sent"}};
+                                              {K::NotSent, "not sent"},
+                                              {K::AlreadyAsPlanned, "already as planned"}};
   for (const auto& [kind, text] : others) {
     if (const int n = counts[static_cast<int>(kind)]) parts << QStringLiteral("%1 %2").arg(n).arg(QLatin1String(text));
   }
@@ -182,6 +176,8 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
     if (plan.rows[i].Planned()) {
       result.verdicts[i] = Verdict{Verdict::Kind::NotSent, {}};
       pending.push_back(i);
+    } else if (plan.rows[i].alreadyAsPlanned) {
+      result.verdicts[i] = Verdict{Verdict::Kind::AlreadyAsPlanned, {}};
     }
   }
   if (!plan.CanApply()) return result;

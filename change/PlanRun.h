@@ -35,14 +35,15 @@ struct PlanRunHooks {
 // How one device of the plan answered the checks after its restart: by its latest answer.
 struct Verdict {
   enum class Kind {
-    Confirmed,      // it answered with every setting it was sent
-    NotApplied,     // it answered from its old address: the change did not take
-    Different,      // it answered with other settings than it was sent
-    AnsweredTwice,  // its MAC answered with two different records in one check
-    Clash,          // its planned address is also another's
-    NoAnswer,       // it did not answer
-    NotVerified,    // stopped before any check: nothing is known
-    NotSent,        // stopped before its change went out
+    Confirmed,         // it answered with every setting it was sent
+    NotApplied,        // it answered from its old address: the change did not take
+    Different,         // it answered with other settings than it was sent
+    AnsweredTwice,     // its MAC answered with two different records in one check
+    Clash,             // its planned address is also another's
+    NoAnswer,          // it did not answer
+    NotVerified,       // stopped before any check: nothing is known
+    NotSent,           // stopped before its change went out
+    AlreadyAsPlanned,  // its settings already were what it would be sent: nothing was sent
   };
   Kind kind = Kind::NotSent;
   // Different: what differs, "address 10.77.1.99 (planned 10.77.1.20)" one per setting.
@@ -50,7 +51,7 @@ struct Verdict {
   QStringList details;
 
   // The text of the Result column: "Confirmed", "Not applied", "Different: ...", "Answered twice:
-  // ...", "Clash: 10.77.1.24 is also held by ...", "No answer", "Not verified", "Not sent".
+  // ...", "Clash: 10.77.1.24 is also held by ...", "No answer", "Not verified", "Not sent", "Already as planned".
   QString Text() const;
   bool operator==(const Verdict&) const = default;
 };

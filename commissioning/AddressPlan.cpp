@@ -11,44 +11,24 @@
 namespace dorix {
 namespace {
 
-// Decimal digits only, from 0 to max.
-std::optional<int> ReadNumber(const QString& text, int max) {
-  if (text.isEmpty() || text.size() > 6) return std::nullopt;
-  int n = 0;
-  for (const QChar ch : text) {
-    if (ch < u'0' || ch > u'9') return std::nullopt;
-    n = n * 10 + (ch.unicode() - u'0');
-  }
-  if (n > max) return std::nullopt;
-  return n;
-}
-
-QString NotAnAddress(const char* field) {
-  return QStringLiteral("\"%1\" is not an address: type four numbers from 0 to 255, such as 10.77.1.20.")
-      .arg(QLatin1String(field));
-}
-
-QString NotANumber(const char* field, int max) {
-  return QStringLiteral("\"%1\" is not a number from 0 to %2.").arg(QLatin1String(field)).arg(max);
-}
-
 // A field that may be left empty: nothing when it is, the value when it reads, else the reason.
 template <class T>
 struct Typed {
   std::optional<T> value;
   QString error;
 };
-Typed<Ipv4Address> TypedAddress(const QString& text, const char* field) {
+template <class T>
+Typed<T> TypedField(const QString& text, const char* field, Reading<T> (*read)(const QString&)) {
   if (text.isEmpty()) return {};
-  const auto a = ReadTypedAddress(text);
-  if (!a) return {std::nullopt, NotAnAddress(field)};
-  return {a, {}};
+  Reading<T> r = read(text);
+  if (!r) return {std::nullopt, QStringLiteral("\"%1\" %2.").arg(QLatin1String(field), r.error)};
+  return {std::move(r.value), {}};
 }
-Typed<int> TypedNumber(const QString& text, const char* field, int max) {
-  if (text.isEmpty()) return {};
-  const auto n = ReadNumber(text, max);
-  if (!n) return {std::nullopt, NotANumber(field, max)};
-  return {n, {}};
+// The first address is where the walk starts, not an address given to a device: any address.
+Reading<Ipv4Address> ReadStart(const QString& text) {
+  const auto a = ReadTypedAddress(text);
+  if (!a) return {std::nullopt, QStringLiteral("is not an address such as 10.77.1.20")};
+  return {a, {}};
 }
 
 // Addresses passed over, each reason said once for a run of them: "10.77.1.21 (this computer's
@@ -136,13 +116,13 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
     plan.refusal = QStringLiteral("No device is selected.");
     return plan;
   }
-  const auto first = TypedAddress(fields.firstAddress, "First address");
-  const auto mask = TypedAddress(fields.mask, "Subnet mask");
-  const auto gateway = TypedAddress(fields.gateway, "Gateway");
-  const auto softwareIp = TypedAddress(fields.softwareIp, "Software IP");
-  const auto softwarePort = TypedNumber(fields.softwarePort, "Software Port", 65535);
-  const auto firstTerminalId = TypedNumber(fields.firstTerminalId, "First terminal ID", 65535);
-  const auto restartWait = TypedNumber(fields.restartWait, "Restart wait (s)", kMaxRestartWaitSeconds);
+  const auto first = TypedField(fields.firstAddress, "First address", ReadStart);
+  const auto mask = TypedField(fields.mask, "Subnet mask", ReadMask);
+  const auto gateway = TypedField(fields.gateway, "Gateway", ReadGateway);
+  const auto softwareIp = TypedField(fields.softwareIp, "Software IP", ReadSoftwareIp);
+  const auto softwarePort = TypedField(fields.softwarePort, "Software Port", ReadSoftwarePort);
+  const auto firstTerminalId = TypedField(fields.firstTerminalId, "First terminal ID", ReadTerminalId);
+  const auto restartWait = TypedField(fields.restartWait, "Restart wait (s)", ReadRestartWait);
   for (const QString& error : {first.error, mask.error, gateway.error, softwareIp.error, softwarePort.error,
                                firstTerminalId.error, restartWait.error}) {
     if (!error.isEmpty()) {
@@ -151,28 +131,9 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
     }
   }
   plan.restartWaitSeconds = restartWait.value.value_or(kDefaultRestartWaitSeconds);
-  // A mask or gateway typed goes to every device: one no device may have refuses the plan.
-  if (mask.value) {
-    if (!mask.value->PrefixLength()) {
-      plan.refusal = SettingsProblems(Ipv4Address(10, 0, 0, 1), *mask.value, {}).front();
-      return plan;
-    }
-    if (const auto refused = ChangeRefusal(Ipv4Address(10, 0, 0, 1), *mask.value, {})) {
-      plan.refusal = *refused;
-      return plan;
-    }
-  }
   // 0.0.0.0 keeps each device's gateway, as it does in Alter.
   const bool gatewayTyped = gateway.value && !gateway.value->IsUnspecified();
   const Ipv4Address typedGateway = gatewayTyped ? *gateway.value : Ipv4Address();
-  if (gatewayTyped) {
-    if (const auto refused = ChangeRefusal(Ipv4Address(10, 0, 0, 1), Ipv4Address(255, 0, 0, 0), typedGateway)) {
-      plan.refusal = *refused;
-      return plan;
-    }
-  }
-  std::string typedSoftwareIp;
-  if (softwareIp.value) typedSoftwareIp = softwareIp.value->Text();
 
   // Who holds each address now, with their MAC: a device may keep its own address, never take
   // another's, even one of the plan that is to move (its change may never take).
@@ -209,8 +170,8 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
     s.mac = mac;
     s.mask = mask.value.value_or(d.record.mask);
     s.gateway = gatewayTyped ? typedGateway : d.record.gateway;
-    s.softwareIp = softwareIp.value ? typedSoftwareIp : d.record.softwareIp;
-    s.softwarePort = softwarePort.value ? static_cast<std::uint16_t>(*softwarePort.value) : d.record.softwarePort;
+    s.softwareIp = softwareIp.value.value_or(d.record.softwareIp);
+    s.softwarePort = softwarePort.value.value_or(d.record.softwarePort);
     s.terminalId = firstTerminalId.value ? static_cast<std::uint16_t>(terminalId) : d.record.terminalId;
     if (firstTerminalId.value && terminalId > 65535) {
       row.notPlanned = QStringLiteral("Not planned: the terminal IDs run past 65535.");
@@ -254,11 +215,20 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
       row.notPlanned = problem;
       continue;
     }
-    if (first.value) {
-      next = at + 1;
-      plannedAt.emplace(s.address.Number(), mac);
+    // Devices that keep their own addresses may already share one: only the first keeps it.
+    if (const auto earlier = plannedAt.find(s.address.Number()); earlier != plannedAt.end()) {
+      row.notPlanned = QStringLiteral("Not planned: %1 is planned for %2 too.")
+                           .arg(AddressText(s.address), QString::fromLatin1(earlier->second.Text()));
+      continue;
     }
+    if (first.value) next = at + 1;
+    plannedAt.emplace(s.address.Number(), mac);
     ++terminalId;
+    if (SettingsOf(s) == SettingsOf(d.record)) {
+      row.alreadyAsPlanned = true;
+      row.notPlanned = QString::fromLatin1(kAlreadyAsPlanned);
+      continue;
+    }
     row.settings = s;
   }
   return plan;
@@ -268,6 +238,7 @@ AddressPlan PlanFromSite(const std::vector<std::pair<Device, PlannedSettings>>& 
                          const std::vector<AddressHolder>& holders, int restartWaitSeconds) {
   AddressPlan plan;
   plan.restartWaitSeconds = restartWaitSeconds;
+  std::map<std::uint32_t, MacAddress> plannedAt;  // the addresses given so far, kept ones included
   for (const auto& [d, planned] : devices) {
     PlanRow row{d, std::nullopt, {}, {}};
     const DeviceRecord& own = d.record;
@@ -291,7 +262,19 @@ AddressPlan PlanFromSite(const std::vector<std::pair<Device, PlannedSettings>>& 
         }
       }
     }
-    if (row.notPlanned.isEmpty()) row.settings = s;
+    if (row.notPlanned.isEmpty()) {
+      if (const auto earlier = plannedAt.find(s.address.Number()); earlier != plannedAt.end()) {
+        row.notPlanned = QStringLiteral("Not planned: %1 is planned for %2 too.")
+                             .arg(AddressText(s.address), QString::fromLatin1(earlier->second.Text()));
+      } else if (SettingsOf(s) == SettingsOf(own)) {
+        row.alreadyAsPlanned = true;
+        row.notPlanned = QString::fromLatin1(kAlreadyAsPlanned);
+        plannedAt.emplace(s.address.Number(), d.Mac());
+      } else {
+        row.settings = s;
+        plannedAt.emplace(s.address.Number(), d.Mac());
+      }
+    }
     plan.rows.push_back(row);
   }
   if (plan.rows.empty()) plan.refusal = QStringLiteral("No device is selected.");

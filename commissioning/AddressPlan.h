@@ -42,8 +42,14 @@ struct PlanRow {
   // (pc0))."; empty when none.
   QString note;
 
+  // Its settings already are what it would be sent: nothing is sent to it, and notPlanned says
+  // "Already as planned".
+  bool alreadyAsPlanned = false;
+
   bool Planned() const { return settings.has_value(); }
 };
+
+inline constexpr const char* kAlreadyAsPlanned = "Already as planned";
 
 struct AddressPlan {
   int restartWaitSeconds = 5;
@@ -60,9 +66,10 @@ struct AddressPlan {
   QStringList Doubts() const;
 };
 
-inline constexpr int kDefaultRestartWaitSeconds = 5;  // as the window's own message asks
-inline constexpr int kMaxRestartWaitSeconds = 600;
-
+// Whichever way a plan is made, no two devices are planned onto one address (the later row says
+// which device has it), and a device whose settings already are what it would be sent is sent
+// nothing ("Already as planned").
+//
 // Plans the devices in their order. With a first address, numbers them from it upwards within
 // its network, skipping every address that is taken: by a holder other than the device itself
 // (this computer, a gateway, any listed device, planned or not, a host of the neighbour table),
@@ -75,8 +82,8 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
                      const std::set<MacAddress>& leftOut = {});
 
 // The site's own plan for these found devices: each is sent what its plan says, and its own
-// value where the plan says nothing. Every row passes the rules MakePlan's rows pass, and a
-// planned address another holds is not planned.
+// value where the plan says nothing. Every row passes the rules MakePlan's rows pass, a planned
+// address another holds is not planned, and neither is an address planned for an earlier row.
 AddressPlan PlanFromSite(const std::vector<std::pair<Device, PlannedSettings>>& devices,
                          const std::vector<AddressHolder>& holders, int restartWaitSeconds);
 

@@ -140,10 +140,18 @@ bool Doubted(const AddressPlan& plan, bool yes, ConsoleIo& io) {
   return true;
 }
 
+// Every row holds: confirmed, or already as planned.
 bool AllConfirmed(const PlanResult& result, std::size_t rows) {
   if (result.verdicts.size() != rows) return false;
-  return std::all_of(result.verdicts.begin(), result.verdicts.end(),
-                     [](const auto& v) { return v && v->kind == Verdict::Kind::Confirmed; });
+  return std::all_of(result.verdicts.begin(), result.verdicts.end(), [](const auto& v) {
+    return v && (v->kind == Verdict::Kind::Confirmed || v->kind == Verdict::Kind::AlreadyAsPlanned);
+  });
+}
+
+// Every row is sent its plan or already holds it.
+bool EveryRowPlanned(const AddressPlan& plan) {
+  return std::all_of(plan.rows.begin(), plan.rows.end(),
+                     [](const PlanRow& r) { return r.Planned() || r.alreadyAsPlanned; });
 }
 
 int SearchCommandRun(const SearchCommand& c, ConsoleServices& services, ConsoleIo& io) {
@@ -175,6 +183,10 @@ int SetCommandRun(const SetCommand& c, ConsoleServices& services, ConsoleIo& io)
     return kDoesNotHold;
   }
   AddressPlan plan = PlanFromSite({{*device, c.settings}}, session.Holders(), c.restartWaitSeconds);
+  if (!plan.rows.empty() && plan.rows.front().alreadyAsPlanned) {
+    Write(io.out, QStringLiteral("%1: Already as planned: nothing was sent.\n").arg(QString::fromLatin1(c.mac.Text())));
+    return kHolds;
+  }
   if (!plan.CanApply()) {
     const QString why =
         plan.rows.empty() || plan.rows.front().notPlanned.isEmpty() ? plan.refusal : plan.rows.front().notPlanned;
@@ -215,7 +227,7 @@ int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo&
   Session session(services, io);
   const Matched matched = Match(imported.devices, session.Search(SearchQuery::Broadcast()));
   const AddressPlan plan = PlanFromSite(matched.devices, session.Holders(), c.restartWaitSeconds);
-  const bool everyRowPlanned = matched.notFound.empty() && plan.PlannedCount() == plan.rows.size();
+  const bool everyRowPlanned = matched.notFound.empty() && EveryRowPlanned(plan);
   if (c.dryRun) {
     Write(io.out, PlanText(plan, matched.labels, nullptr));
     Write(io.out, NotFoundText(matched.notFound));
@@ -225,6 +237,10 @@ int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo&
   if (!plan.CanApply()) {
     Write(io.out, PlanText(plan, matched.labels, nullptr));
     Write(io.out, NotFoundText(matched.notFound));
+    if (everyRowPlanned) {
+      Write(io.out, QStringLiteral("Every device is already as planned: nothing was sent.\n"));
+      return kHolds;
+    }
     Write(io.out, QStringLiteral("No device can be sent its plan: nothing was sent.\n"));
     return kDoesNotHold;
   }

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "devices/NetworkRules.h"
+#include "devices/Settings.h"
 #include "platform/DeviceText.h"
 
 namespace dorix {
@@ -12,16 +13,9 @@ QString Mac(MacAddress mac) { return QString::fromLatin1(mac.Text()); }
 
 // The settings a change carries, other than the address: what differs, in the table's words.
 QStringList SettingsDifferences(const DeviceRecord& was, const DeviceRecord& now) {
-  QStringList out;
-  const auto compare = [&](const char* what, const QString& then, const QString& value) {
-    if (then != value) out << QStringLiteral("%1 %2 (was %3)").arg(QLatin1String(what), value, then);
-  };
-  compare("mask", AddressText(was.mask), AddressText(now.mask));
-  compare("gateway", AddressText(was.gateway), AddressText(now.gateway));
-  compare("Software IP", DeviceText(was.softwareIp), DeviceText(now.softwareIp));
-  compare("Software Port", QString::number(was.softwarePort), QString::number(now.softwarePort));
-  compare("Terminal ID", QString::number(was.terminalId), QString::number(now.terminalId));
-  return out;
+  PlannedSettings before = SettingsOf(was);
+  before.address.reset();  // a device at another address has moved: said on its own
+  return DifferenceTexts(CompareSettings(before, SettingsOf(now)), QStringLiteral("was"));
 }
 
 }  // namespace

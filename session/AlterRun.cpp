@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commissioning/AddressHolders.h"
+#include "devices/Settings.h"
 #include "platform/Convert.h"
 #include "platform/DeviceText.h"
 #include "platform/Errors.h"
@@ -33,11 +34,24 @@ Ipv4Address GroupAddress(const std::array<QString, kOctetFields>& texts) {
 
 bool AllZero(const std::array<QString, 4>& texts) { return std::all_of(texts.begin(), texts.end(), IsZero); }
 
-// A 16-bit field: a number from 0 to 65535, or the refusal.
-std::optional<std::uint16_t> Field16(const QString& text) {
-  const int n = ParseInteger(text);
-  if (n < 0 || n > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(n);
+// A 16-bit field by its setting's reader; a text that is no number at all raises the conversion
+// error, as every field of the panel does.
+Reading<std::uint16_t> Field16(const QString& text, Reading<std::uint16_t> (*read)(const QString&)) {
+  Reading<std::uint16_t> r = read(text);
+  if (!r) ParseInteger(text);
+  return r;
+}
+
+// The mask's four fields, where all are numbers, make a contiguous mask; fields that are no
+// numbers meet the conversion error later, in their turn.
+bool Contiguous(const std::array<QString, kOctetFields>& texts) {
+  Ipv4Octets octets{};
+  for (std::size_t i = 0; i < octets.size(); ++i) {
+    const auto n = ReadInteger(texts[i]);
+    if (!n) return true;
+    octets[i] = static_cast<std::uint8_t>(*n);
+  }
+  return !MaskProblem(Ipv4Address(octets));
 }
 
 }  // namespace
@@ -52,10 +66,9 @@ QString AlterRefusal::Text() const {
     case Reason::Address: return QString::fromLatin1(msg::kAddressIllegal);
     case Reason::Mask: return QString::fromLatin1(msg::kMaskIllegal);
     case Reason::Gateway: return QString::fromLatin1(msg::kGatewayIllegal);
-    case Reason::SoftwarePort: return QString::fromLatin1(msg::kSoftwarePortRange);
-    case Reason::SoftwareIpCharacters: return QString::fromLatin1(msg::kSoftwareIpCharacters);
-    case Reason::SoftwareIpTooLong: return QString::fromLatin1(msg::kSoftwareIpTooLong);
-    case Reason::TerminalId: return QString::fromLatin1(msg::kTerminalIdRange);
+    case Reason::SoftwarePort: return QStringLiteral("The Software Port %1.").arg(detail);
+    case Reason::SoftwareIp: return QStringLiteral("The Software IP %1.").arg(detail);
+    case Reason::TerminalId: return QStringLiteral("The Terminal ID %1.").arg(detail);
   }
   return {};
 }
@@ -64,17 +77,17 @@ AlterCheck CheckAlter(const AlterPanel& panel, MacAddress mac) {
   using Reason = AlterRefusal::Reason;
   const auto& address = panel.address;
   if (AnyEmptyOrOutOfRange(panel.address) || AllZero(address) || IsZero(address[0]) || IsZero(address[3])) {
-    return AlterRefusal{Reason::Address, FieldGroup::Address};
+    return AlterRefusal{Reason::Address, FieldGroup::Address, {}};
   }
-  if (AnyEmptyOrOutOfRange(panel.mask) || IsZero(panel.mask[0])) {
-    return AlterRefusal{Reason::Mask, FieldGroup::Mask};
+  if (AnyEmptyOrOutOfRange(panel.mask) || IsZero(panel.mask[0]) || !Contiguous(panel.mask)) {
+    return AlterRefusal{Reason::Mask, FieldGroup::Mask, {}};
   }
   AlterPlan plan;
-  if (AnyEmptyOrOutOfRange(panel.gateway)) return AlterRefusal{Reason::Gateway, FieldGroup::Gateway};
+  if (AnyEmptyOrOutOfRange(panel.gateway)) return AlterRefusal{Reason::Gateway, FieldGroup::Gateway, {}};
   const auto& gateway = panel.gateway;
   if (IsZero(gateway[0])) {
     // Gateway 0.0.0.0 means "leave it": only address and mask are sent.
-    if (!AllZero(gateway)) return AlterRefusal{Reason::Gateway, FieldGroup::Gateway};
+    if (!AllZero(gateway)) return AlterRefusal{Reason::Gateway, FieldGroup::Gateway, {}};
     plan.form = AlterForm::Short;
   }
 
@@ -84,16 +97,18 @@ AlterCheck CheckAlter(const AlterPanel& panel, MacAddress mac) {
   s.mask = GroupAddress(panel.mask);
   s.gateway = GroupAddress(panel.gateway);
   // Every field is converted whatever the form, so a bad port stops a short change too.
-  const auto softwarePort = Field16(panel.softwarePort);
-  if (!softwarePort) return AlterRefusal{Reason::SoftwarePort, std::nullopt};
-  s.softwarePort = *softwarePort;
-  const auto softwareIp = DeviceBytes(panel.softwareIp);
-  if (!softwareIp) return AlterRefusal{Reason::SoftwareIpCharacters, std::nullopt};
-  if (softwareIp->size() > wire::alter::kSoftwareIpWidth) return AlterRefusal{Reason::SoftwareIpTooLong, std::nullopt};
-  s.softwareIp = *softwareIp;
-  const auto terminalId = Field16(panel.terminalId);
-  if (!terminalId) return AlterRefusal{Reason::TerminalId, std::nullopt};
-  s.terminalId = *terminalId;
+  const auto softwarePort = Field16(panel.softwarePort, ReadSoftwarePort);
+  if (!softwarePort) return AlterRefusal{Reason::SoftwarePort, std::nullopt, softwarePort.error};
+  s.softwarePort = *softwarePort.value;
+  // An empty Software IP is sent as an empty text.
+  if (!panel.softwareIp.isEmpty()) {
+    const Reading<std::string> softwareIp = ReadSoftwareIp(panel.softwareIp);
+    if (!softwareIp) return AlterRefusal{Reason::SoftwareIp, std::nullopt, softwareIp.error};
+    s.softwareIp = *softwareIp.value;
+  }
+  const auto terminalId = Field16(panel.terminalId, ReadTerminalId);
+  if (!terminalId) return AlterRefusal{Reason::TerminalId, std::nullopt, terminalId.error};
+  s.terminalId = *terminalId.value;
   return plan;
 }
 

@@ -23,9 +23,11 @@ struct AlterPanel {
 
 // Why the panel cannot be sent, and the group of fields set back to "0" once it has been read.
 struct AlterRefusal {
-  enum class Reason { Address, Mask, Gateway, SoftwarePort, SoftwareIpCharacters, SoftwareIpTooLong, TerminalId };
+  enum class Reason { Address, Mask, Gateway, SoftwarePort, SoftwareIp, TerminalId };
   Reason reason;
   std::optional<FieldGroup> reset;
+  // What the setting's reader said, for the settings that are not addresses.
+  QString detail;
 
   // The message the window shows.
   QString Text() const;

@@ -28,17 +28,7 @@ QString SiteState::Text() const {
 }
 
 QStringList PlanDifferences(const PlannedSettings& p, const DeviceRecord& r) {
-  QStringList out;
-  const auto compare = [&](const char* what, const QString& found, const QString& planned) {
-    if (found != planned) out << QStringLiteral("%1 %2 (planned %3)").arg(QLatin1String(what), found, planned);
-  };
-  if (p.address) compare("address", AddressText(r.address), AddressText(*p.address));
-  if (p.mask) compare("mask", AddressText(r.mask), AddressText(*p.mask));
-  if (p.gateway) compare("gateway", AddressText(r.gateway), AddressText(*p.gateway));
-  if (p.softwareIp) compare("Software IP", DeviceText(r.softwareIp), DeviceText(*p.softwareIp));
-  if (p.softwarePort) compare("Software Port", QString::number(r.softwarePort), QString::number(*p.softwarePort));
-  if (p.terminalId) compare("Terminal ID", QString::number(r.terminalId), QString::number(*p.terminalId));
-  return out;
+  return DifferenceTexts(CompareSettings(p, SettingsOf(r)), QStringLiteral("planned"));
 }
 
 SiteState StateOf(const SiteDevice* planned, const Device* found) {

@@ -11,23 +11,11 @@
 #include <vector>
 
 #include "devices/Device.h"
+#include "devices/Settings.h"
 #include "protocol/Ipv4.h"
 #include "protocol/MacAddress.h"
 
 namespace dorix {
-
-// What the plan says of a device; nothing in a field keeps the device's own value.
-struct PlannedSettings {
-  std::optional<Ipv4Address> address;
-  std::optional<Ipv4Address> mask;
-  std::optional<Ipv4Address> gateway;
-  std::optional<std::string> softwareIp;  // bytes of the devices' character set
-  std::optional<std::uint16_t> softwarePort;
-  std::optional<std::uint16_t> terminalId;
-
-  bool Empty() const { return !address && !mask && !gateway && !softwareIp && !softwarePort && !terminalId; }
-  bool operator==(const PlannedSettings&) const = default;
-};
 
 struct LastSeen {
   QDateTime time;         // with its offset from UTC

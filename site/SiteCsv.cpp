@@ -130,6 +130,7 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
     return out;
   }
   std::unordered_map<MacAddress, int> lineOf;
+  std::unordered_map<std::uint32_t, std::pair<MacAddress, int>> addressAt;
   for (std::size_t r = 1; r < records.size(); ++r) {
     const Record& record = records[r];
     const auto cell = [&](Column c) {
@@ -158,52 +159,34 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
       problem(line, QStringLiteral("the label is longer than %1 characters.").arg(kMaxLabelLength));
       good = false;
     }
-    const auto address = [&](Column c) -> std::optional<Ipv4Address> {
+    // Each setting by its one reader; an empty cell plans nothing for it.
+    const auto setting = [&](Column c, Setting which) -> PlannedSettings {
       const QString t = cell(c);
-      if (t.isEmpty()) return std::nullopt;
-      const auto a = Ipv4Address::Read(t.toStdString());
-      if (!a) {
-        problem(line, QStringLiteral("the %1 '%2' is not an address such as 10.77.1.20.")
-                          .arg(QLatin1String(kHeadings[c]), t.left(40)));
+      if (t.isEmpty()) return {};
+      Reading<PlannedSettings> read = ReadSetting(which, t);
+      if (!read) {
+        problem(line, QStringLiteral("the %1 '%2' %3.").arg(QLatin1String(kHeadings[c]), t.left(40), read.error));
         good = false;
+        return {};
       }
-      return a;
+      return *read.value;
     };
-    const auto number = [&](Column c) -> std::optional<std::uint16_t> {
-      const QString t = cell(c);
-      if (t.isEmpty()) return std::nullopt;
-      bool ok = false;
-      const uint n = t.toUInt(&ok);
-      if (!ok || n > 65535 || !t.front().isDigit()) {
-        problem(line, QStringLiteral("the %1 '%2' is not a number from 0 to 65535.")
-                          .arg(QLatin1String(kHeadings[c]), t.left(40)));
-        good = false;
-        return std::nullopt;
-      }
-      return static_cast<std::uint16_t>(n);
-    };
-    d.planned.address = address(kAddress);
-    d.planned.mask = address(kMask);
-    d.planned.gateway = address(kGateway);
+    d.planned.address = setting(kAddress, Setting::Address).address;
+    d.planned.mask = setting(kMask, Setting::Mask).mask;
+    d.planned.gateway = setting(kGateway, Setting::Gateway).gateway;
     if (d.planned.gateway && d.planned.gateway->IsUnspecified()) d.planned.gateway.reset();  // keeps, as in Alter
     // The device keeps its Software IP as text (an address, as a rule): any it can hold.
-    if (const QString sip = cell(kSoftwareIp); !sip.isEmpty()) {
-      const auto held = DeviceBytes(sip);
-      if (!held || held->size() > wire::alter::kSoftwareIpWidth) {
-        problem(line,
-                QStringLiteral("the Software IP '%1' is not a text a device can hold (at most 64 characters of its "
-                               "set).")
-                    .arg(sip.left(40)));
+    d.planned.softwareIp = setting(kSoftwareIp, Setting::SoftwareIp).softwareIp;
+    d.planned.softwarePort = setting(kSoftwarePort, Setting::SoftwarePort).softwarePort;
+    d.planned.terminalId = setting(kTerminalId, Setting::TerminalId).terminalId;
+    // Two devices are never planned onto one address.
+    if (d.planned.address) {
+      if (const auto [first, added] = addressAt.emplace(d.planned.address->Number(), std::pair(d.mac, line)); !added) {
+        problem(line, QStringLiteral("%1 is planned for %2 too (line %3).")
+                          .arg(AddressText(*d.planned.address), QString::fromLatin1(first->second.first.Text()))
+                          .arg(first->second.second));
         good = false;
-      } else {
-        d.planned.softwareIp = *held;
       }
-    }
-    d.planned.softwarePort = number(kSoftwarePort);
-    d.planned.terminalId = number(kTerminalId);
-    if (d.planned.mask && !d.planned.mask->PrefixLength()) {
-      problem(line, QStringLiteral("the Subnet mask %1 is not contiguous.").arg(AddressText(*d.planned.mask)));
-      good = false;
     }
     if (good) out.devices.push_back(d);
   }

@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <unordered_map>
 
+#include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
 #include "platform/SaveFile.h"
@@ -49,9 +50,22 @@ std::optional<std::uint16_t> NumberOf(const QJsonObject& o, const char* key, con
   if (v.isUndefined() || v.isNull()) return std::nullopt;
   const double n = v.toDouble(-1);
   if (!v.isDouble() || n < 0 || n > 65535 || n != static_cast<double>(static_cast<int>(n))) {
-    throw Refused{QStringLiteral("%1: \"%2\" is not a number from 0 to 65535").arg(where, QLatin1String(key))};
+    throw Refused{QStringLiteral("%1: \"%2\" must be a number from 0 to 65535").arg(where, QLatin1String(key))};
   }
   return static_cast<std::uint16_t>(n);
+}
+
+// A planned setting given as a text, by the setting's one reader.
+PlannedSettings SettingOf(const QJsonObject& o, const char* key, Setting setting, const QString& where) {
+  const QJsonValue v = o.value(QLatin1String(key));
+  if (v.isUndefined() || v.isNull()) return {};
+  if (!v.isString()) throw Refused{QStringLiteral("%1: \"%2\" must be a text").arg(where, QLatin1String(key))};
+  Reading<PlannedSettings> read = ReadSetting(setting, v.toString());
+  if (!read) {
+    throw Refused{
+        QStringLiteral("%1: \"%2\" '%3' %4").arg(where, QLatin1String(key), v.toString().left(40), read.error)};
+  }
+  return *read.value;
 }
 
 std::optional<std::string> DeviceTextOf(const QJsonObject& o, const char* key, std::size_t width,
@@ -68,15 +82,11 @@ std::optional<std::string> DeviceTextOf(const QJsonObject& o, const char* key, s
   return bytes;
 }
 
+// A device's record as last seen, under the keys every output uses; the MAC is the device's own.
 QJsonObject Settings(const DeviceRecord& r) {
-  return {{"address", QString::fromStdString(r.address.Text())},
-          {"mask", QString::fromStdString(r.mask.Text())},
-          {"gateway", QString::fromStdString(r.gateway.Text())},
-          {"softwareIp", DeviceText(r.softwareIp)},
-          {"softwarePort", r.softwarePort},
-          {"terminalId", r.terminalId},
-          {"model", DeviceText(r.modelName)},
-          {"webPort", r.webPort}};
+  QJsonObject o = RecordJson(r);
+  o.remove(QLatin1String(FieldOf(DeviceField::Id::Mac).key));
+  return o;
 }
 
 SiteDevice ReadDevice(const QJsonValue& value, const QString& where) {
@@ -93,10 +103,11 @@ SiteDevice ReadDevice(const QJsonValue& value, const QString& where) {
     if (!p.isObject()) throw Refused{where + QStringLiteral(": \"planned\" is not an object")};
     const QJsonObject planned = p.toObject();
     const QString at = where + QStringLiteral(", planned");
-    d.planned.address = AddressOf(planned, "address", at);
-    d.planned.mask = AddressOf(planned, "mask", at);
-    d.planned.gateway = AddressOf(planned, "gateway", at);
-    d.planned.softwareIp = DeviceTextOf(planned, "softwareIp", wire::alter::kSoftwareIpWidth, at);
+    // A plan is to be sent: each setting keeps the rule it has wherever it is read.
+    d.planned.address = SettingOf(planned, "address", Setting::Address, at).address;
+    d.planned.mask = SettingOf(planned, "mask", Setting::Mask, at).mask;
+    d.planned.gateway = SettingOf(planned, "gateway", Setting::Gateway, at).gateway;
+    d.planned.softwareIp = SettingOf(planned, "softwareIp", Setting::SoftwareIp, at).softwareIp;
     d.planned.softwarePort = NumberOf(planned, "softwarePort", at);
     d.planned.terminalId = NumberOf(planned, "terminalId", at);
   }

@@ -155,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         AlterCase{"MaskPartEmpty", {{MaskField(3), ""}}, kMaskMsg, kMask, Sent::Nothing},
         AlterCase{"MaskOctet256", {{MaskField(4), "256"}}, kMaskMsg, kMask, Sent::Nothing},
         AlterCase{"MaskLaterZeros", {{MaskField(2), "0"}, {MaskField(3), "0"}}, "", {}, Sent::Full},
+        // A mask is ones, then zeros, wherever it is read: 255.0.255.0 is no mask.
+        AlterCase{"MaskWithAHole", {{MaskField(2), "0"}}, kMaskMsg, kMask, Sent::Nothing},
         AlterCase{"AddressRefusedBeforeMask", {{IpField(1), "0"}, {MaskField(1), "0"}}, kIPMsg, kIP, Sent::Nothing},
         AlterCase{"GatewayZeroIsTheShortForm",
                   {{GatewayField(1), "0"}, {GatewayField(2), "0"}, {GatewayField(3), "0"}, {GatewayField(4), "0"}},
@@ -368,10 +370,6 @@ TEST_P(AlterDoubtTest, IsAskedFirstAndNoSendsNothingAndKeepsThePanel) {
 INSTANTIATE_TEST_SUITE_P(
     Settings, AlterDoubtTest,
     testing::Values(
-        DoubtCase{"MaskWithAHole",
-                  {{MaskField(2), "0"}},
-                  "Its subnet mask 255.0.255.0 is not contiguous, so it cannot tell which addresses are in its "
-                  "network. Give it a mask such as 255.255.255.0. Send the change anyway?"},
         DoubtCase{"NetworkAddress",
                   {{IpField(4), "128"}, {MaskField(4), "128"}, {GatewayField(4), "129"}},
                   "Its address is the network address of 192.168.1.128/25, which no host may have. Give it a host "

@@ -160,14 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  {},
-                 "Alter refuses the subnet mask 0.0.0.0"},
+                 "\"Subnet mask\" cannot have 0 as its first part."},
         PlanCase{"GatewayWithAZeroFirstPart",
                  With(kSite, &PlanFields::gateway, "0.77.1.1"),
                  1,
                  {},
                  {},
                  {},
-                 "Alter refuses the gateway 0.77.1.1"},
+                 "\"Gateway\" cannot begin with 0 (0.0.0.0 leaves the gateway as it is)."},
         PlanCase{"OutsideTheNetworkOfTheInterfaceThatHeardIt",
                  With(With(kSite, &PlanFields::firstAddress, "10.77.5.20"), &PlanFields::gateway, "0.0.0.0"),
                  1,
@@ -204,34 +204,43 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  "\"First address\" is not an address"},
-        PlanCase{"SoftwareIpThatIsNoAddress",
-                 With(kSite, &PlanFields::softwareIp, "server"),
+        // The device keeps its Software IP as text: a server's name is planned as well as an address.
+        PlanCase{"SoftwareIpIsAnyTextADeviceHolds",
+                 With(kSite, &PlanFields::softwareIp, "server.example"),
                  1,
+                 {"10.77.1.20"},
                  {},
                  {},
-                 {},
-                 "\"Software IP\" is not an address"},
+                 ""},
+        PlanCase{
+            "SoftwareIpLongerThanADeviceHolds",
+            With(kSite, &PlanFields::softwareIp, "sssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssssss"),
+            1,
+            {},
+            {},
+            {},
+            "\"Software IP\" can hold at most 64 characters."},
         PlanCase{"PortOutOfRange",
                  With(kSite, &PlanFields::softwarePort, "70000"),
                  1,
                  {},
                  {},
                  {},
-                 "\"Software Port\" is not a number from 0 to 65535."},
-        PlanCase{"SignedPort",
-                 With(kSite, &PlanFields::softwarePort, "+80"),
+                 "\"Software Port\" must be a number from 0 to 65535."},
+        PlanCase{"PortWithLettersAfterIt",
+                 With(kSite, &PlanFields::softwarePort, "80x"),
                  1,
                  {},
                  {},
                  {},
-                 "\"Software Port\" is not a number"},
+                 "\"Software Port\" must be a number"},
         PlanCase{"RestartWaitTooLong",
                  With(kSite, &PlanFields::restartWait, "601"),
                  1,
                  {},
                  {},
                  {},
-                 "\"Restart wait (s)\" is not a number from 0 to 600."},
+                 "\"Restart wait (s)\" must be a number of seconds from 0 to 600."},
         // Every address of the loopback network is passed over: none is left.
         PlanCase{"NoDeviceAddress",
                  With(kSite, &PlanFields::firstAddress, "127.0.0.20"),
@@ -385,6 +394,94 @@ TEST(AddressPlanSettingsTest, AMacThatAnsweredFromTwoAddressesIsAskedAbout) {
   EXPECT_EQ(plan.Doubts(), QStringList{"00 0E 0C 0A 00 02: This MAC address also answered from 10.77.1.9: an address "
                                        "change names the MAC."});
   EXPECT_TRUE(MakePlan(devices, kSite, {}, {devices[1].Mac()}).Doubts().isEmpty());
+}
+
+// Whichever way a plan is made, one address goes to one device at most, and a device whose
+// settings already are what it would be sent is sent nothing.
+struct OwnAddressCase {
+  const char* name;
+  // Each device's address now, and what the site plans for it ("" plans nothing).
+  std::vector<std::pair<const char*, const char*>> devices;
+  // Per row: "send", "already", or a part of why it is not planned.
+  std::vector<const char*> rows;
+};
+DORIX_PRINTS_NAME(OwnAddressCase)
+
+class PlanOwnAddressesTest : public testing::TestWithParam<OwnAddressCase> {};
+
+TEST_P(PlanOwnAddressesTest, FromTheSitePlanNoTwoDevicesShareAnAddressAndNothingIsSentAgain) {
+  const OwnAddressCase& c = GetParam();
+  std::vector<std::pair<Device, PlannedSettings>> devices;
+  DeviceList base = Devices(static_cast<int>(c.devices.size()));
+  std::vector<AddressHolder> holders;
+  for (std::size_t i = 0; i < c.devices.size(); ++i) {
+    Device d = base[i];
+    d.record.address = Ip(c.devices[i].first);
+    d.record.gateway = Ip("10.77.1.1");
+    holders.push_back({d.Address(), QStringLiteral("the address of the device in row %1").arg(i + 1), d.Mac()});
+    PlannedSettings p;
+    if (*c.devices[i].second) p.address = Ip(c.devices[i].second);
+    devices.emplace_back(d, p);
+  }
+  const AddressPlan plan = PlanFromSite(devices, holders, 5);
+  ASSERT_EQ(plan.rows.size(), c.rows.size());
+  for (std::size_t i = 0; i < c.rows.size(); ++i) {
+    const PlanRow& r = plan.rows[i];
+    const std::string want = c.rows[i];
+    if (want == "send") {
+      EXPECT_TRUE(r.Planned()) << i << ": " << r.notPlanned.toStdString();
+    } else if (want == "already") {
+      EXPECT_FALSE(r.Planned()) << i;
+      EXPECT_TRUE(r.alreadyAsPlanned) << i;
+      EXPECT_EQ(r.notPlanned, "Already as planned") << i;
+    } else {
+      EXPECT_FALSE(r.Planned()) << i;
+      EXPECT_FALSE(r.alreadyAsPlanned) << i;
+      EXPECT_TRUE(r.notPlanned.contains(QString::fromStdString(want))) << i << ": " << r.notPlanned.toStdString();
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, PlanOwnAddressesTest,
+    testing::Values(
+        OwnAddressCase{"TwoRowsPlannedOntoOneAddress",
+                       {{"10.77.1.30", "10.77.1.40"}, {"10.77.1.31", "10.77.1.40"}, {"10.77.1.32", "10.77.1.41"}},
+                       {"send", "10.77.1.40 is planned for 00 0E 0C 0A 00 01 too", "send"}},
+        OwnAddressCase{
+            "EverythingAlreadyAsPlanned", {{"10.77.1.30", "10.77.1.30"}, {"10.77.1.31", ""}}, {"already", "already"}},
+        // Another device holds the address now: its change may never take.
+        OwnAddressCase{"AnAddressAnotherHoldsNow",
+                       {{"10.77.1.30", "10.77.1.31"}, {"10.77.1.31", "10.77.1.32"}},
+                       {"10.77.1.31 is already the address of the device in row 2", "send"}},
+        // Two devices that share an address now and keep it: only the first keeps it.
+        OwnAddressCase{"TwoDevicesKeepingTheAddressTheyShare",
+                       {{"10.77.1.30", ""}, {"10.77.1.30", ""}},
+                       {"already", "10.77.1.30 is planned for 00 0E 0C 0A 00 01 too"}}),
+    test::CaseName());
+
+TEST(AddressPlanSettingsTest, AssignSendsNothingToADeviceThatAlreadyHasItsPlan) {
+  DeviceList devices = Devices(2);
+  devices[0].record.address = Ip("10.77.1.20");
+  devices[0].record.mask = Ip("255.255.255.0");
+  devices[0].record.gateway = Ip("10.77.1.254");
+  devices[0].record.terminalId = 100;
+  const AddressPlan plan = MakePlan(devices, {"10.77.1.20", "255.255.255.0", "10.77.1.254", "", "", "100", ""}, {});
+  EXPECT_TRUE(plan.rows[0].alreadyAsPlanned);
+  EXPECT_EQ(plan.rows[0].notPlanned, "Already as planned");
+  ASSERT_TRUE(plan.rows[1].Planned());
+  EXPECT_EQ(plan.rows[1].settings->address, Ip("10.77.1.21"));  // .20 stays the first's
+  EXPECT_EQ(plan.rows[1].settings->terminalId, 101);
+  EXPECT_EQ(plan.PlannedCount(), 1u);
+}
+
+TEST(AddressPlanSettingsTest, DevicesKeepingTheirAddressesNeverShareOne) {
+  DeviceList devices = Devices(2);
+  for (Device& d : devices) d.record.address = Ip("10.77.1.66");  // two devices answering from one address
+  const AddressPlan plan = MakePlan(devices, {"", "", "", "10.77.1.5", "", "", ""}, {});
+  ASSERT_TRUE(plan.rows[0].Planned()) << plan.rows[0].notPlanned.toStdString();
+  EXPECT_FALSE(plan.rows[1].Planned());
+  EXPECT_EQ(plan.rows[1].notPlanned, "Not planned: 10.77.1.66 is planned for 00 0E 0C 0A 00 01 too.");
 }
 
 }  // namespace

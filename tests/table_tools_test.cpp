@@ -231,13 +231,13 @@ TEST_F(TableToolsTest, CancelledExportWritesNothing) {
 // and keeps what was typed.
 TEST_F(TableToolsTest, AlterAsksAboutSettingsTheTableWouldMarkAndNoKeepsThePanel) {
   Select(2);
-  H().Edit("Mask2")->setText("0");  // 255.0.255.0
+  H().Edit("IP4")->setText("255");  // the broadcast address of its /24
   QTest::mouseClick(H().Get<QPushButton>("Alter"), Qt::LeftButton);
   ASSERT_EQ(H().dialogs->questions.size(), 1);
-  EXPECT_TRUE(H().dialogs->questions[0].startsWith("Its subnet mask 255.0.255.0 is not contiguous"))
+  EXPECT_TRUE(H().dialogs->questions[0].startsWith("Its address is the broadcast address of"))
       << H().dialogs->questions[0].toStdString();
   EXPECT_TRUE(H().dialogs->messages.isEmpty());  // nothing sent, so nothing answered
-  EXPECT_EQ(H().Edit("Mask2")->text(), "0");
+  EXPECT_EQ(H().Edit("IP4")->text(), "255");
   EXPECT_EQ(H().Edit("MacS")->text(), "00 0E 0C 0A FF 02");
 }
 
