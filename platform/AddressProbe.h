@@ -41,7 +41,7 @@ struct ProbeVerdict {
 // "NoAnswer", "Answered" ...: for logs and test names.
 const char* KindName(ProbeVerdict::Kind kind);
 
-// The wait a probe gets before change: long enough for a second ARP request a second after the
+// The wait a probe gets before a change: long enough for a second ARP request a second after the
 // first (a host that missed one has another chance), short enough that a plan of 250 addresses
 // is probed within 2 s.
 inline constexpr int kProbeWaitMs = 1500;
@@ -51,14 +51,16 @@ class AddressProbe {
   virtual ~AddressProbe() = default;
   // Every address at once, one verdict each in the same order. At most about `timeoutMs` in
   // all: returns as soon as every address has a verdict, and at the end of the wait an address
-  // nobody has answered yet is NoAnswer. Sends nothing but what resolving the addresses sends
-  // (the request the link's address resolution makes).
+  // nobody has answered yet is NoAnswer. Sends nothing but what resolving the addresses sends:
+  // the link's ARP requests, and on Linux the one empty datagram that starts the resolution,
+  // which goes out only to a host that answered.
   virtual std::vector<ProbeVerdict> Probe(const std::vector<Ipv4Address>& addresses, int timeoutMs) = 0;
 };
 
 // The system's own: on Linux a datagram to each address makes the kernel resolve it on the link
 // its route takes, and the neighbour table (netlink) says who answered; on Windows SendARP of
-// the IP Helper, many at once.
+// the IP Helper, many at once. Under Wine, whose SendARP cannot ask, an address on a link is
+// Unchecked.
 std::unique_ptr<AddressProbe> SystemAddressProbe();
 
 }  // namespace dorix
