@@ -1,8 +1,10 @@
 // Windows: the IP Helper's adapter list as it stands.
-#include <iphlpapi.h>
-#include <netioapi.h>
+// Winsock first: the IP Helper's headers bring windows.h, which must come after it.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include <iphlpapi.h>
+#include <netioapi.h>
 
 #include <algorithm>
 #include <vector>

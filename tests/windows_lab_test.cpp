@@ -175,6 +175,33 @@ TEST_F(WineLabTest, AdapterQueryListsTheLabsInterfacesWithMasksAndGateways) {
                                                               "pc1|10.77.2.1|255.255.255.0|0.0.0.0"}));
 }
 
+// The address probe under Wine. Wine's SendARP is a stub that answers ERROR_NOT_SUPPORTED,
+// and its GetBestRoute2 too (the older GetBestRoute works): an address on a link, answered or
+// not, is then unchecked, never free; the computer's own, a broadcast address and one behind a
+// gateway or without a route are told apart from the adapter list and the routes as on Windows.
+TEST_F(WineLabTest, AddressProbeSaysUncheckedWhereWinesSendArpCannotAsk) {
+  lab->AddDeviceAddress(0, "10.77.1.30/24");  // a host that answers ARP on the Linux side
+  lab->ComputerIpCommand({"route", "add", "10.99.0.0/16", "via", "10.77.2.2"});
+  const std::vector<std::string> rows = {
+      "10.77.1.30 Unchecked - cannot be asked on pc0: the system sends no ARP request (SendARP: not supported)",
+      "10.77.1.99 Unchecked - cannot be asked on pc0: the system sends no ARP request (SendARP: not supported)",
+      "10.77.2.1 ThisComputer - is this computer's own address (pc1)",
+      "10.77.1.255 Unchecked - is a broadcast address on pc0: no single host answers for it",
+      "10.99.0.5 NotOnLink - is behind the gateway 10.77.2.2 (via pc1): no host there can be asked",
+  };
+  std::vector<std::string> argv = {"wine", WindowsBuild() + "/tests/address_probe.exe", "1500"};
+  for (const std::string& r : rows) argv.push_back(r.substr(0, r.find(' ')));
+  argv.push_back("172.16.5.5");
+  std::string out;
+  ASSERT_EQ(Wine(argv, &out), 0) << out;
+  auto verdicts = Lines(out, "verdict ");
+  ASSERT_EQ(verdicts.size(), rows.size() + 1) << out;
+  EXPECT_EQ(verdicts.back().substr(0, verdicts.back().find('(')),
+            "172.16.5.5 NotOnLink - has no route from this computer ");
+  verdicts.pop_back();
+  EXPECT_EQ(verdicts, rows);
+}
+
 // The Windows window itself, on an X display in the lab, as a user starts it.
 class WineWindowTest : public WineLabTest {
  protected:
