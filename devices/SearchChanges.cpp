@@ -10,21 +10,51 @@ namespace {
 
 QString Mac(MacAddress mac) { return QString::fromLatin1(mac.Text()); }
 
-// The settings a change carries, other than the address: what differs, in the table's words.
-QStringList SettingsDifferences(const DeviceRecord& was, const DeviceRecord& now) {
-  QStringList out;
-  const auto compare = [&](const char* what, const QString& then, const QString& value) {
-    if (then != value) out << QStringLiteral("%1 %2 (was %3)").arg(QLatin1String(what), value, then);
-  };
-  compare("mask", AddressText(was.mask), AddressText(now.mask));
-  compare("gateway", AddressText(was.gateway), AddressText(now.gateway));
-  compare("Software IP", DeviceText(was.softwareIp), DeviceText(now.softwareIp));
-  compare("Software Port", QString::number(was.softwarePort), QString::number(now.softwarePort));
-  compare("Terminal ID", QString::number(was.terminalId), QString::number(now.terminalId));
+}  // namespace
+
+std::vector<Setting> DifferentSettings(const DeviceRecord& was, const DeviceRecord& now) {
+  std::vector<Setting> out;
+  if (was.address != now.address) out.push_back(Setting::Address);
+  if (was.mask != now.mask) out.push_back(Setting::Mask);
+  if (was.gateway != now.gateway) out.push_back(Setting::Gateway);
+  if (was.softwareIp != now.softwareIp) out.push_back(Setting::SoftwareIp);
+  if (was.softwarePort != now.softwarePort) out.push_back(Setting::SoftwarePort);
+  if (was.terminalId != now.terminalId) out.push_back(Setting::TerminalId);
   return out;
 }
 
-}  // namespace
+QString SettingName(Setting setting) {
+  switch (setting) {
+    case Setting::Address: return QStringLiteral("address");
+    case Setting::Mask: return QStringLiteral("mask");
+    case Setting::Gateway: return QStringLiteral("gateway");
+    case Setting::SoftwareIp: return QStringLiteral("Software IP");
+    case Setting::SoftwarePort: return QStringLiteral("Software Port");
+    case Setting::TerminalId: return QStringLiteral("Terminal ID");
+  }
+  return {};
+}
+
+QString SettingText(Setting setting, const DeviceRecord& r) {
+  switch (setting) {
+    case Setting::Address: return AddressText(r.address);
+    case Setting::Mask: return AddressText(r.mask);
+    case Setting::Gateway: return AddressText(r.gateway);
+    case Setting::SoftwareIp: return DeviceText(r.softwareIp);
+    case Setting::SoftwarePort: return QString::number(r.softwarePort);
+    case Setting::TerminalId: return QString::number(r.terminalId);
+  }
+  return {};
+}
+
+QStringList SettingsDifferences(const DeviceRecord& was, const DeviceRecord& now) {
+  QStringList out;
+  for (const Setting s : DifferentSettings(was, now)) {
+    if (s != Setting::Address)
+      out << QStringLiteral("%1 %2 (was %3)").arg(SettingName(s), SettingText(s, now), SettingText(s, was));
+  }
+  return out;
+}
 
 QString SearchChanges::Summary() const {
   QStringList parts;

@@ -10,6 +10,19 @@
 
 namespace dorix {
 
+// The settings a change carries, in the table's order.
+enum class Setting { Address, Mask, Gateway, SoftwareIp, SoftwarePort, TerminalId };
+
+// The settings whose values differ from `was` to `now`, compared as values, in the table's order.
+std::vector<Setting> DifferentSettings(const DeviceRecord& was, const DeviceRecord& now);
+// How the changes line names a setting: "address", "mask", "gateway", "Software IP", "Software
+// Port", "Terminal ID".
+QString SettingName(Setting setting);
+// A setting's value as the table writes it: "10.77.1.1", "5051".
+QString SettingText(Setting setting, const DeviceRecord& record);
+// "gateway 10.77.1.1 (was 10.77.1.254)": one text per setting that differs, the address left out.
+QStringList SettingsDifferences(const DeviceRecord& was, const DeviceRecord& now);
+
 struct SearchChanges {
   std::vector<MacAddress> appeared;
   std::vector<Device> gone;  // as the search before listed them
