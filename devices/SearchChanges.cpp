@@ -12,46 +12,41 @@ QString Mac(MacAddress mac) { return QString::fromLatin1(mac.Text()); }
 
 }  // namespace
 
-std::vector<Setting> DifferentSettings(const DeviceRecord& was, const DeviceRecord& now) {
-  std::vector<Setting> out;
-  if (was.address != now.address) out.push_back(Setting::Address);
-  if (was.mask != now.mask) out.push_back(Setting::Mask);
-  if (was.gateway != now.gateway) out.push_back(Setting::Gateway);
-  if (was.softwareIp != now.softwareIp) out.push_back(Setting::SoftwareIp);
-  if (was.softwarePort != now.softwarePort) out.push_back(Setting::SoftwarePort);
-  if (was.terminalId != now.terminalId) out.push_back(Setting::TerminalId);
+std::vector<DeviceField::Id> DifferentSettings(const DeviceRecord& was, const DeviceRecord& now) {
+  using Id = DeviceField::Id;
+  const auto same = [&](Id id) {
+    switch (id) {
+      case Id::Address: return was.address == now.address;
+      case Id::Mask: return was.mask == now.mask;
+      case Id::Gateway: return was.gateway == now.gateway;
+      case Id::SoftwareIp: return was.softwareIp == now.softwareIp;
+      case Id::SoftwarePort: return was.softwarePort == now.softwarePort;
+      case Id::TerminalId: return was.terminalId == now.terminalId;
+      default: return true;
+    }
+  };
+  std::vector<Id> out;
+  for (const Id id : kSettings) {
+    if (!same(id)) out.push_back(id);
+  }
   return out;
 }
 
-QString SettingName(Setting setting) {
+QString SettingName(DeviceField::Id setting) {
+  using Id = DeviceField::Id;
   switch (setting) {
-    case Setting::Address: return QStringLiteral("address");
-    case Setting::Mask: return QStringLiteral("mask");
-    case Setting::Gateway: return QStringLiteral("gateway");
-    case Setting::SoftwareIp: return QStringLiteral("Software IP");
-    case Setting::SoftwarePort: return QStringLiteral("Software Port");
-    case Setting::TerminalId: return QStringLiteral("Terminal ID");
+    case Id::Address: return QStringLiteral("address");
+    case Id::Mask: return QStringLiteral("mask");
+    case Id::Gateway: return QStringLiteral("gateway");
+    default: return QString::fromLatin1(FieldOf(setting).heading);  // "Software IP", "Terminal ID"
   }
-  return {};
-}
-
-QString SettingText(Setting setting, const DeviceRecord& r) {
-  switch (setting) {
-    case Setting::Address: return AddressText(r.address);
-    case Setting::Mask: return AddressText(r.mask);
-    case Setting::Gateway: return AddressText(r.gateway);
-    case Setting::SoftwareIp: return DeviceText(r.softwareIp);
-    case Setting::SoftwarePort: return QString::number(r.softwarePort);
-    case Setting::TerminalId: return QString::number(r.terminalId);
-  }
-  return {};
 }
 
 QStringList SettingsDifferences(const DeviceRecord& was, const DeviceRecord& now) {
   QStringList out;
-  for (const Setting s : DifferentSettings(was, now)) {
-    if (s != Setting::Address)
-      out << QStringLiteral("%1 %2 (was %3)").arg(SettingName(s), SettingText(s, now), SettingText(s, was));
+  for (const DeviceField::Id id : DifferentSettings(was, now)) {
+    if (id != DeviceField::Id::Address)
+      out << QStringLiteral("%1 %2 (was %3)").arg(SettingName(id), FieldText(now, id), FieldText(was, id));
   }
   return out;
 }

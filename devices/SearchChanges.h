@@ -7,19 +7,21 @@
 #include <vector>
 
 #include "devices/Device.h"
+#include "devices/DeviceFields.h"
 
 namespace dorix {
 
-// The settings a change carries, in the table's order.
-enum class Setting { Address, Mask, Gateway, SoftwareIp, SoftwarePort, TerminalId };
+// The settings a change carries, the address first: the fields whose change the watch and the
+// changes line report (a new model name or web port is no change of settings).
+inline constexpr DeviceField::Id kSettings[] = {DeviceField::Id::Address,      DeviceField::Id::Mask,
+                                                DeviceField::Id::Gateway,      DeviceField::Id::SoftwareIp,
+                                                DeviceField::Id::SoftwarePort, DeviceField::Id::TerminalId};
 
-// The settings whose values differ from `was` to `now`, compared as values, in the table's order.
-std::vector<Setting> DifferentSettings(const DeviceRecord& was, const DeviceRecord& now);
+// The settings whose values differ from `was` to `now`, compared as values, in that order.
+std::vector<DeviceField::Id> DifferentSettings(const DeviceRecord& was, const DeviceRecord& now);
 // How the changes line names a setting: "address", "mask", "gateway", "Software IP", "Software
 // Port", "Terminal ID".
-QString SettingName(Setting setting);
-// A setting's value as the table writes it: "10.77.1.1", "5051".
-QString SettingText(Setting setting, const DeviceRecord& record);
+QString SettingName(DeviceField::Id setting);
 // "gateway 10.77.1.1 (was 10.77.1.254)": one text per setting that differs, the address left out.
 QStringList SettingsDifferences(const DeviceRecord& was, const DeviceRecord& now);
 

@@ -80,8 +80,8 @@ DeviceList Search(const std::string& spec) {
 std::string Short(const WatchEvent& e) {
   std::string s = EventKey(e.kind).toStdString() + ' ' + std::to_string(e.mac[5]);
   if (e.previous) {
-    for (const Setting setting : e.differences) {
-      s += setting == Setting::Address
+    for (const DeviceField::Id setting : e.differences) {
+      s += setting == DeviceField::Id::Address
                ? ' ' + std::to_string(e.previous->address.Octet(3)) + '>' + std::to_string(e.Address().Octet(3))
                : ' ' + SettingName(setting).toStdString();
     }

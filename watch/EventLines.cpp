@@ -12,28 +12,6 @@ namespace {
 
 QString Mac(MacAddress mac) { return QString::fromLatin1(mac.Text()); }
 
-// A setting's key in the JSON, as `dorix search --json` names it.
-QString SettingKey(Setting setting) {
-  switch (setting) {
-    case Setting::Address: return QStringLiteral("address");
-    case Setting::Mask: return QStringLiteral("mask");
-    case Setting::Gateway: return QStringLiteral("gateway");
-    case Setting::SoftwareIp: return QStringLiteral("softwareIp");
-    case Setting::SoftwarePort: return QStringLiteral("softwarePort");
-    case Setting::TerminalId: return QStringLiteral("terminalId");
-  }
-  return {};
-}
-
-// Numbers as numbers, the rest as the table writes them.
-QJsonValue SettingJson(Setting setting, const DeviceRecord& r) {
-  switch (setting) {
-    case Setting::SoftwarePort: return r.softwarePort;
-    case Setting::TerminalId: return r.terminalId;
-    default: return WellFormedText(SettingText(setting, r));
-  }
-}
-
 }  // namespace
 
 QString EventKey(WatchEvent::Kind kind) {
@@ -89,9 +67,9 @@ QJsonObject EventJson(const WatchEvent& e) {
                 {QStringLiteral("address"), AddressText(e.Address())}};
   if (e.previous) {
     QJsonObject previous, current;
-    for (const Setting s : e.differences) {
-      previous.insert(SettingKey(s), SettingJson(s, *e.previous));
-      current.insert(SettingKey(s), SettingJson(s, e.record));
+    for (const DeviceField::Id s : e.differences) {
+      previous.insert(QLatin1String(FieldOf(s).key), FieldJson(*e.previous, s));
+      current.insert(QLatin1String(FieldOf(s).key), FieldJson(e.record, s));
     }
     o.insert(QStringLiteral("previous"), previous);
     o.insert(QStringLiteral("current"), current);

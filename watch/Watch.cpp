@@ -44,8 +44,9 @@ std::vector<WatchEvent> Watch::Update(const DeviceList& found, const QDateTime& 
     const auto seen = now.find(w.device.Mac());
     if (seen != now.end()) {
       const Device& d = *seen->second;
-      if (std::vector<Setting> differences = DifferentSettings(w.device.record, d.record); !differences.empty()) {
-        const bool moved = differences.front() == Setting::Address;
+      if (std::vector<DeviceField::Id> differences = DifferentSettings(w.device.record, d.record);
+          !differences.empty()) {
+        const bool moved = differences.front() == DeviceField::Id::Address;
         WatchEvent& e = event(moved ? WatchEvent::Kind::Moved : WatchEvent::Kind::Changed, d.record);
         e.previous = w.device.record;
         e.differences = std::move(differences);
@@ -68,7 +69,7 @@ std::vector<WatchEvent> Watch::Update(const DeviceList& found, const QDateTime& 
     if (const auto gone = goneByMac_.find(d.Mac()); gone != goneByMac_.end()) {
       WatchEvent& e = event(WatchEvent::Kind::Back, d.record);
       const DeviceRecord& before = gone->second->record;
-      if (std::vector<Setting> differences = DifferentSettings(before, d.record); !differences.empty()) {
+      if (std::vector<DeviceField::Id> differences = DifferentSettings(before, d.record); !differences.empty()) {
         e.previous = before;
         e.differences = std::move(differences);
       }

@@ -41,7 +41,7 @@ struct WatchEvent {
   // Moved, changed, and back with settings other than it went with: the values before, and
   // which settings differ from them (the address first when it moved).
   std::optional<DeviceRecord> previous;
-  std::vector<Setting> differences;
+  std::vector<DeviceField::Id> differences;
   QDateTime lastSeen;  // gone: the end of the last search it answered
 
   Ipv4Address Address() const { return record.address; }
