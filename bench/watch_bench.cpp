@@ -5,7 +5,8 @@
 //   LossyFalseGone/P       200 devices at P % loss each way over 1000 searches, K = 3: the
 //                          false "gone" per run, measured and as the theory expects
 //   WatchMemoryHour        2000 devices every 2 s for an hour (1800 searches): resident memory
-//                          after the first minute and at the end
+//                          after the first minute, the lowest and highest after each later
+//                          search, and at the end
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -147,7 +148,7 @@ void WatchMemoryHour(benchmark::State& state) {
   std::mt19937_64 random(2);
   std::bernoulli_distribution missed(MissChance(0.1));
   constexpr int kSearches = 1800, kFirstMinute = 30;
-  long afterFirstMinute = 0, atEnd = 0, highest = 0;
+  long afterFirstMinute = 0, atEnd = 0, highest = 0, lowest = 0;
   for (auto _ : state) {
     Watch watch;
     std::size_t bytes = 0;
@@ -157,15 +158,19 @@ void WatchMemoryHour(benchmark::State& state) {
       bytes += MetricsText(watch).size();
       const long now = ResidentKiB();
       if (s + 1 == kFirstMinute) afterFirstMinute = now;
-      if (s + 1 > kFirstMinute) highest = std::max(highest, now);
+      if (s + 1 > kFirstMinute) {
+        highest = std::max(highest, now);
+        lowest = lowest == 0 ? now : std::min(lowest, now);
+      }
     }
     atEnd = ResidentKiB();
     benchmark::DoNotOptimize(bytes);
   }
   state.counters["rss_after_first_minute_KiB"] = static_cast<double>(afterFirstMinute);
+  state.counters["rss_lowest_after_KiB"] = static_cast<double>(lowest);
   state.counters["rss_highest_after_KiB"] = static_cast<double>(highest);
   state.counters["rss_at_end_KiB"] = static_cast<double>(atEnd);
-  state.counters["growth_KiB"] = static_cast<double>(highest - afterFirstMinute);
+  state.counters["end_minus_first_minute_KiB"] = static_cast<double>(atEnd - afterFirstMinute);
 }
 BENCHMARK(WatchMemoryHour)->Iterations(1)->Unit(benchmark::kMillisecond);
 
