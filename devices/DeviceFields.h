@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devices/Device.h"
+#include "devices/Settings.h"
 #include "protocol/Datagram.h"
 
 namespace dorix {
@@ -36,6 +37,18 @@ inline constexpr std::array<DeviceField, 9> kDeviceFields = {{
 }};
 
 const DeviceField& FieldOf(DeviceField::Id id);
+// The field that holds a setting.
+constexpr DeviceField::Id FieldOf(Setting setting) {
+  switch (setting) {
+    case Setting::Address: return DeviceField::Id::Address;
+    case Setting::Mask: return DeviceField::Id::Mask;
+    case Setting::Gateway: return DeviceField::Id::Gateway;
+    case Setting::SoftwareIp: return DeviceField::Id::SoftwareIp;
+    case Setting::SoftwarePort: return DeviceField::Id::SoftwarePort;
+    case Setting::TerminalId: return DeviceField::Id::TerminalId;
+  }
+  return DeviceField::Id::Address;
+}
 
 // A field as the table shows it: numbers in decimal, addresses as dotted quads, the MAC as six
 // pairs, texts in the devices' character set.

@@ -11,14 +11,20 @@ namespace {
 
 QString Mac(MacAddress mac) { return QString::fromLatin1(mac.Text()); }
 
+}  // namespace
+
+std::vector<Setting> DifferentSettings(const DeviceRecord& was, const DeviceRecord& now) {
+  std::vector<Setting> out;
+  for (const SettingDifference& d : CompareSettings(SettingsOf(was), SettingsOf(now))) out.push_back(d.setting);
+  return out;
+}
+
 // The settings a change carries, other than the address: what differs, in the table's words.
 QStringList SettingsDifferences(const DeviceRecord& was, const DeviceRecord& now) {
   PlannedSettings before = SettingsOf(was);
   before.address.reset();  // a device at another address has moved: said on its own
   return DifferenceTexts(CompareSettings(before, SettingsOf(now)), QStringLiteral("was"));
 }
-
-}  // namespace
 
 QString SearchChanges::Summary() const {
   QStringList parts;

@@ -7,8 +7,15 @@
 #include <vector>
 
 #include "devices/Device.h"
+#include "devices/DeviceFields.h"
+#include "devices/Settings.h"
 
 namespace dorix {
+
+// The settings whose values differ from `was` to `now`, compared as values, in their order.
+std::vector<Setting> DifferentSettings(const DeviceRecord& was, const DeviceRecord& now);
+// "gateway 10.77.1.1 (was 10.77.1.254)": one text per setting that differs, the address left out.
+QStringList SettingsDifferences(const DeviceRecord& was, const DeviceRecord& now);
 
 struct SearchChanges {
   std::vector<MacAddress> appeared;

@@ -1,0 +1,822 @@
+// The watch: the events of each search (appeared, gone after K misses in a row, back, moved,
+// changed), the rows it keeps, a lossy feed against the theory, and what it writes: lines for
+// people, JSON Lines and the metrics file read back by parsers of the format.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "console/Output.h"
+#include "platform/Errors.h"
+#include "tests/Records.h"
+#include "watch/EventLines.h"
+#include "watch/Metrics.h"
+#include "watch/SafeText.h"
+#include "watch/Watch.h"
+
+namespace dorix {
+namespace {
+
+using namespace dorix::literals;
+
+// Device n of a test: MAC 00 0E 0C 0A FF n at 10.77.1.(20 + n).
+DeviceRecord Record(int n) {
+  return test::Device(static_cast<std::uint8_t>(n), Ipv4Address(10, 77, 1, static_cast<std::uint8_t>(20 + n)));
+}
+
+Device AsDevice(const DeviceRecord& r) {
+  Device d;
+  d.record = r;
+  return d;
+}
+
+// A search as a test writes it: "1 2@30 3~g" is device 1, device 2 at 10.77.1.30 and device 3
+// with another gateway (~m mask, ~s Software IP, ~p Software Port, ~t Terminal ID, ~n model).
+DeviceList Search(const std::string& spec) {
+  DeviceList list;
+  std::istringstream in(spec);
+  for (std::string token; in >> token;) {
+    std::size_t end = 0;
+    DeviceRecord r = Record(std::stoi(token, &end));
+    for (std::size_t i = end; i < token.size(); ++i) {
+      if (token[i] == '@') {
+        std::size_t used = 0;
+        r.address = Ipv4Address(10, 77, 1, static_cast<std::uint8_t>(std::stoi(token.substr(i + 1), &used)));
+        i += used;
+      } else if (token[i] == '~') {
+        switch (token[++i]) {
+          case 'g': r.gateway = "10.77.1.254"_ip; break;
+          case 'm': r.mask = "255.255.0.0"_ip; break;
+          case 's': r.softwareIp = "10.77.9.9"; break;
+          case 'p': r.softwarePort = 6000; break;
+          case 't': r.terminalId = 999; break;
+          case 'n': r.modelName = "DORIX-200"; break;
+        }
+      }
+    }
+    list.push_back(AsDevice(r));
+  }
+  return list;
+}
+
+// An event as the table below writes it: "appeared 1", "moved 1 21>30 gateway", "back 1 21>30".
+std::string Short(const WatchEvent& e) {
+  std::string s = EventKey(e.kind).toStdString() + ' ' + std::to_string(e.mac[5]);
+  if (e.previous) {
+    for (const Setting setting : e.differences) {
+      s += setting == Setting::Address
+               ? ' ' + std::to_string(e.previous->address.Octet(3)) + '>' + std::to_string(e.Address().Octet(3))
+               : ' ' + SettingName(setting).toStdString();
+    }
+  }
+  return s;
+}
+
+std::string Shorts(const std::vector<WatchEvent>& events) {
+  std::string s;
+  for (const WatchEvent& e : events) s += (s.empty() ? "" : ", ") + Short(e);
+  return s;
+}
+
+const QDateTime kStart(QDate(2026, 12, 1), QTime(14, 3, 5), QTimeZone(3600));
+
+// --- the events, search by search ----------------------------------------------------------------
+
+struct EventsRow {
+  const char* name;
+  int misses;
+  // Each search's devices, and the events it gives.
+  std::vector<std::pair<std::string, std::string>> searches;
+};
+void PrintTo(const EventsRow& row, std::ostream* os) { *os << row.name; }
+
+class WatchEventsTest : public testing::TestWithParam<EventsRow> {};
+
+TEST_P(WatchEventsTest, GivesTheEventsOfEachSearch) {
+  Watch watch(GetParam().misses);
+  int n = 0;
+  for (const auto& [found, expected] : GetParam().searches) {
+    EXPECT_EQ(Shorts(watch.Update(Search(found), kStart.addSecs(15 * n))), expected)
+        << "search " << n + 1 << " (\"" << found << "\")";
+    ++n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WatchEventsTest,
+    testing::Values(
+        EventsRow{"FirstSearchSaysAppearedForEveryDevice", 3, {{"1 2 3", "appeared 1, appeared 2, appeared 3"}}},
+        EventsRow{"DevicesThatStayGiveNothingWhateverTheirOrder",
+                  3,
+                  {{"1 2", "appeared 1, appeared 2"}, {"2 1", ""}, {"1 2", ""}}},
+        EventsRow{"GoneOnlyAfterKMissesInARow",
+                  3,
+                  {{"1 2", "appeared 1, appeared 2"}, {"2", ""}, {"2", ""}, {"2", "gone 1"}, {"2", ""}}},
+        EventsRow{"MissedKMinusOneTimesThenSeenGivesNothing",
+                  3,
+                  {{"1", "appeared 1"}, {"", ""}, {"", ""}, {"1", ""}, {"", ""}, {"", ""}, {"1", ""}}},
+        EventsRow{"AnAnswerBetweenMissesStartsTheCountAgain",
+                  3,
+                  {{"1", "appeared 1"}, {"", ""}, {"", ""}, {"1", ""}, {"", ""}, {"", ""}, {"", "gone 1"}}},
+        EventsRow{"GoneIsSaidOnceHoweverLongItStaysAway",
+                  2,
+                  {{"1", "appeared 1"}, {"", ""}, {"", "gone 1"}, {"", ""}, {"", ""}, {"1", "back 1"}}},
+        EventsRow{
+            "OneMissIsGoneWhenKIsOne", 1, {{"1 2", "appeared 1, appeared 2"}, {"2", "gone 1"}, {"1 2", "back 1"}}},
+        EventsRow{
+            "FiveMissesWhenKIsFive", 5, {{"1", "appeared 1"}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", "gone 1"}}},
+        EventsRow{"BackAtAnotherAddressSaysWhereItWas",
+                  1,
+                  {{"1", "appeared 1"}, {"", "gone 1"}, {"1@30~g", "back 1 21>30 gateway"}}},
+        EventsRow{"MovedNamesBothAddresses",
+                  3,
+                  {{"1 2", "appeared 1, appeared 2"}, {"1@30 2", "moved 1 21>30"}, {"1@30 2", ""}}},
+        EventsRow{"MovedWithOtherSettingsIsOneEvent",
+                  3,
+                  {{"1", "appeared 1"}, {"1@30~g~t", "moved 1 21>30 gateway Terminal ID"}}},
+        EventsRow{
+            "ChangedNamesEverySettingThatDiffers",
+            3,
+            {{"1 2 3", "appeared 1, appeared 2, appeared 3"},
+             {"1~m~g 2~s 3~p~t", "changed 1 mask gateway, changed 2 Software IP, changed 3 Software Port Terminal ID"},
+             {"1~m~g 2~s 3~p~t", ""},
+             {"1 2 3", "changed 1 mask gateway, changed 2 Software IP, changed 3 Software Port Terminal ID"}}},
+        EventsRow{"AnotherModelNameIsNoSettingChanged", 3, {{"1", "appeared 1"}, {"1~n", ""}}},
+        EventsRow{"MovedWhileMissedIsSaidWhenSeenAgain", 3, {{"1", "appeared 1"}, {"", ""}, {"1@30", "moved 1 21>30"}}},
+        EventsRow{"ComparedWithTheLastValuesSeenNotTheFirst",
+                  3,
+                  {{"1", "appeared 1"}, {"1@30", "moved 1 21>30"}, {"1@31", "moved 1 30>31"}, {"1@31", ""}}},
+        EventsRow{"EventsInTheTablesOrderThenTheNewInTheOrderFound",
+                  1,
+                  {{"1 2 3", "appeared 1, appeared 2, appeared 3"},
+                   {"5 3 4 1@30", "moved 1 21>30, gone 2, appeared 5, appeared 4"}}},
+        EventsRow{"AMacListedTwiceInOneSearchCountsOnce", 3, {{"1 1@30", "appeared 1"}, {"1", ""}}}),
+    [](const testing::TestParamInfo<EventsRow>& row) { return row.param.name; });
+
+TEST(WatchTest, EventsCarryTheTimeTheLabelAndTheValuesBeforeAndNow) {
+  Watch watch(2);
+  watch.SetLabels({{Record(1).mac, "Gate 1"}});
+  watch.Update(Search("1 2"), kStart);
+  const auto moved = watch.Update(Search("1@30~g 2"), kStart.addSecs(15));
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(moved[0].time, kStart.addSecs(15));
+  EXPECT_EQ(moved[0].label, "Gate 1");
+  EXPECT_EQ(moved[0].Address(), "10.77.1.30"_ip);
+  ASSERT_TRUE(moved[0].previous);
+  EXPECT_EQ(moved[0].previous->address, "10.77.1.21"_ip);
+  EXPECT_EQ(moved[0].previous->gateway, Record(1).gateway);
+  EXPECT_EQ(moved[0].record.gateway, "10.77.1.254"_ip);
+
+  watch.Update(Search("1@30~g"), kStart.addSecs(30));
+  const auto gone = watch.Update(Search("1@30~g"), kStart.addSecs(45));
+  ASSERT_EQ(gone.size(), 1u);
+  EXPECT_EQ(gone[0].kind, WatchEvent::Kind::Gone);
+  EXPECT_EQ(gone[0].label, "");  // device 2 has none
+  EXPECT_EQ(gone[0].Address(), "10.77.1.22"_ip);
+  EXPECT_EQ(gone[0].lastSeen, kStart.addSecs(15));
+  EXPECT_FALSE(gone[0].previous);
+}
+
+TEST(WatchTest, RefusesKBelowOne) { EXPECT_THROW(Watch(0), std::invalid_argument); }
+
+// --- the rows it keeps -------------------------------------------------------------------------------
+
+std::vector<int> Rows(const Watch& watch) {
+  std::vector<int> rows;
+  for (const Device& d : watch.Current()) rows.push_back(d.Mac()[5]);
+  return rows;
+}
+
+TEST(WatchTest, KeepsTheRowsInFirstSeenOrderWithNewOnesAtTheEndAndGoneOnesRemoved) {
+  Watch watch(3);
+  watch.Update(Search("3 1 2"), kStart);
+  EXPECT_EQ(Rows(watch), (std::vector<int>{3, 1, 2}));
+  watch.Update(Search("1 4 2 3"), kStart.addSecs(15));  // answers come in another order
+  EXPECT_EQ(Rows(watch), (std::vector<int>{3, 1, 2, 4}));
+  watch.Update(Search("4 2"), kStart.addSecs(30));  // 3 and 1 missed: their rows stay
+  watch.Update(Search("2 4@40"), kStart.addSecs(45));
+  EXPECT_EQ(Rows(watch), (std::vector<int>{3, 1, 2, 4}));
+  EXPECT_EQ(watch.Listed()[0].misses, 2);
+  EXPECT_EQ(watch.Listed()[0].device.Address(), "10.77.1.23"_ip);  // as it last answered
+  EXPECT_EQ(watch.Listed()[0].lastSeen, kStart.addSecs(15));
+  EXPECT_EQ(watch.Listed()[3].device.Address(), "10.77.1.40"_ip);
+  watch.Update(Search("5 1 4 2"), kStart.addSecs(60));  // 3 gone; 1 back in time
+  EXPECT_EQ(Rows(watch), (std::vector<int>{1, 2, 4, 5}));
+  EXPECT_EQ(watch.Listed()[0].misses, 0);
+  ASSERT_EQ(watch.Gone().size(), 1u);
+  EXPECT_EQ(watch.Gone().front().record.mac, Record(3).mac);
+  watch.Update(Search("3 1 2 4 5"), kStart.addSecs(75));  // back: a new row, at the end
+  EXPECT_EQ(Rows(watch), (std::vector<int>{1, 2, 4, 5, 3}));
+  EXPECT_TRUE(watch.Gone().empty());
+  EXPECT_EQ(watch.Searches(), 6u);
+  EXPECT_EQ(watch.SeenLast(), 5u);
+  EXPECT_EQ(watch.LastSearch(), kStart.addSecs(75));
+}
+
+TEST(WatchTest, ForgetsTheGoneLongestWhenAHostAnswersWithAnotherMacEverySearch) {
+  Watch watch(1);
+  DeviceRecord r = Record(1);
+  const std::size_t searches = kMaxRememberedGone + 5;
+  for (std::size_t i = 0; i < searches; ++i) {
+    r.mac = MacAddress::FromNumber(0x000E0C000000ull + i);
+    watch.Update({AsDevice(r)}, kStart.addSecs(static_cast<qint64>(i)));
+  }
+  EXPECT_EQ(watch.Gone().size(), kMaxRememberedGone);
+  EXPECT_EQ(watch.Gone().front().record.mac, MacAddress::FromNumber(0x000E0C000000ull + 4));
+  // One forgotten appears; one remembered is back.
+  r.mac = MacAddress::FromNumber(0x000E0C000000ull);
+  DeviceRecord remembered = r;
+  remembered.mac = MacAddress::FromNumber(0x000E0C000000ull + 4);
+  const int listed = watch.Listed().at(0).device.Mac()[5];
+  EXPECT_EQ(Shorts(watch.Update({AsDevice(r), AsDevice(remembered)}, kStart)),
+            "gone " + std::to_string(listed) + ", appeared 0, back 4");
+}
+
+// --- a lossy feed against the theory -----------------------------------------------------------------
+
+// Searches of `devices` devices that are all there, each missed independently with probability
+// `m`: the false "gone" events counted.
+struct LossyRun {
+  std::size_t gone = 0;
+  std::size_t back = 0;
+  std::size_t misses = 0;
+  bool onlyGoneAndBack = true;
+  bool rowsAsExpected = true;
+};
+
+LossyRun Feed(int devices, int searches, double m, int k, unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::bernoulli_distribution missed(m);
+  std::vector<DeviceRecord> all;
+  for (int i = 0; i < devices; ++i) {
+    DeviceRecord r = Record(1);
+    r.mac = MacAddress::FromNumber(0x000E0C000000ull + static_cast<std::uint64_t>(i));
+    all.push_back(r);
+  }
+  Watch watch(k);
+  watch.Update(
+      [&] {
+        DeviceList list;
+        for (const DeviceRecord& r : all) list.push_back(AsDevice(r));
+        return list;
+      }(),
+      kStart);
+  LossyRun run;
+  std::set<MacAddress> gone;
+  for (int s = 1; s < searches; ++s) {
+    DeviceList found;
+    for (const DeviceRecord& r : all) {
+      if (missed(random)) {
+        ++run.misses;
+      } else {
+        found.push_back(AsDevice(r));
+      }
+    }
+    std::shuffle(found.begin(), found.end(), random);  // answers arrive in any order
+    for (const WatchEvent& e : watch.Update(found, kStart.addSecs(15 * s))) {
+      if (e.kind == WatchEvent::Kind::Gone) {
+        ++run.gone;
+        gone.insert(e.mac);
+      } else if (e.kind == WatchEvent::Kind::Back) {
+        ++run.back;
+        gone.erase(e.mac);
+      } else {
+        run.onlyGoneAndBack = false;
+      }
+    }
+    if (watch.Listed().size() + gone.size() != all.size()) run.rowsAsExpected = false;
+  }
+  return run;
+}
+
+TEST(WatchLossyTest, AtTenPercentLossEachWayLostAnswersKeepTheirRowsAndSayNothing) {
+  // Three sends a search, each lost on the way out or back with p = 0.1: a device that is
+  // there is missed with m = (1 - 0.9^2)^3 (docs/watch.md).
+  const double m = std::pow(1 - 0.9 * 0.9, 3);
+  const LossyRun run = Feed(200, 1000, m, 3, 20261201);
+  EXPECT_GT(run.misses, 1000u);  // the feed did lose answers: about 1370
+  EXPECT_TRUE(run.onlyGoneAndBack);
+  EXPECT_TRUE(run.rowsAsExpected);
+  // Expected 0.064 false gones in such a run (docs/watch.md): more than one means the misses
+  // are not counted in a row.
+  EXPECT_LE(run.gone, 1u);
+}
+
+TEST(WatchLossyTest, AtHeavyLossFalseGonesComeAsOftenAsKMissesInARow) {
+  // With m = 0.4 and K = 3 a gone is a hit followed by three misses: (1 - m) m^K per device and
+  // search, 7,680 expected here (sd about 90); a watch that counted misses not in a row, or said
+  // gone on each miss beyond K, would be far off.
+  const double m = 0.4;
+  const int devices = 200, searches = 1000, k = 3;
+  const LossyRun run = Feed(devices, searches, m, k, 7);
+  const double expected = devices * (searches - 1 - k) * (1 - m) * std::pow(m, k) + devices * std::pow(m, k);
+  EXPECT_NEAR(static_cast<double>(run.gone), expected, 0.05 * expected);
+  EXPECT_TRUE(run.onlyGoneAndBack);
+  EXPECT_TRUE(run.rowsAsExpected);
+  EXPECT_GE(run.gone, run.back);
+  EXPECT_LE(run.gone - run.back, static_cast<std::size_t>(devices));
+}
+
+// --- the lines it writes ------------------------------------------------------------------------------
+
+// A label no site should have, and model bytes no device should send: line breaks, escape
+// sequences, DEL, C1, lone surrogates, separators, reordering marks, quotes and placeholders.
+QString HostileLabel() {
+  QString s = QStringLiteral("Gate \"1\"\\ %1 %2\n\r\t\x1b[31m\x7f");
+  s += QChar(0x9B);    // CSI
+  s += QChar(0xD800);  // lone high
+  s += u'x';
+  s += QChar(0xDC00);  // lone low
+  s += QChar(0x2028);
+  s += QChar(0x2029);
+  s += QChar(0x202E);  // right-to-left override
+  s += QChar(0x2066);
+  s += QString::fromUtf8("\xF0\x9F\x98\x80");  // a whole pair stays
+  s += QStringLiteral("\\ud800 \\\\");         // a backslash and "ud800" typed as text
+  return s;
+}
+
+QString WithoutLoneSurrogates(QString s) {
+  s.replace(QChar(0xD800), QChar(QChar::ReplacementCharacter));
+  s.replace(QChar(0xDC00), QChar(QChar::ReplacementCharacter));
+  return s;
+}
+
+// The label as a metrics label reads it: the control characters the format cannot escape (all
+// but the line feed) as U+FFFD too.
+QString AsMetricsLabel(const QString& label) {
+  QString s = WithoutLoneSurrogates(label);
+  for (QChar& c : s) {
+    if (c != u'\n' && c.category() == QChar::Other_Control) c = QChar(QChar::ReplacementCharacter);
+  }
+  return s;
+}
+
+// What a JSON line may never hold raw: a control character (C0, DEL, C1), a line or paragraph
+// separator or a mark that reorders text; and it must be UTF-8 throughout.
+void ExpectStrictOneLine(const QByteArray& line) {
+  ASSERT_TRUE(line.endsWith('\n'));
+  const QByteArray body = line.chopped(1);
+  QStringDecoder utf8(QStringConverter::Utf8);
+  const QString text = utf8(body);
+  EXPECT_FALSE(utf8.hasError()) << body.toStdString();
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    EXPECT_FALSE(u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 || (u >= 0x202A && u <= 0x202E) ||
+                 (u >= 0x2066 && u <= 0x2069))
+        << "raw U+" << std::hex << static_cast<unsigned>(u);
+  }
+  // No surrogate escaped: a lone one is refused by strict readers, and a pair is written whole.
+  for (qsizetype i = 0; i < body.size(); ++i) {
+    if (body[i] != '\\') continue;
+    if (body.mid(i + 1, 1) == "u") {
+      const int code = body.mid(i + 2, 4).toInt(nullptr, 16);
+      EXPECT_FALSE(code >= 0xD800 && code <= 0xDFFF) << "escaped surrogate at " << i;
+      i += 5;
+    } else {
+      ++i;  // "\\" is one escape: its second backslash starts none
+    }
+  }
+}
+
+WatchEvent HostileEvent(WatchEvent::Kind kind) {
+  WatchEvent e;
+  e.time = kStart;
+  e.kind = kind;
+  e.record = Record(1);
+  e.record.modelName = "DORIX\x1b]0;pwned\x07\x9b";
+  e.record.softwareIp = "10.77.9.9\x1b[2J\"";
+  e.mac = e.record.mac;
+  e.label = HostileLabel();
+  e.lastSeen = kStart.addSecs(-45);
+  if (kind == WatchEvent::Kind::Changed) {
+    e.previous = Record(1);
+    e.differences = DifferentSettings(*e.previous, e.record);
+  }
+  return e;
+}
+
+TEST(WatchLinesTest, AHostileLabelStaysOneStrictLineOfJsonAndReadsBackAsIt) {
+  for (const auto kind : {WatchEvent::Kind::Appeared, WatchEvent::Kind::Gone, WatchEvent::Kind::Changed}) {
+    const WatchEvent e = HostileEvent(kind);
+    const QByteArray line = EventJsonLine(e);
+    SCOPED_TRACE(line.toStdString());
+    ExpectStrictOneLine(line);
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(line, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(o["label"].toString(), WithoutLoneSurrogates(HostileLabel()));
+    EXPECT_EQ(o["event"].toString(), EventKey(kind));
+    if (kind == WatchEvent::Kind::Changed) {
+      EXPECT_EQ(o["current"]["softwareIp"].toString(), QString::fromLatin1("10.77.9.9\x1b[2J\""));
+      EXPECT_EQ(o["previous"]["softwareIp"].toString(), "10.0.0.200");
+    }
+  }
+}
+
+struct SafeJsonRow {
+  const char* name;
+  QByteArray json, safe;
+};
+void PrintTo(const SafeJsonRow& row, std::ostream* os) { *os << row.name; }
+
+class TerminalSafeJsonTest : public testing::TestWithParam<SafeJsonRow> {};
+
+TEST_P(TerminalSafeJsonTest, EscapesWhatATerminalOrAStrictReaderWouldTakeForMore) {
+  EXPECT_EQ(TerminalSafeJson(GetParam().json), GetParam().safe);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TerminalSafeJsonTest,
+    testing::Values(SafeJsonRow{"LoneHighSurrogate", R"({"a":"x\ud800y"})", R"({"a":"x\ufffdy"})"},
+                    SafeJsonRow{"LoneLowSurrogate", R"({"a":"\udc00"})", R"({"a":"\ufffd"})"},
+                    SafeJsonRow{"HighThenNoLow", R"({"a":"\ud83d\u0041"})", R"({"a":"\ufffd\u0041"})"},
+                    SafeJsonRow{"WholePairKept", R"({"a":"\ud83d\ude00"})", R"({"a":"\ud83d\ude00"})"},
+                    SafeJsonRow{"BackslashTypedBeforeU", R"({"a":"\\ud800"})", R"({"a":"\\ud800"})"},
+                    SafeJsonRow{"SurrogateAtTheEnd", R"({"a":"\ud800)", R"({"a":"\ufffd)"},
+                    SafeJsonRow{"Delete", "{\"a\":\"\x7f\"}", R"({"a":"\u007f"})"},
+                    SafeJsonRow{"C1Csi", "{\"a\":\"\xC2\x9B\"}", R"({"a":"\u009b"})"},
+                    SafeJsonRow{"LineSeparator", "{\"a\":\"\xE2\x80\xA8\"}", R"({"a":"\u2028"})"},
+                    SafeJsonRow{"RightToLeftOverride", "{\"a\":\"\xE2\x80\xAE\"}", R"({"a":"\u202e"})"},
+                    SafeJsonRow{"FirstStrongIsolate", "{\"a\":\"\xE2\x81\xA8\"}", R"({"a":"\u2068"})"},
+                    SafeJsonRow{"HyphenKept", "{\"a\":\"\xE2\x80\x90\"}", "{\"a\":\"\xE2\x80\x90\"}"},
+                    SafeJsonRow{"NoBreakSpaceKept", "{\"a\":\"\xC2\xA0\"}", "{\"a\":\"\xC2\xA0\"}"}),
+    [](const testing::TestParamInfo<SafeJsonRow>& row) { return row.param.name; });
+
+TEST(WatchLinesTest, TheConsolesIndentedJsonAndTheWatchsAreMadeSafeAlike) {
+  // The one rule for JSON a terminal may show: console::JsonBytes and TerminalSafeJson agree on
+  // every text but a lone surrogate, which JsonBytes still writes as Qt does (a \ud800 escape).
+  QString label = HostileLabel();
+  label.remove(QChar(0xD800));
+  label.remove(QChar(0xDC00));
+  const QJsonObject o{{"label", label}, {"list", QJsonArray{label, 1}}};
+  EXPECT_EQ(console::JsonBytes(o), TerminalSafeJson(QJsonDocument(o).toJson(QJsonDocument::Indented)));
+}
+
+struct JsonRow {
+  const char* name;
+  std::string before, now;
+  int misses;
+  const char* json;  // the last search's event
+};
+void PrintTo(const JsonRow& row, std::ostream* os) { *os << row.name; }
+
+class WatchJsonTest : public testing::TestWithParam<JsonRow> {};
+
+TEST_P(WatchJsonTest, WritesTheEventAsOneObject) {
+  Watch watch(GetParam().misses);
+  watch.SetLabels({{Record(1).mac, "Gate 1"}});
+  watch.Update(Search(GetParam().before), kStart.addSecs(-15));
+  const auto events = watch.Update(Search(GetParam().now), kStart);
+  ASSERT_EQ(events.size(), 1u);
+  const QByteArray line = EventJsonLine(events[0]);
+  EXPECT_EQ(line.count('\n'), 1);
+  EXPECT_EQ(QJsonDocument::fromJson(line).object(), QJsonDocument::fromJson(GetParam().json).object())
+      << line.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WatchJsonTest,
+    testing::Values(
+        JsonRow{"Appeared", "", "2", 3,
+                R"({"time":"2026-12-01T14:03:05+01:00","event":"appeared","mac":"00 0E 0C 0A FF 02","label":null,
+                    "address":"10.77.1.22"})"},
+        JsonRow{"Gone", "1", "", 1,
+                R"({"time":"2026-12-01T14:03:05+01:00","event":"gone","mac":"00 0E 0C 0A FF 01","label":"Gate 1",
+                    "address":"10.77.1.21","lastSeen":"2026-12-01T14:02:50+01:00"})"},
+        JsonRow{"Moved", "1", "1@30", 3,
+                R"({"time":"2026-12-01T14:03:05+01:00","event":"moved","mac":"00 0E 0C 0A FF 01","label":"Gate 1",
+                    "address":"10.77.1.30","previous":{"address":"10.77.1.21"},"current":{"address":"10.77.1.30"}})"},
+        JsonRow{"Changed", "1", "1~g~p~s", 3,
+                R"({"time":"2026-12-01T14:03:05+01:00","event":"changed","mac":"00 0E 0C 0A FF 01","label":"Gate 1",
+                    "address":"10.77.1.21",
+                    "previous":{"gateway":"10.0.0.254","softwareIp":"10.0.0.200","softwarePort":5051},
+                    "current":{"gateway":"10.77.1.254","softwareIp":"10.77.9.9","softwarePort":6000}})"}),
+    [](const testing::TestParamInfo<JsonRow>& row) { return row.param.name; });
+
+TEST(WatchLinesTest, BackSaysWhatDiffersFromWhenItWent) {
+  Watch watch(1);
+  watch.Update(Search("1"), kStart.addSecs(-30));
+  watch.Update(Search(""), kStart.addSecs(-15));
+  const auto back = watch.Update(Search("1@30"), kStart);
+  ASSERT_EQ(back.size(), 1u);
+  const QJsonObject o = QJsonDocument::fromJson(EventJsonLine(back[0])).object();
+  EXPECT_EQ(o["event"], "back");
+  EXPECT_EQ(o["previous"].toObject(), (QJsonObject{{"address", "10.77.1.21"}}));
+  watch.Update(Search(""), kStart.addSecs(15));
+  const auto same = watch.Update(Search("1@30"), kStart.addSecs(30));
+  EXPECT_FALSE(QJsonDocument::fromJson(EventJsonLine(same.at(0))).object().contains("previous"));
+}
+
+TEST(WatchLinesTest, ALocalTimeIsWrittenWithItsOffset) {
+  const QDateTime local = QDateTime::currentDateTime();
+  const QString text = OffsetTimeText(local);
+  const QDateTime read = QDateTime::fromString(text, Qt::ISODate);
+  EXPECT_TRUE(text.endsWith('Z') || text.at(text.size() - 6) == '+' || text.at(text.size() - 6) == '-')
+      << text.toStdString();
+  EXPECT_EQ(read.toSecsSinceEpoch(), local.toSecsSinceEpoch());
+  EXPECT_EQ(read.offsetFromUtc(), local.offsetFromUtc());
+}
+
+struct TextRow {
+  const char* name;
+  std::string before, now;
+  int misses;
+  const char* text;
+};
+void PrintTo(const TextRow& row, std::ostream* os) { *os << row.name; }
+
+class WatchTextTest : public testing::TestWithParam<TextRow> {};
+
+TEST_P(WatchTextTest, SaysTheEventInOneLineForPeople) {
+  Watch watch(GetParam().misses);
+  watch.SetLabels({{Record(1).mac, "Gate 1"}});
+  watch.Update(Search(GetParam().before), kStart.addSecs(-15));
+  const auto events = watch.Update(Search(GetParam().now), kStart);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(EventText(events[0]), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WatchTextTest,
+    testing::Values(
+        TextRow{"Appeared", "", "1", 3,
+                "2026-12-01T14:03:05+01:00 Appeared: 00 0E 0C 0A FF 01 \"Gate 1\" at 10.77.1.21 (DORIX-100)"},
+        TextRow{"AppearedWithoutLabel", "", "2", 3,
+                "2026-12-01T14:03:05+01:00 Appeared: 00 0E 0C 0A FF 02 at 10.77.1.22 (DORIX-100)"},
+        TextRow{"Gone", "1", "", 1,
+                "2026-12-01T14:03:05+01:00 Gone: 00 0E 0C 0A FF 01 \"Gate 1\", last seen 2026-12-01T14:02:50+01:00 at "
+                "10.77.1.21 (DORIX-100)"},
+        TextRow{"Moved", "1", "1@30~g", 3,
+                "2026-12-01T14:03:05+01:00 Moved: 00 0E 0C 0A FF 01 \"Gate 1\" from 10.77.1.21 to 10.77.1.30, gateway "
+                "10.77.1.254 (was 10.0.0.254)"},
+        TextRow{
+            "Changed", "1", "1~g~t", 3,
+            "2026-12-01T14:03:05+01:00 Changed: 00 0E 0C 0A FF 01 \"Gate 1\" at 10.77.1.21: gateway 10.77.1.254 (was "
+            "10.0.0.254), Terminal ID 999 (was 1)"}),
+    [](const testing::TestParamInfo<TextRow>& row) { return row.param.name; });
+
+TEST(WatchLinesTest, AHostileLabelShownOnATerminalStaysOneHarmlessLine) {
+  for (const auto kind : {WatchEvent::Kind::Appeared, WatchEvent::Kind::Gone, WatchEvent::Kind::Changed}) {
+    const QString shown = console::TerminalText(EventText(HostileEvent(kind)));
+    for (const QChar c : shown)
+      EXPECT_NE(c.category(), QChar::Other_Control) << "U+" << std::hex << static_cast<unsigned>(c.unicode());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Gate \"1\"\\ %1 %2"))) << shown.toStdString();  // not substituted
+  }
+}
+
+// --- the metrics file -------------------------------------------------------------------------------
+
+// A strict reader of the Prometheus text format 0.0.4, as node_exporter's textfile collector
+// takes it: every family has one HELP and one TYPE before its samples, and its samples together;
+// names and label names by the format's rules; label values with only \\, \" and \n escapes and
+// UTF-8 throughout; a value Go's ParseFloat reads; no timestamp (the collector refuses them); no
+// series twice.
+struct Sample {
+  std::string name;
+  std::map<std::string, std::string> labels;
+  double value = 0;
+};
+struct Family {
+  std::string help, type;
+  std::vector<Sample> samples;
+};
+struct Exposition {
+  std::vector<std::string> order;
+  std::map<std::string, Family> families;
+};
+
+bool IsName(const std::string& s, bool colon) {
+  if (s.empty()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    const bool ok = std::isalpha(static_cast<unsigned char>(c)) || c == '_' || (colon && c == ':') ||
+                    (i > 0 && std::isdigit(static_cast<unsigned char>(c)));
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::variant<Exposition, std::string> ReadExposition(const std::string& text) {
+  Exposition out;
+  if (text.empty() || text.back() != '\n') return std::string("the file does not end with a line end");
+  QStringDecoder utf8(QStringConverter::Utf8);
+  (void)utf8(QByteArray::fromStdString(text));
+  if (utf8.hasError()) return std::string("not UTF-8");
+  std::set<std::string> closed, series;
+  std::string current;
+  std::istringstream in(text);
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    const std::string where = "line " + std::to_string(++number) + ": ";
+    if (line.rfind("# HELP ", 0) == 0 || line.rfind("# TYPE ", 0) == 0) {
+      const std::size_t space = line.find(' ', 7);
+      if (space == std::string::npos) return where + "no text";
+      const std::string name = line.substr(7, space - 7), rest = line.substr(space + 1);
+      if (!IsName(name, true)) return where + "bad name";
+      if (closed.count(name)) return where + "family seen before";
+      if (current != name && !current.empty()) closed.insert(current);
+      current = name;
+      Family& f = out.families[name];
+      if (f.help.empty() && f.type.empty()) out.order.push_back(name);
+      if (!f.samples.empty()) return where + "HELP or TYPE after samples";
+      if (line[2] == 'H') {
+        if (!f.help.empty()) return where + "second HELP";
+        for (std::size_t i = 0; i < rest.size(); ++i)
+          if (rest[i] == '\\' && (i + 1 == rest.size() || (rest[i + 1] != '\\' && rest[i + 1] != 'n')))
+            return where + "bad escape in HELP";
+        f.help = rest;
+      } else {
+        if (!f.type.empty()) return where + "second TYPE";
+        static const std::set<std::string> kTypes{"counter", "gauge", "histogram", "summary", "untyped"};
+        if (!kTypes.count(rest)) return where + "unknown type";
+        f.type = rest;
+      }
+      continue;
+    }
+    if (line.empty() || line[0] == '#') return where + "a line this writer never writes";
+    std::size_t i = 0;
+    while (i < line.size() && line[i] != '{' && line[i] != ' ') ++i;
+    Sample s;
+    s.name = line.substr(0, i);
+    if (!IsName(s.name, true)) return where + "bad metric name";
+    if (i < line.size() && line[i] == '{') {
+      ++i;
+      while (i < line.size() && line[i] != '}') {
+        const std::size_t eq = line.find('=', i);
+        if (eq == std::string::npos) return where + "label without value";
+        const std::string label = line.substr(i, eq - i);
+        if (!IsName(label, false) || label.rfind("__", 0) == 0) return where + "bad label name";
+        i = eq + 1;
+        if (i >= line.size() || line[i] != '"') return where + "label value not quoted";
+        std::string value;
+        for (++i; i < line.size() && line[i] != '"'; ++i) {
+          if (line[i] == '\\') {
+            if (++i >= line.size()) return where + "cut escape";
+            if (line[i] == 'n') {
+              value += '\n';
+            } else if (line[i] == '\\' || line[i] == '"') {
+              value += line[i];
+            } else {
+              return where + "bad escape in label value";
+            }
+          } else {
+            value += line[i];
+          }
+        }
+        if (i >= line.size()) return where + "unterminated label value";
+        ++i;
+        if (!s.labels.emplace(label, value).second) return where + "label twice";
+        if (i < line.size() && line[i] == ',') ++i;
+      }
+      if (i >= line.size()) return where + "no }";
+      ++i;
+    }
+    if (i >= line.size() || line[i] != ' ') return where + "no value";
+    const std::string value = line.substr(i + 1);
+    if (value.find(' ') != std::string::npos) return where + "a timestamp, or more after the value";
+    try {
+      std::size_t used = 0;
+      s.value = std::stod(value, &used);
+      if (used != value.size()) return where + "bad value";
+    } catch (const std::exception&) {
+      if (value != "NaN" && value != "+Inf" && value != "-Inf") return where + "bad value";
+    }
+    if (s.name != current || out.families[current].type.empty()) return where + "sample outside its family";
+    std::string key = s.name;
+    for (const auto& [k, v] : s.labels) key += '\0' + k + '\0' + v;
+    if (!series.insert(key).second) return where + "series twice";
+    out.families[current].samples.push_back(s);
+  }
+  for (const auto& [name, f] : out.families)
+    if (f.help.empty() || f.type.empty()) return name + " lacks HELP or TYPE";
+  return out;
+}
+
+class WatchMetricsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    watch_.SetLabels({{Record(1).mac, HostileLabel()}, {Record(2).mac, "Gate 2"}});
+    watch_.Update(Search("1 2 3"), kStart.addMSecs(-30250));
+    watch_.Update(Search("1 2"), kStart.addMSecs(-15125));
+    watch_.Update(Search("1"), kStart.addMSecs(125));  // 3 gone, 2 missed once
+  }
+  QString Path() const { return dir_.filePath("dorix-depot.prom"); }
+  std::string Written() const {
+    QFile f(Path());
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+  }
+
+  QTemporaryDir dir_;
+  Watch watch_{2};
+};
+
+TEST_F(WatchMetricsTest, TheFileReadBackHoldsEveryDeviceWithItsLabelsAndTheSearches) {
+  WriteMetrics(Path(), watch_);
+  const auto read = ReadExposition(Written());
+  ASSERT_TRUE(std::holds_alternative<Exposition>(read)) << std::get<std::string>(read) << "\n" << Written();
+  const Exposition& e = std::get<Exposition>(read);
+  EXPECT_EQ(e.order, (std::vector<std::string>{"dorix_device_up", "dorix_devices_seen", "dorix_searches_total",
+                                               "dorix_last_search_timestamp_seconds"}));
+  const Family& up = e.families.at("dorix_device_up");
+  EXPECT_EQ(up.type, "gauge");
+  ASSERT_EQ(up.samples.size(), 3u);
+  const auto labels = [](const char* mac, const QString& label, const char* address) {
+    return std::map<std::string, std::string>{{"mac", mac}, {"label", label.toStdString()}, {"address", address}};
+  };
+  EXPECT_EQ(up.samples[0].labels, labels("00 0E 0C 0A FF 01", AsMetricsLabel(HostileLabel()), "10.77.1.21"));
+  EXPECT_EQ(up.samples[0].value, 1);
+  EXPECT_EQ(up.samples[1].labels, labels("00 0E 0C 0A FF 02", "Gate 2", "10.77.1.22"));
+  EXPECT_EQ(up.samples[1].value, 1);  // missed once of two: still listed
+  EXPECT_EQ(up.samples[2].labels, labels("00 0E 0C 0A FF 03", "", "10.77.1.23"));
+  EXPECT_EQ(up.samples[2].value, 0);  // gone
+  EXPECT_EQ(e.families.at("dorix_devices_seen").samples.at(0).value, 1);
+  EXPECT_EQ(e.families.at("dorix_searches_total").type, "counter");
+  EXPECT_EQ(e.families.at("dorix_searches_total").samples.at(0).value, 3);
+  EXPECT_DOUBLE_EQ(e.families.at("dorix_last_search_timestamp_seconds").samples.at(0).value,
+                   static_cast<double>(kStart.toMSecsSinceEpoch() + 125) / 1000);
+}
+
+TEST_F(WatchMetricsTest, PrometheusOwnReaderReadsTheSameFile) {
+  WriteMetrics(Path(), watch_);
+  QProcess python;
+  python.start(QStringLiteral(DORIX_PYTHON3), {QStringLiteral(DORIX_READ_METRICS), Path()});
+  if (!python.waitForStarted(30000)) GTEST_SKIP() << "no python3";
+  ASSERT_TRUE(python.waitForFinished(60000));
+  if (python.exitCode() == 77) GTEST_SKIP() << "python3-prometheus-client is not installed";
+  ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+  const QJsonArray samples = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+  ASSERT_EQ(samples.size(), 6);
+  const QJsonObject first = samples[0].toObject();
+  EXPECT_EQ(first["name"], "dorix_device_up");
+  EXPECT_EQ(first["labels"]["label"].toString(), AsMetricsLabel(HostileLabel()));
+  EXPECT_EQ(first["labels"]["mac"], "00 0E 0C 0A FF 01");
+  EXPECT_EQ(first["value"].toDouble(), 1);
+  EXPECT_EQ(samples[2].toObject()["value"].toDouble(), 0);
+  EXPECT_EQ(samples[4].toObject()["name"], "dorix_searches_total");
+  EXPECT_EQ(samples[4].toObject()["type"], "counter");
+  EXPECT_EQ(samples[4].toObject()["value"].toDouble(), 3);
+  for (const auto& s : samples) EXPECT_TRUE(s.toObject()["timestamp"].isNull());
+}
+
+TEST_F(WatchMetricsTest, ReplacesTheFileWholeAndLeavesNoTemporaryFileTheCollectorCouldRead) {
+  ::umask(022);  // as the unit sets it
+  WriteMetrics(Path(), watch_);
+  const std::string first = Written();
+  watch_.Update(Search("1 2 4"), kStart.addSecs(15));
+  WriteMetrics(Path(), watch_);
+  EXPECT_NE(Written(), first);
+  EXPECT_EQ(Written(), MetricsText(watch_).toStdString());
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"dorix-depot.prom"});
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(Path()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0044, 0044u) << "node_exporter reads it as the prometheus user";
+}
+
+TEST_F(WatchMetricsTest, AFolderThatIsNotThereSaysSoAndLeavesNothing) {
+  const QString path = dir_.filePath("no-such-folder/dorix-depot.prom");
+  try {
+    WriteMetrics(path, watch_);
+    FAIL() << "written";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(QString::fromStdString(e.what()).startsWith("The metrics could not be saved to " + path)) << e.what();
+  }
+  EXPECT_TRUE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST(WatchMetricsLabelTest, EscapesWhatTheFormatDemandsAndReplacesWhatItCannotEscape) {
+  EXPECT_EQ(MetricsLabelValue(QStringLiteral("a\\b\"c\nd}{,= \u00e9")), QByteArray("a\\\\b\\\"c\\nd}{,= \xC3\xA9"));
+  // A carriage return would end the line for a reader that takes it for a line end.
+  const QByteArray fffd("\xEF\xBF\xBD");
+  EXPECT_EQ(MetricsLabelValue(QStringLiteral("a\rb\tc\x7f\u009b")), "a" + fffd + "b" + fffd + "c" + fffd + fffd);
+  EXPECT_EQ(MetricsLabelValue(QString(QChar(0xD800))), fffd);
+}
+
+TEST(WatchMetricsLabelTest, BeforeTheFirstSearchNoTimeIsWritten) {
+  const Watch watch;
+  const auto read = ReadExposition(MetricsText(watch).toStdString());
+  ASSERT_TRUE(std::holds_alternative<Exposition>(read)) << std::get<std::string>(read);
+  EXPECT_FALSE(std::get<Exposition>(read).families.count("dorix_last_search_timestamp_seconds"));
+  EXPECT_EQ(std::get<Exposition>(read).families.at("dorix_searches_total").samples.at(0).value, 0);
+}
+
+}  // namespace
+}  // namespace dorix
