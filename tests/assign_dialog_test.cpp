@@ -2,6 +2,7 @@
 // plan following the fields, its report, and closing it while a plan runs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/AssignDialog.h"
 #include "protocol/Messages.h"
@@ -73,6 +75,29 @@ TEST_F(AssignDialogTest, PlanFollowsTheFieldsAndARefusalLeavesApplyDisabled) {
   EXPECT_TRUE(Get<QPushButton>(*d, "Apply")->isEnabled());
   EXPECT_EQ(Get<QLabel>(*d, "PlanStatus")->text(), "2 devices, 10.0.0.30 to 10.0.0.31. Nothing is sent until Apply.");
   EXPECT_TRUE(endpoint.payloads.empty());  // nothing is sent until Apply
+}
+
+// Tab goes through the fields, the list and the buttons in their order (a disabled button is
+// passed over), and each caption's letter with Alt reaches its field.
+TEST_F(AssignDialogTest, TabAndTheCaptionsLettersReachTheControlsInOrder) {
+  auto d = Open();
+  QApplication::setActiveWindow(d.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+  QStringList order{QApplication::focusWidget()->objectName()};
+  for (int i = 0; i < 10; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(order, (QStringList{"FirstAddress", "SubnetMask", "Gateway", "SoftwareIp", "SoftwarePort",
+                                "FirstTerminalId", "RestartWait", "Plan", "Apply", "Close", "FirstAddress"}));
+  const std::pair<Qt::Key, const char*> letters[] = {{Qt::Key_M, "SubnetMask"},      {Qt::Key_G, "Gateway"},
+                                                     {Qt::Key_I, "SoftwareIp"},      {Qt::Key_P, "SoftwarePort"},
+                                                     {Qt::Key_T, "FirstTerminalId"}, {Qt::Key_R, "RestartWait"},
+                                                     {Qt::Key_F, "FirstAddress"}};
+  for (const auto& [key, field] : letters) {
+    QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), field);
+  }
 }
 
 // A box cleared leaves its device out: the others are renumbered, and Apply sends nothing to it.

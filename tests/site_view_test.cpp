@@ -181,5 +181,67 @@ TEST_F(SiteWindowTest, TheSiteViewByKeyboardEditsFiltersAndAppliesThePlan) {
   EXPECT_EQ(saved.devices[1].label, "Gate 2 north");
 }
 
+// The Site view's edits are the site's own, saved at once: a found device added (last seen now,
+// nothing planned), a device removed after the question, and a label typed longer than a site
+// holds kept cut to its limit, on its row as in the file.
+TEST_F(SiteWindowTest, AddRemoveAndATooLongLabelChangeTheSiteAsItsRulesSay) {
+  h->form->show();
+  QApplication::setActiveWindow(h->form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h->form.get()));
+  h->dialogs->answerYes = true;
+  QStringList problems;
+  QStringList labels, states;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = h->form->findChild<SiteDialog*>();
+    if (!dialog) {
+      problems << "no Site view";
+      return;
+    }
+    QApplication::setActiveWindow(dialog);
+    if (!QTest::qWaitForWindowActive(dialog)) problems << "not active";
+    auto* table = dialog->findChild<QTableView*>("SiteDevices");
+    auto* model = table->model();
+    const auto click = [&](int row) {
+      QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                        table->visualRect(model->index(row, SiteDialog::kMac)).center());
+    };
+    // The found device not in the site, added.
+    click(3);
+    dialog->findChild<QPushButton*>("AddToSite")->click();
+    if (model->index(3, SiteDialog::kState).data().toString() != "As planned") problems << "not added";
+    // Gate 9, which is missing, removed.
+    click(2);
+    if (model->index(2, SiteDialog::kLabel).data().toString() != "Gate 9") problems << "row 2 is not Gate 9";
+    dialog->findChild<QPushButton*>("RemoveFromSite")->click();
+    // Gate 1's label, typed longer than a site holds.
+    table->setFocus();
+    table->setCurrentIndex(model->index(0, SiteDialog::kLabel));
+    QTest::keyClick(table, Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QString(kMaxLabelLength + 5, 'x'));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();  // the editor hands its text over from the event loop
+    for (int r = 0; r < model->rowCount(); ++r) {
+      labels << model->index(r, SiteDialog::kLabel).data().toString();
+      states << model->index(r, SiteDialog::kState).data().toString();
+    }
+    dialog->close();
+  });
+  QTest::keyClick(h->Get<StringGridView>("StringGrid"), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+  const QString cut(kMaxLabelLength, 'x');
+  EXPECT_EQ(labels, (QStringList{cut, "Gate 2", ""}));
+  EXPECT_EQ(states, (QStringList{"As planned", "Differs: Terminal ID 2 (planned 42)", "As planned"}));
+  EXPECT_EQ(h->dialogs->questions, QStringList{"Remove this device from the site?"});
+  const SiteRead saved = OpenSiteFile(path);
+  ASSERT_TRUE(saved.site) << saved.error.toStdString();
+  ASSERT_EQ(saved.site->devices.size(), 3u);
+  EXPECT_EQ(saved.site->devices[0].label, cut);
+  EXPECT_EQ(saved.site->devices[2].mac, Mac("00 0E 0C 0A FF 03"));
+  ASSERT_TRUE(saved.site->devices[2].lastSeen);
+  EXPECT_EQ(saved.site->devices[2].lastSeen->record.address, Ipv4Address(10, 0, 0, 23));
+  EXPECT_TRUE(saved.site->devices[2].planned.Empty());
+}
+
 }  // namespace
 }  // namespace dorix
