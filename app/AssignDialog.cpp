@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTableView>
 
 #include "change/PlanReport.h"
@@ -19,7 +18,15 @@ namespace {
 
 enum Column { kMac, kModel, kAddress, kNewAddress, kNewTerminalId, kResult };
 
+// A model name is at most 32 characters of the devices' set; beyond this many it is cut short.
+constexpr int kModelNameChars = 16;
+
 QString Devices(std::size_t n) { return n == 1 ? QStringLiteral("1 device") : QStringLiteral("%1 devices").arg(n); }
+
+QString WithNote(const QString& text, const QString& note) {
+  if (note.isEmpty() || text.isEmpty()) return text + note;
+  return text + u'\n' + note;
+}
 
 }  // namespace
 
@@ -98,7 +105,7 @@ void AssignDialog::UpdatePlan() {
 }
 
 void AssignDialog::ShowRows() {
-  const QSignalBlocker quiet(&model_);  // the boxes set here are not the user's
+  filling_ = true;  // the boxes set here are not the user's
   const bool rebuild = model_.rowCount() != static_cast<int>(plan_.rows.size());
   if (rebuild) {
     model_.clear();
@@ -117,7 +124,8 @@ void AssignDialog::ShowRows() {
     for (int c = 0; c < static_cast<int>(std::size(texts)); ++c) {
       QStandardItem* item = rebuild ? new QStandardItem : model_.item(row, c);
       item->setText(texts[c]);
-      item->setToolTip(r.note);
+      // A text its column may cut short is whole in the tooltip, above the row's note.
+      item->setToolTip(c == kModel || c == kResult ? WithNote(texts[c], r.note) : r.note);
       item->setData(r.note.isEmpty() ? QVariant() : QVariant(r.note), Qt::AccessibleDescriptionRole);
       if (c == kMac) {
         item->setCheckable(!ran_ && !running_);
@@ -126,11 +134,12 @@ void AssignDialog::ShowRows() {
       if (rebuild) model_.setItem(row, c, item);
     }
   }
-  ui_->Plan->resizeColumnsToContents();
+  filling_ = false;
+  FitColumns(ui_->Plan, {0, kModelNameChars, 0, 0, 0, 0});
 }
 
 void AssignDialog::RowChecked(QStandardItem* item) {
-  if (item->column() != kMac || running_ || ran_) return;
+  if (filling_ || item->column() != kMac || running_ || ran_) return;
   const auto row = static_cast<std::size_t>(item->row());
   if (row >= plan_.rows.size()) return;
   const MacAddress mac = plan_.rows[row].device.Mac();

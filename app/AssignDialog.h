@@ -54,7 +54,8 @@ class AssignDialog final : public PlanRunDialog {
   std::set<MacAddress> leftOut_;
   PlanResult result_;
   bool ran_ = false;
-  QString finishedAt_;  // when the results came, with the zone, for the report
+  bool filling_ = false;  // the rows are being written: their boxes are not the user's
+  QString finishedAt_;    // when the results came, with the zone, for the report
   QStandardItemModel model_;
 };
 

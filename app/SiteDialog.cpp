@@ -20,6 +20,12 @@ namespace {
 
 constexpr int kMacRole = Qt::UserRole + 1;  // each row's MAC, as its number, whatever the sort
 
+// The widest the free texts' columns are made, in average characters.
+constexpr int kLabelChars = 18;
+constexpr int kModelNameChars = 16;
+constexpr int kStateChars = 28;
+constexpr int kResultChars = 30;
+
 }  // namespace
 
 const QStringList& SiteDialog::Headings() {
@@ -90,6 +96,8 @@ void SiteDialog::ShowRows() {
     for (int c = 0; c < kColumns; ++c) {
       auto* item = new QStandardItem(texts[c]);
       item->setData(QVariant::fromValue(row.Mac().Number()), kMacRole);
+      // A text its column may cut short is whole in the tooltip.
+      if (c != kMac && c != kPlanned && c != kFound) item->setToolTip(texts[c]);
       // Only a device of the site has a label and a note to edit.
       const bool editable = row.planned && (c == kLabel || c == kNote);
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
@@ -98,7 +106,8 @@ void SiteDialog::ShowRows() {
     model_.appendRow(cells);
   }
   filling_ = false;
-  ui_->SiteDevices->resizeColumnsToContents();
+  // The MAC, the state and the result stay in sight beside a long label, model or state.
+  FitColumns(ui_->SiteDevices, {kLabelChars, 0, kModelNameChars, 0, 0, kStateChars, kResultChars, 0});
   using K = SiteState::Kind;
   SetStatus(QStringLiteral("%1 as planned, %2 differ, %3 missing, %4 not in the site.")
                 .arg(counts[static_cast<int>(K::AsPlanned)])
@@ -158,6 +167,7 @@ void SiteDialog::ItemEdited(QStandardItem* item) {
   const QString held = d ? (label ? d->label : d->note) : QString();
   filling_ = true;
   item->setText(held);
+  item->setToolTip(held);
   filling_ = false;
 }
 

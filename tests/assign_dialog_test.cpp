@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "tests/Bytes.h"
 #include "tests/Fakes.h"
 #include "tests/Listing.h"
+#include "tests/PaintedRows.h"
 #include "tests/Records.h"
 
 namespace dorix {
@@ -75,6 +77,33 @@ TEST_F(AssignDialogTest, PlanFollowsTheFieldsAndARefusalLeavesApplyDisabled) {
   EXPECT_TRUE(Get<QPushButton>(*d, "Apply")->isEnabled());
   EXPECT_EQ(Get<QLabel>(*d, "PlanStatus")->text(), "2 devices, 10.0.0.30 to 10.0.0.31. Nothing is sent until Apply.");
   EXPECT_TRUE(endpoint.payloads.empty());  // nothing is sent until Apply
+}
+
+// The list as a sighted user sees it, in a dialog of its default size: every row painted with
+// its texts before Apply and after, the Result column in sight without scrolling sideways, and a
+// result too long for it whole in its tooltip. A picture of the dialog after Apply is kept beside
+// the test program.
+TEST_F(AssignDialogTest, EveryRowIsPaintedWithItsResultInSightBeforeAndAfterApply) {
+  auto d = Open("10.0.0.254");  // the second device reads why it got no address
+  auto* plan = Get<QTableView>(*d, "Plan");
+  const auto resultInSight = [&](int row) {
+    const QModelIndex result = plan->model()->index(row, 5);
+    return test::WidthInSight(plan, result) >= 10 * plan->fontMetrics().averageCharWidth();
+  };
+  EXPECT_EQ(test::PaintedRowProblems(plan), QStringList());
+  const QModelIndex why = plan->model()->index(1, 5);
+  ASSERT_TRUE(why.data().toString().startsWith("Not planned: no address is left in 10.0.0.0/24"));
+  EXPECT_TRUE(why.data(Qt::ToolTipRole).toString().startsWith(why.data().toString()));
+  EXPECT_TRUE(resultInSight(0));
+  EXPECT_TRUE(resultInSight(1));
+  Get<QLineEdit>(*d, "FirstAddress")->setText("10.0.0.20");
+  Get<QPushButton>(*d, "Apply")->click();
+  ASSERT_EQ(plan->model()->index(0, 5).data().toString(), "Not applied");
+  EXPECT_EQ(test::PaintedRowProblems(plan), QStringList());
+  EXPECT_TRUE(resultInSight(0));
+  EXPECT_TRUE(resultInSight(1));
+  const QString picture = QDir(QCoreApplication::applicationDirPath()).filePath("assign_dialog_after_apply.png");
+  EXPECT_TRUE(d->grab().save(picture)) << picture.toStdString();
 }
 
 // Tab goes through the fields, the list and the buttons in their order (a disabled button is
