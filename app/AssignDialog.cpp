@@ -1,16 +1,8 @@
 #include "app/AssignDialog.h"
 
-#include <QAccessible>
-#include <QCloseEvent>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include "change/PlanReport.h"
 #include "devices/NetworkRules.h"
@@ -19,13 +11,22 @@
 #include "platform/SaveFile.h"
 #include "platform/Spreadsheet.h"
 #include "session/PlanInWindow.h"
+#include "ui_AssignDialog.h"
 
 namespace dorix {
 namespace {
 
 enum Column { kMac, kModel, kAddress, kNewAddress, kNewTerminalId, kResult };
 
+// A model name is at most 32 characters of the devices' set; beyond this many it is cut short.
+constexpr int kModelNameChars = 16;
+
 QString Devices(std::size_t n) { return n == 1 ? QStringLiteral("1 device") : QStringLiteral("%1 devices").arg(n); }
+
+QString WithNote(const QString& text, const QString& note) {
+  if (note.isEmpty() || text.isEmpty()) return text + note;
+  return text + u'\n' + note;
+}
 
 }  // namespace
 
@@ -37,94 +38,43 @@ const QStringList& AssignDialog::Headings() {
 }
 
 AssignDialog::AssignDialog(AssignContext context, const PlanFields& defaults, QWidget* parent)
-    : PlanRunDialog(context.form.dialogs, parent), c_(std::move(context)) {
-  setObjectName(QStringLiteral("AssignDialog"));
-  setWindowTitle(QStringLiteral("Assign addresses"));
-  auto* form = new QFormLayout;
-  firstAddress_ = AddField(form, "FirstAddress", QStringLiteral("&First address"), defaults.firstAddress);
-  mask_ = AddField(form, "SubnetMask", QStringLiteral("Subnet &mask"), defaults.mask);
-  gateway_ = AddField(form, "Gateway", QStringLiteral("&Gateway"), defaults.gateway);
-  softwareIp_ = AddField(form, "SoftwareIp", QStringLiteral("Software &IP"), defaults.softwareIp);
-  softwarePort_ = AddField(form, "SoftwarePort", QStringLiteral("Software &Port"), defaults.softwarePort);
-  firstTerminalId_ = AddField(form, "FirstTerminalId", QStringLiteral("First &terminal ID"), defaults.firstTerminalId);
-  restartWait_ = AddField(form, "RestartWait", QStringLiteral("&Restart wait (s)"), defaults.restartWait);
-  for (QLineEdit* e : {mask_, gateway_, softwareIp_, softwarePort_, firstTerminalId_}) {
-    e->setPlaceholderText(QStringLiteral("each device's own"));
-  }
-  firstAddress_->setPlaceholderText(QStringLiteral("each device's own"));
-
-  table_ = new QTableView(this);
-  table_->setObjectName(QStringLiteral("Plan"));
-  table_->setAccessibleName(QStringLiteral("Plan"));
-  table_->setModel(&model_);
-  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setTabKeyNavigation(false);
-  table_->verticalHeader()->setVisible(false);
-  table_->horizontalHeader()->setStretchLastSection(true);
+    : PlanRunDialog(context.form.dialogs, parent), ui_(std::make_unique<Ui::AssignDialog>()), c_(std::move(context)) {
+  // The .ui: the status line is plain text (it names what devices sent: never markup), and no
+  // button is the default, so Enter in a field never applies the plan.
+  ui_->setupUi(this);
+  status_ = ui_->PlanStatus;
+  ui_->FirstAddress->setText(defaults.firstAddress);
+  ui_->SubnetMask->setText(defaults.mask);
+  ui_->Gateway->setText(defaults.gateway);
+  ui_->SoftwareIp->setText(defaults.softwareIp);
+  ui_->SoftwarePort->setText(defaults.softwarePort);
+  ui_->FirstTerminalId->setText(defaults.firstTerminalId);
+  ui_->RestartWait->setText(defaults.restartWait);
+  // The plan follows every change of a field.
+  for (QLineEdit* e : Fields()) connect(e, &QLineEdit::textChanged, this, &AssignDialog::UpdatePlan);
+  ui_->Plan->setModel(&model_);
   // Each row's box leaves its device in the plan or out of it (Space on the row toggles it).
   connect(&model_, &QStandardItemModel::itemChanged, this, &AssignDialog::RowChecked);
-
-  status_ = new QLabel(this);
-  status_->setObjectName(QStringLiteral("PlanStatus"));
-  status_->setWordWrap(true);
-  status_->setTextFormat(Qt::PlainText);  // the texts name what devices sent: never markup
-
-  apply_ = new QPushButton(QStringLiteral("&Apply"), this);
-  apply_->setObjectName(QStringLiteral("Apply"));
-  stop_ = new QPushButton(QStringLiteral("&Stop"), this);
-  stop_->setObjectName(QStringLiteral("Stop"));
-  stop_->setEnabled(false);
-  export_ = new QPushButton(QStringLiteral("&Export report..."), this);
-  export_->setObjectName(QStringLiteral("ExportReport"));
-  export_->setEnabled(false);
-  close_ = new QPushButton(QStringLiteral("&Close"), this);
-  close_->setObjectName(QStringLiteral("Close"));
-  for (QPushButton* b : {apply_, stop_, export_, close_}) {
-    b->setAutoDefault(false);  // Enter in a field never applies the plan
-    b->setAccessibleName(b->text().remove(u'&'));
-  }
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(apply_);
-  buttons->addWidget(stop_);
-  buttons->addStretch();
-  buttons->addWidget(export_);
-  buttons->addWidget(close_);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addWidget(table_, 1);
-  layout->addWidget(status_);
-  layout->addLayout(buttons);
-  resize(760, 520);
-
-  connect(apply_, &QPushButton::clicked, this, &AssignDialog::ApplyClick);
-  connect(stop_, &QPushButton::clicked, this, &AssignDialog::StopClick);
-  connect(export_, &QPushButton::clicked, this, &AssignDialog::ExportClick);
-  connect(close_, &QPushButton::clicked, this, &QDialog::close);
+  connect(ui_->Apply, &QPushButton::clicked, this, &AssignDialog::ApplyClick);
+  connect(ui_->Stop, &QPushButton::clicked, this, &AssignDialog::StopClick);
+  connect(ui_->ExportReport, &QPushButton::clicked, this, &AssignDialog::ExportClick);
+  connect(ui_->Close, &QPushButton::clicked, this, &QDialog::close);
   UpdatePlan();
-  firstAddress_->setFocus();
+  ui_->FirstAddress->setFocus();
 }
 
-QLineEdit* AssignDialog::AddField(QFormLayout* form, const char* objectName, const QString& caption,
-                                  const QString& text) {
-  auto* edit = new QLineEdit(text, this);
-  edit->setObjectName(QLatin1String(objectName));
-  edit->setAccessibleName(QString(caption).remove(u'&'));
-  edit->setMaxLength(32);
-  auto* label = new QLabel(caption, this);
-  label->setBuddy(edit);
-  form->addRow(label, edit);
-  // The plan follows every change of a field.
-  connect(edit, &QLineEdit::textChanged, this, &AssignDialog::UpdatePlan);
-  return edit;
+AssignDialog::~AssignDialog() = default;
+
+std::vector<QLineEdit*> AssignDialog::Fields() const {
+  return {ui_->FirstAddress, ui_->SubnetMask,      ui_->Gateway,    ui_->SoftwareIp,
+          ui_->SoftwarePort, ui_->FirstTerminalId, ui_->RestartWait};
 }
 
 void AssignDialog::UpdatePlan() {
   if (running_ || ran_) return;  // the plan that ran stays as it ran
   plan_ = MakePlan(c_.devices,
-                   {firstAddress_->text(), mask_->text(), gateway_->text(), softwareIp_->text(), softwarePort_->text(),
-                    firstTerminalId_->text(), restartWait_->text()},
+                   {ui_->FirstAddress->text(), ui_->SubnetMask->text(), ui_->Gateway->text(), ui_->SoftwareIp->text(),
+                    ui_->SoftwarePort->text(), ui_->FirstTerminalId->text(), ui_->RestartWait->text()},
                    c_.holders, leftOut_);
   ShowRows();
   if (!plan_.refusal.isEmpty()) {
@@ -137,7 +87,7 @@ void AssignDialog::UpdatePlan() {
       if (r.Planned()) planned.push_back(&r);
     }
     QString text = Devices(planned.size());
-    if (firstAddress_->text().isEmpty()) {
+    if (ui_->FirstAddress->text().isEmpty()) {
       text +=
           planned.size() == 1 ? QStringLiteral(", keeping its address") : QStringLiteral(", each keeping its address");
     } else if (planned.size() == 1) {
@@ -151,11 +101,11 @@ void AssignDialog::UpdatePlan() {
     }
     SetStatus(text + QStringLiteral(". Nothing is sent until Apply."));
   }
-  apply_->setEnabled(plan_.CanApply());
+  ui_->Apply->setEnabled(plan_.CanApply());
 }
 
 void AssignDialog::ShowRows() {
-  const QSignalBlocker quiet(&model_);  // the boxes set here are not the user's
+  filling_ = true;  // the boxes set here are not the user's
   const bool rebuild = model_.rowCount() != static_cast<int>(plan_.rows.size());
   if (rebuild) {
     model_.clear();
@@ -174,7 +124,8 @@ void AssignDialog::ShowRows() {
     for (int c = 0; c < static_cast<int>(std::size(texts)); ++c) {
       QStandardItem* item = rebuild ? new QStandardItem : model_.item(row, c);
       item->setText(texts[c]);
-      item->setToolTip(r.note);
+      // A text its column may cut short is whole in the tooltip, above the row's note.
+      item->setToolTip(c == kModel || c == kResult ? WithNote(texts[c], r.note) : r.note);
       item->setData(r.note.isEmpty() ? QVariant() : QVariant(r.note), Qt::AccessibleDescriptionRole);
       if (c == kMac) {
         item->setCheckable(!ran_ && !running_);
@@ -183,11 +134,12 @@ void AssignDialog::ShowRows() {
       if (rebuild) model_.setItem(row, c, item);
     }
   }
-  table_->resizeColumnsToContents();
+  filling_ = false;
+  FitColumns(ui_->Plan, {0, kModelNameChars, 0, 0, 0, 0});
 }
 
 void AssignDialog::RowChecked(QStandardItem* item) {
-  if (item->column() != kMac || running_ || ran_) return;
+  if (filling_ || item->column() != kMac || running_ || ran_) return;
   const auto row = static_cast<std::size_t>(item->row());
   if (row >= plan_.rows.size()) return;
   const MacAddress mac = plan_.rows[row].device.Mac();
@@ -207,13 +159,11 @@ void AssignDialog::ApplyClick() {
   }
   running_ = true;
   stopAsked_ = false;
-  for (QLineEdit* e : {firstAddress_, mask_, gateway_, softwareIp_, softwarePort_, firstTerminalId_, restartWait_}) {
-    e->setEnabled(false);
-  }
+  for (QLineEdit* e : Fields()) e->setEnabled(false);
   ShowRows();  // the boxes no longer change anything
-  apply_->setEnabled(false);
-  stop_->setEnabled(true);
-  stop_->setFocus();
+  ui_->Apply->setEnabled(false);
+  ui_->Stop->setEnabled(true);
+  ui_->Stop->setFocus();
   const PlanRunHooks hooks{[this](const QString& progress) { SetStatus(progress); }, [this] { return stopAsked_; }};
   QString failure;
   try {
@@ -226,9 +176,9 @@ void AssignDialog::ApplyClick() {
   ran_ = true;
   ShowRows();
   SetStatus(result_.Summary());
-  stop_->setEnabled(false);
-  export_->setEnabled(true);
-  close_->setFocus();
+  ui_->Stop->setEnabled(false);
+  ui_->ExportReport->setEnabled(true);
+  ui_->Close->setFocus();
   if (!failure.isEmpty()) c_.form.dialogs.ShowError(failure);
   if (closeAsked_) close();
 }

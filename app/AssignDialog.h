@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QStandardItemModel>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -11,11 +12,10 @@
 #include "commissioning/AddressPlan.h"
 #include "session/FormContext.h"
 
-class QFormLayout;
-class QLabel;
+namespace Ui {
+class AssignDialog;
+}
 class QLineEdit;
-class QPushButton;
-class QTableView;
 
 namespace dorix {
 
@@ -29,6 +29,7 @@ class AssignDialog final : public PlanRunDialog {
   Q_OBJECT
  public:
   AssignDialog(AssignContext context, const PlanFields& defaults, QWidget* parent = nullptr);
+  ~AssignDialog() override;
 
   const AddressPlan& Plan() const { return plan_; }
   // Per row of the plan, its verdict once the plan ran; nothing for a row not planned.
@@ -38,7 +39,8 @@ class AssignDialog final : public PlanRunDialog {
   static const QStringList& Headings();
 
  private:
-  QLineEdit* AddField(QFormLayout* form, const char* objectName, const QString& caption, const QString& text);
+  // The fields, in their order on the dialog.
+  std::vector<QLineEdit*> Fields() const;
   void UpdatePlan();
   void ApplyClick();
   void StopClick();
@@ -46,26 +48,15 @@ class AssignDialog final : public PlanRunDialog {
   void ShowRows();
   void RowChecked(QStandardItem* item);
 
+  std::unique_ptr<Ui::AssignDialog> ui_;
   AssignContext c_;
   AddressPlan plan_;
   std::set<MacAddress> leftOut_;
   PlanResult result_;
   bool ran_ = false;
-  QString finishedAt_;  // when the results came, with the zone, for the report
-
-  QLineEdit* firstAddress_ = nullptr;
-  QLineEdit* mask_ = nullptr;
-  QLineEdit* gateway_ = nullptr;
-  QLineEdit* softwareIp_ = nullptr;
-  QLineEdit* softwarePort_ = nullptr;
-  QLineEdit* firstTerminalId_ = nullptr;
-  QLineEdit* restartWait_ = nullptr;
+  bool filling_ = false;  // the rows are being written: their boxes are not the user's
+  QString finishedAt_;    // when the results came, with the zone, for the report
   QStandardItemModel model_;
-  QTableView* table_ = nullptr;
-  QPushButton* apply_ = nullptr;
-  QPushButton* stop_ = nullptr;
-  QPushButton* export_ = nullptr;
-  QPushButton* close_ = nullptr;
 };
 
 }  // namespace dorix

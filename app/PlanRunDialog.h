@@ -5,7 +5,10 @@
 #include <QAccessible>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableView>
+#include <initializer_list>
 
 #include "platform/Dialogs.h"
 
@@ -46,6 +49,27 @@ class PlanRunDialog : public QDialog {
     status_->setText(text);
     QAccessibleEvent changed(status_, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
+  }
+
+  // After each fill: every column as wide as its heading and its texts, a column with a limit
+  // (in average characters of the view's font; 0 for none) no wider, so that the columns after
+  // it stay in sight; the last column fills what is left, at least as wide as its heading. The
+  // view elides what is cut short; its cell's tooltip holds it whole.
+  static void FitColumns(QTableView* view, std::initializer_list<int> maxChars) {
+    QHeaderView* header = view->horizontalHeader();
+    // Sized while it does not stretch: a stretched last column keeps the width it had before
+    // as its least.
+    header->setStretchLastSection(false);
+    view->resizeColumnsToContents();
+    const int average = view->fontMetrics().averageCharWidth();
+    int column = 0;
+    for (const int chars : maxChars) {
+      if (chars > 0 && view->columnWidth(column) > chars * average) view->setColumnWidth(column, chars * average);
+      ++column;
+    }
+    const int last = header->count() - 1;
+    if (last >= 0) view->setColumnWidth(last, header->sectionSizeHint(last));
+    header->setStretchLastSection(true);
   }
 
   QLabel* status_ = nullptr;

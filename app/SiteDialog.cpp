@@ -1,18 +1,11 @@
 #include "app/SiteDialog.h"
 
-#include <QAccessible>
-#include <QCloseEvent>
 #include <QDateTime>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTableView>
-#include <QVBoxLayout>
 #include <map>
 #include <set>
 
@@ -20,11 +13,18 @@
 #include "interfaces/Passes.h"
 #include "platform/DeviceText.h"
 #include "session/PlanInWindow.h"
+#include "ui_SiteDialog.h"
 
 namespace dorix {
 namespace {
 
 constexpr int kMacRole = Qt::UserRole + 1;  // each row's MAC, as its number, whatever the sort
+
+// The widest the free texts' columns are made, in average characters.
+constexpr int kLabelChars = 18;
+constexpr int kModelNameChars = 16;
+constexpr int kStateChars = 28;
+constexpr int kResultChars = 30;
 
 }  // namespace
 
@@ -37,91 +37,37 @@ const QStringList& SiteDialog::Headings() {
 }
 
 SiteDialog::SiteDialog(SiteViewContext context, QWidget* parent)
-    : PlanRunDialog(context.form.dialogs, parent), c_(std::move(context)) {
-  setObjectName(QStringLiteral("SiteDialog"));
-  setWindowTitle(QStringLiteral("Site"));
-
-  filter_ = new QLineEdit(this);
-  filter_->setObjectName(QStringLiteral("SiteFilter"));
-  filter_->setAccessibleName(QStringLiteral("Filter"));
-  filter_->setPlaceholderText(QStringLiteral("any text of a row"));
-  filter_->setMaxLength(200);
-  restartWait_ = new QLineEdit(QString::number(kDefaultRestartWaitSeconds), this);
-  restartWait_->setObjectName(QStringLiteral("RestartWait"));
-  restartWait_->setAccessibleName(QStringLiteral("Restart wait (s)"));
-  restartWait_->setMaxLength(3);
-  auto* form = new QFormLayout;
-  auto* filterLabel = new QLabel(QStringLiteral("&Filter"), this);
-  filterLabel->setBuddy(filter_);
-  form->addRow(filterLabel, filter_);
-  auto* waitLabel = new QLabel(QStringLiteral("&Restart wait (s)"), this);
-  waitLabel->setBuddy(restartWait_);
-  form->addRow(waitLabel, restartWait_);
+    : PlanRunDialog(context.form.dialogs, parent), ui_(std::make_unique<Ui::SiteDialog>()), c_(std::move(context)) {
+  // The .ui: the status line is plain text (it names what devices sent), no button is the default.
+  ui_->setupUi(this);
+  status_ = ui_->SiteStatus;
+  ui_->RestartWait->setText(QString::number(kDefaultRestartWaitSeconds));
 
   filtered_.setSourceModel(&model_);
   filtered_.setFilterKeyColumn(-1);
   filtered_.setFilterCaseSensitivity(Qt::CaseInsensitive);
-  connect(filter_, &QLineEdit::textChanged, &filtered_, &QSortFilterProxyModel::setFilterFixedString);
-
-  table_ = new QTableView(this);
-  table_->setObjectName(QStringLiteral("SiteDevices"));
-  table_->setAccessibleName(QStringLiteral("Site devices"));
-  table_->setModel(&filtered_);
+  connect(ui_->SiteFilter, &QLineEdit::textChanged, &filtered_, &QSortFilterProxyModel::setFilterFixedString);
+  QTableView* table = ui_->SiteDevices;
+  table->setModel(&filtered_);
   // The site's own order first; a click on a heading (or its keys) sorts by it.
-  table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-  table_->setSortingEnabled(true);
-  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-  table_->setTabKeyNavigation(false);
-  table_->verticalHeader()->setVisible(false);
-  table_->horizontalHeader()->setStretchLastSection(true);
+  table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  table->setSortingEnabled(true);
   connect(&model_, &QStandardItemModel::itemChanged, this, &SiteDialog::ItemEdited);
 
-  status_ = new QLabel(this);
-  status_->setObjectName(QStringLiteral("SiteStatus"));
-  status_->setWordWrap(true);
-  status_->setTextFormat(Qt::PlainText);
-
-  const auto button = [this](const QString& caption, const char* name) {
-    auto* b = new QPushButton(caption, this);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    b->setAccessibleName(QString(caption).remove(u'&'));
-    return b;
-  };
-  add_ = button(QStringLiteral("&Add to site"), "AddToSite");
-  remove_ = button(QStringLiteral("Re&move from site"), "RemoveFromSite");
-  apply_ = button(QStringLiteral("A&pply plan"), "ApplyPlan");
-  stop_ = button(QStringLiteral("&Stop"), "Stop");
-  stop_->setEnabled(false);
-  export_ = button(QStringLiteral("&Export as-built..."), "ExportAsBuilt");
-  close_ = button(QStringLiteral("&Close"), "Close");
-  auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {add_, remove_, apply_, stop_}) buttons->addWidget(b);
-  buttons->addStretch();
-  buttons->addWidget(export_);
-  buttons->addWidget(close_);
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(form);
-  layout->addWidget(table_, 1);
-  layout->addWidget(status_);
-  layout->addLayout(buttons);
-  resize(900, 560);
-
-  connect(add_, &QPushButton::clicked, this, &SiteDialog::AddClick);
-  connect(remove_, &QPushButton::clicked, this, &SiteDialog::RemoveClick);
-  connect(apply_, &QPushButton::clicked, this, &SiteDialog::ApplyClick);
-  connect(stop_, &QPushButton::clicked, this, [this] { stopAsked_ = true; });
-  connect(export_, &QPushButton::clicked, this, [this] {
+  connect(ui_->AddToSite, &QPushButton::clicked, this, &SiteDialog::AddClick);
+  connect(ui_->RemoveFromSite, &QPushButton::clicked, this, &SiteDialog::RemoveClick);
+  connect(ui_->ApplyPlan, &QPushButton::clicked, this, &SiteDialog::ApplyClick);
+  connect(ui_->Stop, &QPushButton::clicked, this, [this] { stopAsked_ = true; });
+  connect(ui_->ExportAsBuilt, &QPushButton::clicked, this, [this] {
     if (c_.exportAsBuilt) c_.exportAsBuilt();
   });
-  connect(close_, &QPushButton::clicked, this, &QDialog::close);
-  connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SiteDialog::SelectionChanged);
+  connect(ui_->Close, &QPushButton::clicked, this, &QDialog::close);
+  connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SiteDialog::SelectionChanged);
   ShowRows();
-  table_->setFocus();
+  table->setFocus();
 }
+
+SiteDialog::~SiteDialog() = default;
 
 void SiteDialog::ShowRows() {
   const OpenSite* site = c_.form.state.site.get();
@@ -150,6 +96,8 @@ void SiteDialog::ShowRows() {
     for (int c = 0; c < kColumns; ++c) {
       auto* item = new QStandardItem(texts[c]);
       item->setData(QVariant::fromValue(row.Mac().Number()), kMacRole);
+      // A text its column may cut short is whole in the tooltip.
+      if (c != kMac && c != kPlanned && c != kFound) item->setToolTip(texts[c]);
       // Only a device of the site has a label and a note to edit.
       const bool editable = row.planned && (c == kLabel || c == kNote);
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
@@ -158,7 +106,8 @@ void SiteDialog::ShowRows() {
     model_.appendRow(cells);
   }
   filling_ = false;
-  table_->resizeColumnsToContents();
+  // The MAC, the state and the result stay in sight beside a long label, model or state.
+  FitColumns(ui_->SiteDevices, {kLabelChars, 0, kModelNameChars, 0, 0, kStateChars, kResultChars, 0});
   using K = SiteState::Kind;
   SetStatus(QStringLiteral("%1 as planned, %2 differ, %3 missing, %4 not in the site.")
                 .arg(counts[static_cast<int>(K::AsPlanned)])
@@ -171,7 +120,7 @@ void SiteDialog::ShowRows() {
 std::vector<MacAddress> SiteDialog::SelectedMacs() const {
   std::vector<MacAddress> macs;
   std::set<std::uint64_t> seen;
-  for (const QModelIndex& i : table_->selectionModel()->selectedRows()) {
+  for (const QModelIndex& i : ui_->SiteDevices->selectionModel()->selectedRows()) {
     const auto number = i.data(kMacRole).toULongLong();
     if (!seen.insert(number).second) continue;
     macs.push_back(MacAddress::FromNumber(number));
@@ -191,68 +140,66 @@ void SiteDialog::SelectionChanged() {
     }
   }
   const bool open = c_.form.state.site != nullptr;
-  add_->setEnabled(open && anyFound);
-  remove_->setEnabled(open && anyPlanned);
-  apply_->setEnabled(open && anyDiffers);
-  export_->setEnabled(open);
+  ui_->AddToSite->setEnabled(open && anyFound);
+  ui_->RemoveFromSite->setEnabled(open && anyPlanned);
+  ui_->ApplyPlan->setEnabled(open && anyDiffers);
+  ui_->ExportAsBuilt->setEnabled(open);
+}
+
+bool SiteDialog::EditSite(const std::function<bool(Site&)>& edit) {
+  OpenSite* site = c_.form.state.site.get();
+  if (!site) return false;
+  Site edited = site->Get();
+  if (!edit(edited)) return false;
+  site->Edit() = std::move(edited);
+  if (c_.siteChanged) c_.siteChanged();
+  return true;
 }
 
 void SiteDialog::ItemEdited(QStandardItem* item) {
-  OpenSite* site = c_.form.state.site.get();
-  if (filling_ || !site || (item->column() != kLabel && item->column() != kNote)) return;
-  const auto number = item->data(kMacRole).toULongLong();
-  Site& edited = site->Edit();
-  for (SiteDevice& d : edited.devices) {
-    if (d.mac.Number() != number) continue;
-    QString text = item->text();
-    const qsizetype max = item->column() == kLabel ? kMaxLabelLength : kMaxNoteLength;
-    if (text.size() > max) text.truncate(max);
-    (item->column() == kLabel ? d.label : d.note) = text;
-  }
-  if (c_.siteChanged) c_.siteChanged();
+  if (filling_ || (item->column() != kLabel && item->column() != kNote)) return;
+  const MacAddress mac = MacAddress::FromNumber(item->data(kMacRole).toULongLong());
+  const bool label = item->column() == kLabel;
+  EditSite([&](Site& s) { return label ? s.SetLabel(mac, item->text()) : s.SetNote(mac, item->text()); });
+  // The row shows what the site holds now (a text cut to its limit, say).
+  const OpenSite* site = c_.form.state.site.get();
+  const SiteDevice* d = site ? site->Get().Find(mac) : nullptr;
+  const QString held = d ? (label ? d->label : d->note) : QString();
+  filling_ = true;
+  item->setText(held);
+  item->setToolTip(held);
+  filling_ = false;
 }
 
 void SiteDialog::AddClick() {
-  OpenSite* site = c_.form.state.site.get();
-  if (!site) return;
   const std::vector<MacAddress> macs = SelectedMacs();
-  Site& edited = site->Edit();
-  for (const MacAddress mac : macs) {
-    if (edited.Find(mac) || edited.devices.size() >= kMaxSiteDevices) continue;
-    const Device* found = FindDevice(c_.form.state.devices, mac);
-    if (!found) continue;
-    const QDateTime now = QDateTime::currentDateTime();
-    edited.devices.push_back(SiteDevice{mac,
-                                        {},
-                                        {},
-                                        {},
-                                        LastSeen{now.toOffsetFromUtc(now.offsetFromUtc()), found->record,
-                                                 found->heardOn ? found->heardOn->InterfaceText() : QString()}});
-  }
-  if (c_.siteChanged) c_.siteChanged();
-  ShowRows();
+  const QDateTime now = QDateTime::currentDateTime();
+  const bool added = EditSite([&](Site& s) {
+    bool any = false;
+    for (const MacAddress mac : macs) {
+      if (const Device* found = FindDevice(c_.form.state.devices, mac)) any = s.AddFound(*found, now) || any;
+    }
+    return any;
+  });
+  if (added) ShowRows();
 }
 
 void SiteDialog::RemoveClick() {
-  OpenSite* site = c_.form.state.site.get();
-  if (!site) return;
+  if (!c_.form.state.site) return;
   const std::vector<MacAddress> macs = SelectedMacs();
   if (!c_.form.dialogs.Ask(macs.size() == 1
                                ? QStringLiteral("Remove this device from the site?")
                                : QStringLiteral("Remove these %1 devices from the site?").arg(macs.size()))) {
     return;
   }
-  auto& devices = site->Edit().devices;
-  std::erase_if(devices, [&](const SiteDevice& d) { return std::find(macs.begin(), macs.end(), d.mac) != macs.end(); });
-  if (c_.siteChanged) c_.siteChanged();
-  ShowRows();
+  if (EditSite([&](Site& s) { return s.Remove(macs); })) ShowRows();
 }
 
 void SiteDialog::ApplyClick() {
   OpenSite* site = c_.form.state.site.get();
   if (!site || running_) return;
   bool ok = false;
-  const int restartWait = restartWait_->text().toInt(&ok);
+  const int restartWait = ui_->RestartWait->text().toInt(&ok);
   if (!ok || restartWait < 0 || restartWait > kMaxRestartWaitSeconds) {
     SetStatus(QStringLiteral("\"Restart wait (s)\" is not a number from 0 to %1.").arg(kMaxRestartWaitSeconds));
     return;
@@ -280,9 +227,9 @@ void SiteDialog::ApplyClick() {
   }
   running_ = true;
   stopAsked_ = false;
-  for (QPushButton* b : {add_, remove_, apply_, export_}) b->setEnabled(false);
-  stop_->setEnabled(true);
-  stop_->setFocus();
+  for (QPushButton* b : {ui_->AddToSite, ui_->RemoveFromSite, ui_->ApplyPlan, ui_->ExportAsBuilt}) b->setEnabled(false);
+  ui_->Stop->setEnabled(true);
+  ui_->Stop->setFocus();
   const PlanRunHooks hooks{[this](const QString& progress) { SetStatus(progress); }, [this] { return stopAsked_; }};
   PlanResult result;
   QString failure;
@@ -299,11 +246,11 @@ void SiteDialog::ApplyClick() {
     }
   }
   running_ = false;
-  stop_->setEnabled(false);
+  ui_->Stop->setEnabled(false);
   if (c_.siteChanged) c_.siteChanged();  // the checks saw the devices: last seen now
   ShowRows();
   SetStatus(result.Summary());
-  close_->setFocus();
+  ui_->Close->setFocus();
   if (!failure.isEmpty()) c_.form.dialogs.ShowError(failure);
   if (closeAsked_) close();
 }

@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "app/PlanRunDialog.h"
@@ -15,10 +16,9 @@
 #include "session/FormContext.h"
 #include "site/SiteCsv.h"
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableView;
+namespace Ui {
+class SiteDialog;
+}
 
 namespace dorix {
 
@@ -33,6 +33,7 @@ class SiteDialog final : public PlanRunDialog {
   Q_OBJECT
  public:
   SiteDialog(SiteViewContext context, QWidget* parent = nullptr);
+  ~SiteDialog() override;
 
   enum Column { kLabel, kMac, kModel, kPlanned, kFound, kState, kResult, kNote, kColumns };
   static const QStringList& Headings();
@@ -45,7 +46,11 @@ class SiteDialog final : public PlanRunDialog {
   void RemoveClick();
   void ApplyClick();
   void SelectionChanged();
+  // One of the site's edits: the open site takes it, and is kept saved, only when it changed
+  // something.
+  bool EditSite(const std::function<bool(Site&)>& edit);
 
+  std::unique_ptr<Ui::SiteDialog> ui_;
   SiteViewContext c_;
   std::vector<SiteRow> rows_;
   std::map<MacAddress, Verdict> results_;  // the last Apply plan's, by device
@@ -53,15 +58,6 @@ class SiteDialog final : public PlanRunDialog {
 
   QStandardItemModel model_;
   QSortFilterProxyModel filtered_;
-  QLineEdit* filter_ = nullptr;
-  QLineEdit* restartWait_ = nullptr;
-  QTableView* table_ = nullptr;
-  QPushButton* add_ = nullptr;
-  QPushButton* remove_ = nullptr;
-  QPushButton* apply_ = nullptr;
-  QPushButton* stop_ = nullptr;
-  QPushButton* export_ = nullptr;
-  QPushButton* close_ = nullptr;
 };
 
 }  // namespace dorix

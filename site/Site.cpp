@@ -1,6 +1,7 @@
 #include "site/Site.h"
 
 #include <algorithm>
+#include <set>
 
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
@@ -13,6 +14,51 @@ SiteDevice* Site::Find(MacAddress mac) {
 }
 
 const SiteDevice* Site::Find(MacAddress mac) const { return const_cast<Site*>(this)->Find(mac); }
+
+namespace {
+
+// At most max UTF-16 units, never half of a surrogate pair.
+QString CutTo(const QString& text, qsizetype max) {
+  if (text.size() <= max) return text;
+  qsizetype end = max;
+  if (end > 0 && text.at(end - 1).isHighSurrogate()) --end;
+  return text.left(end);
+}
+
+bool SetText(Site& site, MacAddress mac, QString SiteDevice::*field, const QString& text, qsizetype max) {
+  SiteDevice* d = site.Find(mac);
+  if (!d) return false;
+  const QString cut = CutTo(text, max);
+  if (d->*field == cut) return false;
+  d->*field = cut;
+  return true;
+}
+
+}  // namespace
+
+bool Site::AddFound(const Device& found, const QDateTime& now) {
+  if (Find(found.Mac()) || devices.size() >= kMaxSiteDevices) return false;
+  devices.push_back(SiteDevice{found.Mac(),
+                               {},
+                               {},
+                               {},
+                               LastSeen{now.toOffsetFromUtc(now.offsetFromUtc()), found.record,
+                                        found.heardOn ? found.heardOn->InterfaceText() : QString()}});
+  return true;
+}
+
+bool Site::SetLabel(MacAddress mac, const QString& label) {
+  return SetText(*this, mac, &SiteDevice::label, label, kMaxLabelLength);
+}
+
+bool Site::SetNote(MacAddress mac, const QString& note) {
+  return SetText(*this, mac, &SiteDevice::note, note, kMaxNoteLength);
+}
+
+bool Site::Remove(const std::vector<MacAddress>& macs) {
+  const std::set<MacAddress> gone(macs.begin(), macs.end());
+  return std::erase_if(devices, [&](const SiteDevice& d) { return gone.contains(d.mac); }) > 0;
+}
 
 QString SiteState::Text() const {
   switch (kind) {

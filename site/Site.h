@@ -42,6 +42,17 @@ struct Site {
   SiteDevice* Find(MacAddress mac);
   const SiteDevice* Find(MacAddress mac) const;
   bool operator==(const Site&) const = default;
+
+  // The site's edits. Each keeps the site within its limits and says whether it changed it.
+  // A found device, last seen now (kept with its offset from UTC), with nothing planned; not
+  // when its MAC is in the site already or the site holds kMaxSiteDevices.
+  bool AddFound(const Device& found, const QDateTime& now);
+  // A device's label and note, cut to kMaxLabelLength and kMaxNoteLength characters (never
+  // inside a character); nothing for a MAC not in the site.
+  bool SetLabel(MacAddress mac, const QString& label);
+  bool SetNote(MacAddress mac, const QString& note);
+  // Every device of these MACs; a MAC not in the site changes nothing.
+  bool Remove(const std::vector<MacAddress>& macs);
 };
 
 // Limits of what a site holds: beyond them a file is refused as not a site this program wrote.

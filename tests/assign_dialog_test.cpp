@@ -2,6 +2,8 @@
 // plan following the fields, its report, and closing it while a plan runs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +12,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "app/AssignDialog.h"
 #include "protocol/Messages.h"
@@ -17,6 +20,7 @@
 #include "tests/Bytes.h"
 #include "tests/Fakes.h"
 #include "tests/Listing.h"
+#include "tests/PaintedRows.h"
 #include "tests/Records.h"
 
 namespace dorix {
@@ -73,6 +77,56 @@ TEST_F(AssignDialogTest, PlanFollowsTheFieldsAndARefusalLeavesApplyDisabled) {
   EXPECT_TRUE(Get<QPushButton>(*d, "Apply")->isEnabled());
   EXPECT_EQ(Get<QLabel>(*d, "PlanStatus")->text(), "2 devices, 10.0.0.30 to 10.0.0.31. Nothing is sent until Apply.");
   EXPECT_TRUE(endpoint.payloads.empty());  // nothing is sent until Apply
+}
+
+// The list as a sighted user sees it, in a dialog of its default size: every row painted with
+// its texts before Apply and after, the Result column in sight without scrolling sideways, and a
+// result too long for it whole in its tooltip. A picture of the dialog after Apply is kept beside
+// the test program.
+TEST_F(AssignDialogTest, EveryRowIsPaintedWithItsResultInSightBeforeAndAfterApply) {
+  auto d = Open("10.0.0.254");  // the second device reads why it got no address
+  auto* plan = Get<QTableView>(*d, "Plan");
+  const auto resultInSight = [&](int row) {
+    const QModelIndex result = plan->model()->index(row, 5);
+    return test::WidthInSight(plan, result) >= 10 * plan->fontMetrics().averageCharWidth();
+  };
+  EXPECT_EQ(test::PaintedRowProblems(plan), QStringList());
+  const QModelIndex why = plan->model()->index(1, 5);
+  ASSERT_TRUE(why.data().toString().startsWith("Not planned: no address is left in 10.0.0.0/24"));
+  EXPECT_TRUE(why.data(Qt::ToolTipRole).toString().startsWith(why.data().toString()));
+  EXPECT_TRUE(resultInSight(0));
+  EXPECT_TRUE(resultInSight(1));
+  Get<QLineEdit>(*d, "FirstAddress")->setText("10.0.0.20");
+  Get<QPushButton>(*d, "Apply")->click();
+  ASSERT_EQ(plan->model()->index(0, 5).data().toString(), "Not applied");
+  EXPECT_EQ(test::PaintedRowProblems(plan), QStringList());
+  EXPECT_TRUE(resultInSight(0));
+  EXPECT_TRUE(resultInSight(1));
+  const QString picture = QDir(QCoreApplication::applicationDirPath()).filePath("assign_dialog_after_apply.png");
+  EXPECT_TRUE(d->grab().save(picture)) << picture.toStdString();
+}
+
+// Tab goes through the fields, the list and the buttons in their order (a disabled button is
+// passed over), and each caption's letter with Alt reaches its field.
+TEST_F(AssignDialogTest, TabAndTheCaptionsLettersReachTheControlsInOrder) {
+  auto d = Open();
+  QApplication::setActiveWindow(d.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+  QStringList order{QApplication::focusWidget()->objectName()};
+  for (int i = 0; i < 10; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order << QApplication::focusWidget()->objectName();
+  }
+  EXPECT_EQ(order, (QStringList{"FirstAddress", "SubnetMask", "Gateway", "SoftwareIp", "SoftwarePort",
+                                "FirstTerminalId", "RestartWait", "Plan", "Apply", "Close", "FirstAddress"}));
+  const std::pair<Qt::Key, const char*> letters[] = {{Qt::Key_M, "SubnetMask"},      {Qt::Key_G, "Gateway"},
+                                                     {Qt::Key_I, "SoftwareIp"},      {Qt::Key_P, "SoftwarePort"},
+                                                     {Qt::Key_T, "FirstTerminalId"}, {Qt::Key_R, "RestartWait"},
+                                                     {Qt::Key_F, "FirstAddress"}};
+  for (const auto& [key, field] : letters) {
+    QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), field);
+  }
 }
 
 // A box cleared leaves its device out: the others are renumbered, and Apply sends nothing to it.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "devices/SearchChanges.h"
 #include "session/SiteCommands.h"
@@ -133,6 +134,140 @@ TEST(SiteFileTest, MoreDevicesThanASiteHoldsAreRefused) {
   EXPECT_FALSE(read.site);
   EXPECT_TRUE(read.error.contains("a site holds 10000 at most")) << read.error.toStdString();
 }
+
+// --- the site's edits -----------------------------------------------------------------------
+
+// A found device as a search lists it: heard on eth0.
+Device Found(std::uint8_t lastMacByte) {
+  Device d = test::AsDevice(test::Device(lastMacByte, {10, 77, 1, 30}));
+  LocalAddress eth0;
+  eth0.adapter = "eth0";
+  eth0.ip = "10.77.1.1"_ip;
+  eth0.mask = "255.255.255.0"_ip;
+  d.heardOn = eth0;
+  return d;
+}
+
+const QDateTime kNow = QDateTime::fromString("2026-12-02T10:15:00+01:00", Qt::ISODate);
+
+// A label that reaches the limit with a character of two UTF-16 units across it.
+const QString kCutInsideACharacter = QString(kMaxLabelLength - 1, 'x') + QString::fromUtf8("\xF0\x9F\x9A\xAA");
+
+struct EditCase {
+  const char* name;
+  std::function<void(Site&)> before;  // the sample site made ready; nothing: as it is
+  std::function<bool(Site&)> edit;
+  bool changed;
+  std::function<void(Site&)> after;  // the sample site as the edit leaves it; nothing: unchanged
+};
+DORIX_PRINTS_NAME(EditCase)
+
+class SiteEditTest : public testing::TestWithParam<EditCase> {};
+
+// Each edit changes what its rule allows, says whether it changed anything, and leaves a site
+// that its own file takes back.
+TEST_P(SiteEditTest, ChangesWhatItsRuleAllowsAndSaysSo) {
+  const EditCase& c = GetParam();
+  Site site = Sample();
+  if (c.before) c.before(site);
+  Site expected = site;
+  if (c.after) c.after(expected);
+  EXPECT_EQ(c.edit(site), c.changed);
+  EXPECT_EQ(site, expected);
+  // The file writes each time with its offset from UTC: a time in the computer's zone has none.
+  for (const SiteDevice& d : site.devices) {
+    if (d.lastSeen) {
+      EXPECT_NE(d.lastSeen->time.timeSpec(), Qt::LocalTime) << d.mac.Text();
+    }
+  }
+  const SiteRead read = ReadSite(WriteSite(site));
+  ASSERT_TRUE(read.site) << read.error.toStdString();
+  EXPECT_EQ(*read.site, site);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, SiteEditTest,
+    testing::Values(
+        EditCase{"AddFoundIsLastSeenNowWithNothingPlanned",
+                 {},
+                 [](Site& s) { return s.AddFound(Found(3), kNow.toLocalTime()); },
+                 true,
+                 [](Site& s) {
+                   s.devices.push_back(SiteDevice{
+                       Mac("00 0E 0C 0A FF 03"), {}, {}, {}, LastSeen{kNow, Found(3).record, "eth0 (10.77.1.1/24)"}});
+                 }},
+        EditCase{"AddFoundOfADeviceInTheSiteKeepsItsLabelAndPlan",
+                 {},
+                 [](Site& s) { return s.AddFound(Found(1), kNow); },
+                 false,
+                 {}},
+        EditCase{"AddFoundToAFullSiteAddsNothing",
+                 [](Site& s) {
+                   for (std::uint64_t n = 100; s.devices.size() < kMaxSiteDevices; ++n)
+                     s.devices.push_back(SiteDevice{MacAddress::FromNumber(n), {}, {}, {}, std::nullopt});
+                 },
+                 [](Site& s) { return s.AddFound(Found(3), kNow); },
+                 false,
+                 {}},
+        EditCase{"SetLabel",
+                 {},
+                 [](Site& s) { return s.SetLabel(Mac("00 0E 0C 0A FF 02"), "Gate 2"); },
+                 true,
+                 [](Site& s) { s.devices[1].label = "Gate 2"; }},
+        EditCase{"SetLabelToTheSameTextChangesNothing",
+                 {},
+                 [](Site& s) { return s.SetLabel(Mac("00 0E 0C 0A FF 01"), s.devices[0].label); },
+                 false,
+                 {}},
+        EditCase{"SetLabelCutsALongOneToTheLimit",
+                 {},
+                 [](Site& s) { return s.SetLabel(Mac("00 0E 0C 0A FF 01"), QString(kMaxLabelLength + 1, 'y')); },
+                 true,
+                 [](Site& s) { s.devices[0].label = QString(kMaxLabelLength, 'y'); }},
+        EditCase{"SetLabelCutsNeverInsideACharacter",
+                 {},
+                 [](Site& s) { return s.SetLabel(Mac("00 0E 0C 0A FF 01"), kCutInsideACharacter); },
+                 true,
+                 [](Site& s) { s.devices[0].label = QString(kMaxLabelLength - 1, 'x'); }},
+        EditCase{"SetLabelOfAMacNotInTheSiteChangesNothing",
+                 {},
+                 [](Site& s) { return s.SetLabel(Mac("00 0E 0C 0A FF 09"), "Gate 9"); },
+                 false,
+                 {}},
+        EditCase{"SetNote",
+                 {},
+                 [](Site& s) { return s.SetNote(Mac("00 0E 0C 0A FF 02"), "behind the panel"); },
+                 true,
+                 [](Site& s) { s.devices[1].note = "behind the panel"; }},
+        EditCase{"SetNoteCutsALongOneToTheLimit",
+                 {},
+                 [](Site& s) { return s.SetNote(Mac("00 0E 0C 0A FF 02"), QString(kMaxNoteLength + 5, 'n')); },
+                 true,
+                 [](Site& s) { s.devices[1].note = QString(kMaxNoteLength, 'n'); }},
+        EditCase{"SetNoteOfAMacNotInTheSiteChangesNothing",
+                 {},
+                 [](Site& s) { return s.SetNote(Mac("00 0E 0C 0A FF 09"), "x"); },
+                 false,
+                 {}},
+        EditCase{"RemoveOne",
+                 {},
+                 [](Site& s) { return s.Remove({Mac("00 0E 0C 0A FF 01")}); },
+                 true,
+                 [](Site& s) { s.devices.erase(s.devices.begin()); }},
+        EditCase{"RemoveAKnownAndAnUnknownMac",
+                 {},
+                 [](Site& s) {
+                   return s.Remove({Mac("00 0E 0C 0A FF 09"), Mac("00 0E 0C 0A FF 02")});
+                 },
+                 true,
+                 [](Site& s) { s.devices.pop_back(); }},
+        EditCase{"RemoveAMacNotInTheSiteChangesNothing",
+                 {},
+                 [](Site& s) { return s.Remove({Mac("00 0E 0C 0A FF 09")}); },
+                 false,
+                 {}},
+        EditCase{"RemoveNothingChangesNothing", {}, [](Site& s) { return s.Remove({}); }, false, {}}),
+    test::CaseName());
 
 // --- a plan from a spreadsheet ---------------------------------------------------------------
 

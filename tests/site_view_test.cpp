@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "table/DeviceTable.h"
 #include "table/view/StringGridView.h"
 #include "tests/Bytes.h"
+#include "tests/PaintedRows.h"
 #include "tests/Records.h"
 #include "tests/WindowHarness.h"
 #include "tools/devsim/Emulator.h"
@@ -46,7 +48,7 @@ class SiteWindowTest : public testing::Test {
     // is not there.
     Site site;
     site.name = "Hall B";
-    SiteDevice a{Mac("00 0E 0C 0A FF 01"), "Gate 1", {}, {}, std::nullopt};
+    SiteDevice a{Mac("00 0E 0C 0A FF 01"), firstLabel, {}, {}, std::nullopt};
     a.planned.terminalId = 1;
     SiteDevice b{Mac("00 0E 0C 0A FF 02"), "Gate 2", {}, {}, std::nullopt};
     b.planned.terminalId = 42;
@@ -73,6 +75,7 @@ class SiteWindowTest : public testing::Test {
     return -1;
   }
 
+  QString firstLabel = "Gate 1";
   QTemporaryDir dir;
   QString path;
   std::unique_ptr<devsim::Emulator> emulator;
@@ -179,6 +182,134 @@ TEST_F(SiteWindowTest, TheSiteViewByKeyboardEditsFiltersAndAppliesThePlan) {
   EXPECT_EQ(emulator->Devices()[1].record.gateway, Ipv4Address(10, 0, 0, 254));  // not planned: kept
   const Site saved = *OpenSiteFile(path).site;
   EXPECT_EQ(saved.devices[1].label, "Gate 2 north");
+}
+
+// The Site view's edits are the site's own, saved at once: a found device added (last seen now,
+// nothing planned), a device removed after the question, and a label typed longer than a site
+// holds kept cut to its limit, on its row as in the file.
+TEST_F(SiteWindowTest, AddRemoveAndATooLongLabelChangeTheSiteAsItsRulesSay) {
+  h->form->show();
+  QApplication::setActiveWindow(h->form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h->form.get()));
+  h->dialogs->answerYes = true;
+  QStringList problems;
+  QStringList labels, states;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = h->form->findChild<SiteDialog*>();
+    if (!dialog) {
+      problems << "no Site view";
+      return;
+    }
+    QApplication::setActiveWindow(dialog);
+    if (!QTest::qWaitForWindowActive(dialog)) problems << "not active";
+    auto* table = dialog->findChild<QTableView*>("SiteDevices");
+    auto* model = table->model();
+    const auto click = [&](int row) {
+      QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                        table->visualRect(model->index(row, SiteDialog::kMac)).center());
+    };
+    // The found device not in the site, added.
+    click(3);
+    dialog->findChild<QPushButton*>("AddToSite")->click();
+    if (model->index(3, SiteDialog::kState).data().toString() != "As planned") problems << "not added";
+    // Gate 9, which is missing, removed.
+    click(2);
+    if (model->index(2, SiteDialog::kLabel).data().toString() != "Gate 9") problems << "row 2 is not Gate 9";
+    dialog->findChild<QPushButton*>("RemoveFromSite")->click();
+    // Gate 1's label, typed longer than a site holds.
+    table->setFocus();
+    table->setCurrentIndex(model->index(0, SiteDialog::kLabel));
+    QTest::keyClick(table, Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QString(kMaxLabelLength + 5, 'x'));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();  // the editor hands its text over from the event loop
+    for (int r = 0; r < model->rowCount(); ++r) {
+      labels << model->index(r, SiteDialog::kLabel).data().toString();
+      states << model->index(r, SiteDialog::kState).data().toString();
+    }
+    dialog->close();
+  });
+  QTest::keyClick(h->Get<StringGridView>("StringGrid"), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+  const QString cut(kMaxLabelLength, 'x');
+  EXPECT_EQ(labels, (QStringList{cut, "Gate 2", ""}));
+  EXPECT_EQ(states, (QStringList{"As planned", "Differs: Terminal ID 2 (planned 42)", "As planned"}));
+  EXPECT_EQ(h->dialogs->questions, QStringList{"Remove this device from the site?"});
+  const SiteRead saved = OpenSiteFile(path);
+  ASSERT_TRUE(saved.site) << saved.error.toStdString();
+  ASSERT_EQ(saved.site->devices.size(), 3u);
+  EXPECT_EQ(saved.site->devices[0].label, cut);
+  EXPECT_EQ(saved.site->devices[2].mac, Mac("00 0E 0C 0A FF 03"));
+  ASSERT_TRUE(saved.site->devices[2].lastSeen);
+  EXPECT_EQ(saved.site->devices[2].lastSeen->record.address, Ipv4Address(10, 0, 0, 23));
+  EXPECT_TRUE(saved.site->devices[2].planned.Empty());
+}
+
+// The label as long as a site's labels may be: the first device's in the site.
+const QString kLongLabel =
+    QString("Gate 1, the north entrance beside the loading bay, ").repeated(4).left(kMaxLabelLength);
+
+class LongLabelSiteTest : public SiteWindowTest {
+ protected:
+  LongLabelSiteTest() { firstLabel = kLongLabel; }
+};
+
+// The Site view as a sighted user sees it, in its default size, when a label is as long as a
+// site allows: every row painted with its texts, the label cut short in its column and whole in
+// its tooltip, and each row's MAC, state and result in sight without scrolling sideways, before
+// the plan is applied and after. A picture of the view after Apply is kept beside the test
+// program.
+TEST_F(LongLabelSiteTest, EveryRowIsPaintedAndTheMacStateAndResultStayInSightBesideALongLabel) {
+  ASSERT_EQ(kLongLabel.size(), kMaxLabelLength);
+  h->form->show();
+  QApplication::setActiveWindow(h->form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h->form.get()));
+  QStringList problems;
+  QString result;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = h->form->findChild<SiteDialog*>();
+    if (!dialog) {
+      problems << "no Site view";
+      return;
+    }
+    auto* table = dialog->findChild<QTableView*>("SiteDevices");
+    auto* model = table->model();
+    const auto check = [&](const QString& when) {
+      for (const QString& p : test::PaintedRowProblems(table)) problems << when + ": " + p;
+      const int enough = 10 * table->fontMetrics().averageCharWidth();
+      for (int r = 0; r < model->rowCount(); ++r) {
+        for (const int c : {SiteDialog::kMac, SiteDialog::kState, SiteDialog::kResult}) {
+          const QModelIndex cell = model->index(r, c);
+          if (test::WidthInSight(table, cell) < std::min(enough, table->columnWidth(c))) {
+            problems << QString("%1: row %2's %3 is out of sight").arg(when).arg(r).arg(SiteDialog::Headings()[c]);
+          }
+        }
+      }
+    };
+    check("before Apply");
+    const QModelIndex label = model->index(0, SiteDialog::kLabel);
+    if (label.data().toString() != kLongLabel) problems << "label " + label.data().toString();
+    if (label.data(Qt::ToolTipRole).toString() != kLongLabel)
+      problems << "tooltip " + label.data(Qt::ToolTipRole).toString();
+    if (table->columnWidth(SiteDialog::kLabel) >= table->fontMetrics().horizontalAdvance(kLongLabel)) {
+      problems << "the label's column is as wide as the label";
+    }
+    // Gate 2's plan applied.
+    dialog->findChild<QLineEdit*>("RestartWait")->setText("0");
+    // A click on its row, where the view painted it.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(model->index(1, SiteDialog::kMac)).center());
+    dialog->findChild<QPushButton*>("ApplyPlan")->click();
+    result = model->index(1, SiteDialog::kResult).data().toString();
+    check("after Apply");
+    const QString picture = QDir(QCoreApplication::applicationDirPath()).filePath("site_dialog_after_apply.png");
+    if (!dialog->grab().save(picture)) problems << "not saved: " + picture;
+    dialog->close();
+  });
+  QTest::keyClick(h->Get<StringGridView>("StringGrid"), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+  EXPECT_EQ(result, "Confirmed");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include "table/DeviceTable.h"
 #include "table/view/StringGridView.h"
 #include "tests/Bytes.h"
+#include "tests/PaintedRows.h"
 #include "tests/Records.h"
 #include "tests/Wait.h"
 #include "tests/WindowHarness.h"
@@ -195,6 +197,30 @@ TEST(WindowTest, ClickOnADeviceRowFillsThePanelAndADoubleClickOpensItsPage) {
   // Moving up with the keyboard selects as a click does.
   QTest::keyClick(grid, Qt::Key_Up);
   EXPECT_EQ(h.Edit("MacS")->text(), "00 0E 0C 0A FF 06");
+}
+
+// The table as a sighted user sees it after a search: each device's row laid out where a click
+// finds it, with its texts painted, in the columns in sight (the empty row after them is the
+// grid's own); the headings painted above them.
+TEST(WindowTest, TheTablePaintsEveryDeviceRowWithItsTexts) {
+  std::vector<DeviceRecord> devices;
+  for (std::uint8_t n = 1; n <= 3; ++n)
+    devices.push_back(test::Device(n, {10, 0, 0, static_cast<std::uint8_t>(20 + n)}));
+  test::DevicesWindow w(devices);
+  WindowHarness& h = w.h;
+  h.form->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(h.form.get()));
+  auto* grid = h.Get<StringGridView>("StringGrid");
+  ASSERT_EQ(grid->Grid().DeviceRowCount(), 3);
+  EXPECT_EQ(test::PaintedRowProblems(grid, 3), QStringList());
+  EXPECT_EQ(grid->model()->index(2, col::kMac - 1).data().toString(), "00 0E 0C 0A FF 03");
+  // The headings: the grid's row 0, painted in the header.
+  QHeaderView* header = grid->horizontalHeader();
+  const QImage headings = header->viewport()->grab().toImage();
+  const int x = header->sectionViewportPosition(col::kMac - 1);
+  const test::Ink ink =
+      test::InkIn(headings, QRect(x + 3, 3, header->sectionSize(col::kMac - 1) - 6, header->height() - 6));
+  EXPECT_GE(ink.Width(), grid->fontMetrics().horizontalAdvance("MAC Address") / 3);
 }
 
 TEST(WindowTest, CloseDuringASweepEndsItAtTheNextHostAndThenTheWindow) {
