@@ -198,12 +198,12 @@ void SiteDialog::RemoveClick() {
 void SiteDialog::ApplyClick() {
   OpenSite* site = c_.form.state.site.get();
   if (!site || running_) return;
-  bool ok = false;
-  const int restartWait = ui_->RestartWait->text().toInt(&ok);
-  if (!ok || restartWait < 0 || restartWait > kMaxRestartWaitSeconds) {
-    SetStatus(QStringLiteral("\"Restart wait (s)\" is not a number from 0 to %1.").arg(kMaxRestartWaitSeconds));
+  const Reading<int> wait = ReadRestartWait(ui_->RestartWait->text());
+  if (!wait) {
+    SetStatus(QStringLiteral("\"Restart wait (s)\" %1.").arg(wait.error));
     return;
   }
+  const int restartWait = *wait.value;
   std::vector<std::pair<Device, PlannedSettings>> devices;
   for (const MacAddress mac : SelectedMacs()) {
     for (const SiteRow& r : rows_) {
