@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include "console/Arguments.h"
 #include "console/Commands.h"
+#include "console/ConsoleWriter.h"
 #include "console/Output.h"
 #include "protocol/Messages.h"
 #include "tests/Fakes.h"
@@ -220,6 +222,96 @@ TEST_F(ConsoleCommandTest, AFailureToOpenTheEndpointIsSaidOnStandardErrorWithSta
   EXPECT_EQ(err.data(), QByteArray("open failed\n"));
   EXPECT_EQ(out.data(), QByteArray());
 }
+
+// A stand-in for standard output on a full disk: it takes `room` bytes, then refuses.
+class FullDevice final : public QIODevice {
+ public:
+  explicit FullDevice(qint64 room = 0) : room_(room) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+  QByteArray written;
+  QString why = QStringLiteral("No space left on device");
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    const qint64 n = std::min(size, room_ - written.size());
+    if (n <= 0) {
+      setErrorString(why);
+      return -1;
+    }
+    written.append(data, n);
+    return n;
+  }
+
+ private:
+  qint64 room_;
+};
+
+// Output that is lost is no success: the help, the version and a command whose standard output
+// cannot be written end with status 2, and standard error says why.
+TEST_F(ConsoleCommandTest, OutputThatCannotBeWrittenEndsWithStatusTwoAndSaysWhy) {
+  endpoint->onSend = [&](const std::string& line) {
+    if (line == "broadcast :5051") endpoint->Deliver(test::Store({test::Device(0x50, {10, 0, 0, 50})}));
+  };
+  for (const QStringList& args : {Args({"--version"}), Args({"--help"}), Args({"search", "--help"}),
+                                  Args({"search", "--json"}), Args({"search"})}) {
+    FullDevice full;
+    ConsoleWriter writer(full);
+    QBuffer errors;
+    errors.open(QIODevice::WriteOnly);
+    ConsoleWriter errWriter(errors);
+    ConsoleIo lost{writer, errWriter};
+    const int status = console::Run(ParseArguments(args), services, lost);
+    EXPECT_EQ(StatusWithOutput(status, writer, errWriter), kCannotRun) << args.join(' ').toStdString();
+    EXPECT_EQ(errors.data(), "dorix: cannot write the output: No space left on device\n")
+        << args.join(' ').toStdString();
+  }
+  // A usage error writes nothing there: it is said as it is.
+  FullDevice full;
+  ConsoleWriter writer(full);
+  ConsoleIo lost{writer, err};
+  EXPECT_EQ(StatusWithOutput(console::Run(ParseArguments(Args({"search", "--bogus"})), services, lost), writer, err),
+            kCannotRun);
+  EXPECT_EQ(err.data(), "dorix search: unknown option '--bogus'\nTry 'dorix search --help'.\n");
+  // Written whole: the status is the command's own.
+  ConsoleWriter whole(out);
+  ConsoleIo io2{whole, err};
+  EXPECT_EQ(StatusWithOutput(console::Run(ParseArguments(Args({"search"})), services, io2), whole, err), kHolds);
+  EXPECT_TRUE(out.data().contains("00 0E 0C 0A FF 50"));
+}
+
+// The first failure is the one said; after it nothing more is written, so no later piece of the
+// output can appear without the one lost before it.
+TEST(ConsoleWriterTest, TheFirstFailureIsKeptAndNothingIsWrittenAfterIt) {
+  FullDevice full(5);
+  ConsoleWriter writer(full);
+  EXPECT_EQ(writer.write("abc"), 3);
+  EXPECT_FALSE(writer.Failure());
+  EXPECT_EQ(writer.write("defgh"), -1);  // two bytes fit, then the disk is full
+  ASSERT_TRUE(writer.Failure());
+  EXPECT_EQ(*writer.Failure(), "No space left on device");
+  full.why = QStringLiteral("Broken pipe");
+  EXPECT_EQ(writer.write("x"), -1);
+  EXPECT_EQ(*writer.Failure(), "No space left on device");
+  EXPECT_EQ(full.written, "abcde");
+}
+
+#ifndef _WIN32
+// A FILE* keeps what is written in its buffer until it is flushed: the failure must show at the
+// write, not be lost when the program ends.
+TEST(ConsoleWriterTest, AFullDiskBehindABufferedStreamFailsTheWrite) {
+  std::FILE* stream = std::fopen("/dev/full", "w");
+  ASSERT_NE(stream, nullptr);
+  {
+    QFile file;
+    ASSERT_TRUE(file.open(stream, QIODevice::WriteOnly | QIODevice::Unbuffered));
+    ConsoleWriter writer(file);
+    EXPECT_EQ(writer.write("{\"devices\": []}\n"), -1);
+    ASSERT_TRUE(writer.Failure());
+    EXPECT_EQ(*writer.Failure(), "No space left on device");
+  }
+  std::fclose(stream);
+}
+#endif
 
 }  // namespace
 }  // namespace dorix::console

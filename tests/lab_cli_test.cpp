@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <set>
 
@@ -58,6 +60,18 @@ class LabCliTest : public test::LabTest {
     argv.insert(argv.end(), args.begin(), args.end());
     const pid_t pid = lab->Spawn(-1, argv, base + ".out", base + ".err");
     const auto status = test::WaitExit(pid, limit);
+    if (!status) lab->Stop(pid);
+    return {status.value_or(-2), ReadText(base + ".out"), ReadText(base + ".err")};
+  }
+
+  // The same with standard output as the shell line makes it: `script` runs with dorix as $0
+  // and its arguments as "$@".
+  Run DorixShell(const std::string& script, const std::vector<std::string>& args) {
+    const std::string base = lab->Dir() + "/dorix" + std::to_string(++runs_);
+    std::vector<std::string> argv{"sh", "-c", script, NetLab::ConsolePath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = lab->Spawn(-1, argv, base + ".out", base + ".err");
+    const auto status = test::WaitExit(pid, std::chrono::seconds(120));
     if (!status) lab->Stop(pid);
     return {status.value_or(-2), ReadText(base + ".out"), ReadText(base + ".err")};
   }
@@ -214,6 +228,59 @@ TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
       EXPECT_EQ(Changes(a.log), changesBefore) << line;
     }
   }
+}
+
+// Output that is lost is no success: standard output on a full disk, closed, or a pipe whose
+// reader has gone (SIGPIPE ignored, as a script's trap or a service manager may have it), for the
+// help, the version and each command: status 2, and standard error says why.
+TEST_F(LabCliDevicesTest, OutputThatIsLostEndsWithStatusTwoAndSaysWhy) {
+  const std::string plan = File("plan.csv", "MAC Address,Terminal ID\n00:0E:0C:01:00:01,141\n");
+  Site site;
+  site.name = "Depot";
+  site.devices = {SiteDevice{*MacAddress::Read("00:0E:0C:01:00:01"), "Gate 1", "", {}, std::nullopt}};
+  const std::string sitePath = lab->Dir() + "/lost.json";
+  SaveSiteFile(QString::fromStdString(sitePath), site);
+  const std::vector<std::vector<std::string>> commands = {
+      {"--help"},
+      {"--version"},
+      {"search", "--help"},
+      {"search"},
+      {"search", "--json"},
+      {"search", "--csv"},
+      {"set", "00:0E:0C:0F:0F:0F", "--terminal-id", "5"},  // no such device: said on standard output
+      {"apply", plan, "--dry-run"},
+      {"check", sitePath},
+  };
+  enum Way { kFullDisk, kClosed, kBrokenPipe };
+  const struct {
+    Way way;
+    const char* why;
+  } ways[] = {{kFullDisk, "No space left on device"}, {kClosed, "Bad file descriptor"}, {kBrokenPipe, "Broken pipe"}};
+  for (const auto& w : ways) {
+    for (const auto& args : commands) {
+      std::string line;
+      for (const auto& arg : args) line += arg + " ";
+      int pipeEnds[2] = {-1, -1};
+      std::string redirect = w.way == kFullDisk ? ">/dev/full" : ">&-";
+      if (w.way == kBrokenPipe) {
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        ::close(pipeEnds[0]);  // the reader is gone before anything is written
+        redirect = ">&" + std::to_string(pipeEnds[1]);
+      }
+      const std::size_t changes = Changes(a.log);
+      const Run run = DorixShell("trap '' PIPE; exec \"$0\" \"$@\" " + redirect, args);
+      if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+      EXPECT_EQ(run.status, 2) << w.why << ": " << line << "\n" << run.err;
+      EXPECT_NE(run.err.find(std::string("dorix: cannot write the output: ") + w.why + "\n"), std::string::npos)
+          << w.why << ": " << line << "\n"
+          << run.err;
+      EXPECT_EQ(Changes(a.log), changes) << line;
+    }
+  }
+  // A usage error says its own reason, and nothing else.
+  const Run usage = DorixShell("exec \"$0\" \"$@\" >/dev/full", {"search", "--bogus"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.err, "dorix search: unknown option '--bogus'\nTry 'dorix search --help'.\n");
 }
 
 TEST_F(LabCliDevicesTest, ApplyDryRunSendsNoChangeAndSaysWhatWouldBeSent) {
