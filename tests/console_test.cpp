@@ -7,12 +7,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include "console/Arguments.h"
+#include "console/CommandLine.h"
 #include "console/Commands.h"
 #include "console/ConsoleWriter.h"
 #include "console/Output.h"
+#include "console/PlanTime.h"
 #include "protocol/Messages.h"
+#include "protocol/Wire.h"
 #include "tests/Fakes.h"
 #include "tests/Records.h"
 
@@ -31,12 +35,21 @@ TEST(ConsoleArguments, ReadsEachCommandWithItsOptionsInAnyOrder) {
   const auto search = std::get<SearchCommand>(ParseArguments(Args({"search", "--json", "--wait=1500"})));
   EXPECT_EQ(search.format, Format::Json);
   EXPECT_EQ(search.waitMs, 1500);
+  EXPECT_EQ(search.mode, SearchMode::Broadcast);
   EXPECT_FALSE(search.host);
+  EXPECT_FALSE(search.sweep);
 
   const auto sweep = std::get<SearchCommand>(ParseArguments(Args({"search", "--sweep", "10.77.1.0", "--csv"})));
+  EXPECT_EQ(sweep.mode, SearchMode::Sweep);
   EXPECT_TRUE(sweep.sweep);
   EXPECT_EQ(sweep.host, "10.77.1.0"_ip);
   EXPECT_EQ(sweep.waitMs, kSearchWaitMs);
+
+  // 10.1.1.255 is a host of 10.1.0.0/16: only the computer's networks can say otherwise.
+  const auto host = std::get<SearchCommand>(ParseArguments(Args({"search", "--host=10.1.1.255"})));
+  EXPECT_EQ(host.mode, SearchMode::Host);
+  EXPECT_EQ(host.host, "10.1.1.255"_ip);
+  EXPECT_FALSE(host.sweep);
 
   const auto set = std::get<SetCommand>(
       ParseArguments(Args({"set", "--address", "10.77.1.40", "000E0C0100FF", "--gateway", "0.0.0.0", "--software-ip",
@@ -79,10 +92,13 @@ TEST(ConsoleArguments, RefusesWhatIsNoCommandSayingWhyAndWhereHelpIs) {
       {Args({"search", "--sweep", "10.77.1.7"}), "is not a network such as 10.77.1.0"},
       {Args({"search", "--wait", "60001"}), "from 100 to 60000"},
       {Args({"search", "--wait", "-5"}), "from 100 to 60000"},
-      {Args({"search", "--wait"}), "option '--wait' needs a value"},
+      {Args({"search", "--wait"}), "dorix search: missing value after '--wait'\nTry 'dorix search --help'."},
       {Args({"search", "--json", "--json"}), "option '--json' is given twice"},
-      {Args({"search", "--json=yes"}), "option '--json' takes no value"},
+      {Args({"search", "--wait", "600", "--wait=700"}), "option '--wait' is given twice"},
+      {Args({"search", "--json=yes"}), "dorix search: unexpected value after '--json'\nTry 'dorix search --help'."},
       {Args({"search", "extra"}), "unexpected argument 'extra'"},
+      {Args({"search", "-x"}), "dorix search: unknown option '-x'"},
+      {Args({"search", "---json"}), "unknown option '---json'"},
       {Args({"set"}), "the MAC of the device to change is missing"},
       {Args({"set", "00:0E:0C:01:00", "--address", "10.0.0.1"}), "is not a MAC address"},
       {Args({"set", "00:0E:0C:01:00:01"}), "nothing to change"},
@@ -97,7 +113,12 @@ TEST(ConsoleArguments, RefusesWhatIsNoCommandSayingWhyAndWhereHelpIs) {
       {Args({"apply", "a.csv", "--report="}), "--report needs a file name"},
       {Args({"check"}), "the site file is missing"},
       {Args({"check", "s.json", "--csv"}), "dorix check: unknown option '--csv'\nTry 'dorix check --help'."},
+      {Args({"check", "a.json", "--update", "b.json"}), "unexpected argument 'b.json'"},
       {Args({"help", "frobnicate"}), "unknown command 'frobnicate'"},
+      {Args({"help", "search", "set"}), "dorix: help takes one command"},
+      {Args({"--version", "extra"}), "dorix: unexpected argument 'extra': --version takes none\nTry 'dorix --help'."},
+      {Args({"--version", "--version"}), "dorix: option '--version' is given twice"},
+      {Args({"--json", "search"}), "dorix: unknown option '--json'\nTry 'dorix --help'."},
   };
   for (const auto& c : cases) {
     const Command command = ParseArguments(c.args);
@@ -110,15 +131,57 @@ TEST(ConsoleArguments, RefusesWhatIsNoCommandSayingWhyAndWhereHelpIs) {
   EXPECT_LT(error.text.size(), 200);
 }
 
-TEST(ConsoleArguments, HelpForEachCommandAndTheProgram) {
-  for (const char* command : {"search", "set", "apply", "check"}) {
-    const auto help = std::get<HelpText>(ParseArguments(Args({command, "--help"})));
-    EXPECT_TRUE(help.text.startsWith(QStringLiteral("Usage: dorix %1").arg(QLatin1String(command)))) << command;
-    EXPECT_EQ(std::get<HelpText>(ParseArguments(Args({"help", command}))).text, help.text);
-    EXPECT_TRUE(help.text.contains(QLatin1String("Exit status"))) << command;
+// -h and --help anywhere after the command give its help, whatever else the line holds, but not
+// after "--"; options come before or after the operand, with their value after a blank or "=".
+TEST(ConsoleArguments, HelpAnywhereAndOptionsInEitherPlaceAndForm) {
+  const QString setHelp = SetCommandLine().Help();
+  for (const QStringList& args :
+       {Args({"set", "--address", "10.0.0.1", "00:0E:0C:01:00:01", "-h"}), Args({"set", "--bogus", "--help"}),
+        Args({"set", "--address", "--help"}), Args({"help", "set"}), Args({"--help", "set"}), Args({"-h", "set"})}) {
+    const Command command = ParseArguments(args);
+    ASSERT_TRUE(std::holds_alternative<HelpText>(command)) << args.join(' ').toStdString();
+    EXPECT_EQ(std::get<HelpText>(command).text, setHelp) << args.join(' ').toStdString();
   }
-  EXPECT_TRUE(std::get<HelpText>(ParseArguments(Args({"--help"}))).text.contains(QLatin1String("check SITE.json")));
-  EXPECT_TRUE(std::get<HelpText>(ParseArguments(Args({"--version"}))).text.startsWith(QLatin1String("dorix ")));
+  for (const QStringList& args : {Args({"help"}), Args({"--help"}), Args({"-h"}), Args({"help", "--help"})}) {
+    EXPECT_EQ(std::get<HelpText>(ParseArguments(args)).text, ProgramHelp()) << args.join(' ').toStdString();
+  }
+  const auto check = std::get<CheckCommand>(ParseArguments(Args({"check", "--json", "--", "--help"})));
+  EXPECT_EQ(check.sitePath, "--help");
+  EXPECT_TRUE(check.json);
+
+  for (const QStringList& args : {Args({"set", "00:0E:0C:01:00:01", "--terminal-id=7", "--restart-wait", "9"}),
+                                  Args({"set", "--terminal-id", "7", "00:0E:0C:01:00:01", "--restart-wait=9"}),
+                                  Args({"set", "--restart-wait=9", "--terminal-id=7", "00:0E:0C:01:00:01"})}) {
+    const Command command = ParseArguments(args);
+    ASSERT_TRUE(std::holds_alternative<SetCommand>(command)) << args.join(' ').toStdString();
+    const auto& set = std::get<SetCommand>(command);
+    EXPECT_EQ(set.settings.terminalId, 7) << args.join(' ').toStdString();
+    EXPECT_EQ(set.restartWaitSeconds, 9) << args.join(' ').toStdString();
+    EXPECT_EQ(set.mac, MacAddress(0x00, 0x0E, 0x0C, 0x01, 0x00, 0x01));
+  }
+  // A value may look like an option: it is the value.
+  EXPECT_TRUE(
+      std::get<UsageError>(ParseArguments(Args({"search", "--wait", "-5"}))).text.contains("from 100 to 60000"));
+}
+
+TEST(ConsoleArguments, EachHelpNamesEveryOptionWithinEightyColumns) {
+  for (const CommandLine* command : CommandLines()) {
+    const QString help = std::get<HelpText>(ParseArguments({command->name, QStringLiteral("--help")})).text;
+    EXPECT_TRUE(help.startsWith(QLatin1String("Usage: dorix ") + command->name)) << help.toStdString();
+    EXPECT_EQ(std::get<HelpText>(ParseArguments({QStringLiteral("help"), command->name})).text, help);
+    EXPECT_TRUE(help.contains(QLatin1String("\nExit status: "))) << help.toStdString();
+    for (const QCommandLineOption& option : command->Options()) {
+      EXPECT_TRUE(help.contains(QLatin1String("\n  ") + OptionText(option) + QLatin1String("  ")))
+          << command->name.toStdString() << " " << OptionText(option).toStdString();
+    }
+    for (const QString& line : help.split(u'\n')) EXPECT_LE(line.size(), 79) << line.toStdString();
+  }
+  const QString program = std::get<HelpText>(ParseArguments(Args({"--help"}))).text;
+  for (const CommandLine* command : CommandLines()) {
+    EXPECT_TRUE(program.contains(QLatin1String("\n  ") + command->name)) << command->name.toStdString();
+  }
+  for (const QString& line : program.split(u'\n')) EXPECT_LE(line.size(), 79) << line.toStdString();
+  EXPECT_EQ(std::get<HelpText>(ParseArguments(Args({"--version"}))).text, "dorix " DORIX_VERSION "\n");
 }
 
 // What reaches a terminal: C0 (ESC), DEL, C1 (U+009B is a CSI to some terminals) and the marks
@@ -167,7 +230,9 @@ class ConsoleCommandTest : public testing::Test {
     adapters->SetAddresses({"10.0.0.9"});
     services.endpoint = std::move(fakeEndpoint);
     services.adapters = std::move(adapters);
-    services.waits = std::make_unique<test::FakeWaits>();
+    auto fakeWaits = std::make_unique<test::FakeWaits>();
+    waits = fakeWaits.get();
+    services.waits = std::move(fakeWaits);
     out.open(QIODevice::WriteOnly);
     err.open(QIODevice::WriteOnly);
   }
@@ -175,6 +240,7 @@ class ConsoleCommandTest : public testing::Test {
 
   ConsoleServices services;
   test::FakeEndpoint* endpoint = nullptr;
+  test::FakeWaits* waits = nullptr;
   QBuffer out, err;
   ConsoleIo io{out, err};
 };
@@ -221,6 +287,35 @@ TEST_F(ConsoleCommandTest, AFailureToOpenTheEndpointIsSaidOnStandardErrorWithSta
   EXPECT_EQ(Run(Args({"search"})), kCannotRun);
   EXPECT_EQ(err.data(), QByteArray("open failed\n"));
   EXPECT_EQ(out.data(), QByteArray());
+}
+
+// The longest a plan takes, as the help of set and apply says it: a device that answers the
+// search and never again gets every round, each with its restart wait and all its checks.
+TEST_F(ConsoleCommandTest, APlanTakesNoLongerThanItsHelpSays) {
+  QTemporaryDir dir;
+  const QString plan = dir.filePath(QStringLiteral("plan.csv"));
+  QFile file(plan);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("MAC Address,Terminal ID\n00 0E 0C 0A FF 50,7\n");
+  file.close();
+  bool changed = false;
+  endpoint->onSend = [&](const std::string& line) {
+    if (endpoint->payloads.back().size() != wire::kSearchRequestSize) changed = true;
+    if (line == "broadcast :5051" && !changed) endpoint->Deliver(test::Store({test::Device(0x50, {10, 0, 0, 50})}));
+  };
+  for (const int restartWait : {0, kDefaultRestartWaitSeconds, 30}) {
+    changed = false;
+    waits->sleeps.clear();
+    EXPECT_EQ(Run({QStringLiteral("apply"), plan, QStringLiteral("--restart-wait"), QString::number(restartWait)}),
+              kDoesNotHold);
+    EXPECT_TRUE(out.data().contains("in 3 rounds")) << out.data().toStdString();
+    int waited = 0;
+    for (const int ms : waits->sleeps) waited += ms;
+    EXPECT_LE(waited, PlanLongestSeconds(restartWait) * 1000) << restartWait;
+    EXPECT_GT(waited, (PlanLongestSeconds(restartWait) - 2) * 1000) << restartWait << ": the help says far too long";
+  }
+  EXPECT_TRUE(ApplyCommandLine().Help().contains(
+      QStringLiteral("%1 s with the default").arg(PlanLongestSeconds(kDefaultRestartWaitSeconds))));
 }
 
 // A stand-in for standard output on a full disk: it takes `room` bytes, then refuses.

@@ -204,6 +204,7 @@ TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
        Case::kSearch,
        "Different: Terminal ID 103"},
       {{"search"}, 0, Case::kSearch, "00 0E 0C 02 00 01"},
+      {{"--version", "extra"}, 2, Case::kNothing, "--version takes none"},
   };
   for (const Case& c : cases) {
     const std::size_t before = Received(a.log).size() + Received(b.log).size();
