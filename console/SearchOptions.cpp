@@ -1,5 +1,6 @@
 // dorix search: its options, its help and the reading of its line.
 #include "console/CommandLine.h"
+#include "console/HostRules.h"
 #include "devices/NetworkRules.h"
 #include "platform/Convert.h"
 
@@ -7,7 +8,9 @@ namespace dorix::console {
 namespace {
 
 struct SearchOptions {
-  QCommandLineOption host{QStringLiteral("host"), QStringLiteral("ask only the device at this address"),
+  QCommandLineOption host{QStringLiteral("host"),
+                          QStringLiteral("ask only the device at this address; a network's address, the broadcast "
+                                         "address and multicast and loopback addresses are refused"),
                           QStringLiteral("ADDRESS")};
   QCommandLineOption sweep{QStringLiteral("sweep"),
                            QStringLiteral("ask each host of that /24 network in turn, then those that did not answer "
@@ -41,6 +44,7 @@ Command Read(const GivenLine& line) {
   if (const auto host = line.Value(o.host)) {
     c.host = ReadTypedAddress(*host);
     if (!c.host) return line.Error(QStringLiteral("'%1' is not an address such as 10.77.1.20").arg(Shown(*host)));
+    if (const auto never = NeverAHost(*c.host)) return line.Error(*never);
     if (c.host->Octet(3) == 0) {
       return line.Error(QStringLiteral("%1 names a network: use --sweep to ask its hosts").arg(AddressText(*c.host)));
     }
@@ -52,6 +56,7 @@ Command Read(const GivenLine& line) {
       return line.Error(
           QStringLiteral("'%1' is not a network such as 10.77.1.0 (its last number 0)").arg(Shown(*sweep)));
     }
+    if (const auto never = SweepNeverAHost(*c.host)) return line.Error(*never);
     c.mode = SearchMode::Sweep;
     c.sweep = true;
   }

@@ -13,6 +13,7 @@
 #include "console/CommandLine.h"
 #include "console/Commands.h"
 #include "console/ConsoleWriter.h"
+#include "console/HostRules.h"
 #include "console/Output.h"
 #include "console/PlanTime.h"
 #include "protocol/Messages.h"
@@ -129,6 +130,91 @@ TEST(ConsoleArguments, RefusesWhatIsNoCommandSayingWhyAndWhereHelpIs) {
   // A long or hostile argument is named shortened.
   const auto error = std::get<UsageError>(ParseArguments(QStringList{"search", "--host", QString(5000, u'x')}));
   EXPECT_LT(error.text.size(), 200);
+}
+
+// Nothing that is never a host is asked as one, and no sweep sends to the limited broadcast,
+// multicast, loopback or 0.0.0.0/8. An address ending in .255 is a host in a larger network.
+TEST(ConsoleArguments, NothingThatIsNoHostIsAskedAsOne) {
+  const struct {
+    QStringList args;
+    const char* says;  // nothing: taken
+  } cases[] = {
+      {Args({"search", "--host", "255.255.255.255"}), "255.255.255.255 is the broadcast address, not a host"},
+      {Args({"search", "--host", "224.0.0.1"}), "224.0.0.1 is a multicast address, not a host"},
+      {Args({"search", "--host", "239.255.255.250"}), "239.255.255.250 is a multicast address"},
+      {Args({"search", "--host", "127.0.0.1"}), "127.0.0.1 is a loopback address (this computer itself), not a host"},
+      {Args({"search", "--host", "127.255.255.254"}), "is a loopback address"},
+      {Args({"search", "--host", "0.0.0.0"}), "0.0.0.0 is no address at all, not a host"},
+      {Args({"search", "--host", "0.1.2.3"}), "0.1.2.3 is an address of 0.0.0.0/8"},
+      {Args({"search", "--sweep", "255.255.255.0"}),
+       "a sweep of 255.255.255.0/24 would ask 255.255.255.255, the broadcast address, not a host"},
+      {Args({"search", "--sweep", "224.0.0.0"}), "a sweep of 224.0.0.0/24 would ask 224.0.0.1, a multicast address"},
+      {Args({"search", "--sweep", "239.255.255.0"}), "would ask 239.255.255.1, a multicast address"},
+      {Args({"search", "--sweep", "127.0.0.0"}), "would ask 127.0.0.1, a loopback address"},
+      {Args({"search", "--sweep", "0.0.0.0"}), "would ask 0.0.0.1, an address of 0.0.0.0/8"},
+      {Args({"search", "--host", "10.1.1.255"}), nullptr},
+      {Args({"search", "--host", "223.255.255.254"}), nullptr},
+      {Args({"search", "--host", "1.0.0.1"}), nullptr},
+      {Args({"search", "--sweep", "223.255.255.0"}), nullptr},
+      {Args({"search", "--sweep", "1.0.0.0"}), nullptr},
+      {Args({"search", "--sweep", "128.0.0.0"}), nullptr},
+  };
+  for (const auto& c : cases) {
+    const Command command = ParseArguments(c.args);
+    const std::string line = c.args.join(' ').toStdString();
+    if (!c.says) {
+      EXPECT_TRUE(std::holds_alternative<SearchCommand>(command)) << line;
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<UsageError>(command)) << line;
+    const QString& text = std::get<UsageError>(command).text;
+    EXPECT_TRUE(text.startsWith(QLatin1String("dorix search: "))) << line << ": " << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << line << ": " << text.toStdString();
+  }
+}
+
+// A host address that one of the computer's networks makes its own or its broadcast address:
+// what the search of a host refuses once it knows the networks.
+TEST(ConsoleHosts, TheOwnAndBroadcastAddressesOfTheComputersNetworksAreNoHosts) {
+  const auto local = [](const char* adapter, Ipv4Address ip, Ipv4Address mask) {
+    LocalAddress a;
+    a.adapter = QString::fromLatin1(adapter);
+    a.ip = ip;
+    a.mask = mask;
+    return a;
+  };
+  InterfaceReport report;
+  report.addresses = {
+      local("eth0", "10.77.1.1"_ip, "255.255.255.0"_ip),       local("eth1", "10.1.0.5"_ip, "255.255.0.0"_ip),
+      local("eth2", "192.168.7.130"_ip, "255.255.255.128"_ip), local("p2p", "192.168.5.0"_ip, "255.255.255.254"_ip),
+      local("tun0", "172.16.9.9"_ip, "255.255.255.255"_ip),    local("down", "0.0.0.0"_ip, "0.0.0.0"_ip)};
+  const struct {
+    Ipv4Address host;
+    const char* says;  // nothing: a host
+  } cases[] = {
+      {"10.77.1.255"_ip,
+       "10.77.1.255 is the broadcast address of 10.77.1.0/24, the network of eth0 (10.77.1.1/24): "
+       "not a host"},
+      {"10.1.255.255"_ip, "10.1.255.255 is the broadcast address of 10.1.0.0/16, the network of eth1 (10.1.0.5/16)"},
+      {"10.1.1.255"_ip, nullptr},
+      {"10.1.1.0"_ip, nullptr},
+      {"192.168.7.128"_ip, "192.168.7.128 is the address of 192.168.7.128/25 itself, the network of eth2"},
+      {"192.168.7.255"_ip, "192.168.7.255 is the broadcast address of 192.168.7.128/25"},
+      {"192.168.7.127"_ip, nullptr},
+      {"192.168.5.1"_ip, nullptr},  // a /31 has neither
+      {"172.16.9.9"_ip, nullptr},   // nor a /32
+      {"255.255.255.254"_ip, nullptr},
+      {"10.77.1.20"_ip, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto why = NotAHostOn(c.host, report);
+    if (!c.says) {
+      EXPECT_FALSE(why) << c.host.Text() << ": " << why->toStdString();
+    } else {
+      ASSERT_TRUE(why) << c.host.Text();
+      EXPECT_TRUE(why->startsWith(QString::fromUtf8(c.says))) << why->toStdString();
+    }
+  }
 }
 
 // -h and --help anywhere after the command give its help, whatever else the line holds, but not

@@ -204,6 +204,11 @@ TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
        Case::kSearch,
        "Different: Terminal ID 103"},
       {{"search"}, 0, Case::kSearch, "00 0E 0C 02 00 01"},
+      {{"search", "--host", "255.255.255.255"}, 2, Case::kNothing, "255.255.255.255 is the broadcast address"},
+      {{"search", "--host", "224.0.0.1"}, 2, Case::kNothing, "224.0.0.1 is a multicast address, not a host"},
+      {{"search", "--sweep", "255.255.255.0"}, 2, Case::kNothing, "would ask 255.255.255.255, the broadcast address"},
+      {{"search", "--sweep", "224.0.0.0"}, 2, Case::kNothing, "would ask 224.0.0.1, a multicast address"},
+      {{"search", "--sweep", "127.0.0.0"}, 2, Case::kNothing, "would ask 127.0.0.1, a loopback address"},
       {{"--version", "extra"}, 2, Case::kNothing, "--version takes none"},
   };
   for (const Case& c : cases) {
