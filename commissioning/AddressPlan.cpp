@@ -210,8 +210,10 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
     }
     s.address = *address;
 
-    // What Alter would refuse or ask about, and what the table would mark, is not sent.
-    if (const QString problem = RowProblem(s, d); !problem.isEmpty()) {
+    // What Alter would refuse or ask about, and what the table would mark, is not sent; a device
+    // that already has it all is sent nothing anyway.
+    const bool already = SettingsOf(s) == SettingsOf(d.record);
+    if (const QString problem = RowProblem(s, d); !problem.isEmpty() && !already) {
       row.notPlanned = problem;
       continue;
     }
@@ -224,7 +226,7 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
     if (first.value) next = at + 1;
     plannedAt.emplace(s.address.Number(), mac);
     ++terminalId;
-    if (SettingsOf(s) == SettingsOf(d.record)) {
+    if (already) {
       row.alreadyAsPlanned = true;
       row.notPlanned = QString::fromLatin1(kAlreadyAsPlanned);
       continue;
@@ -249,9 +251,10 @@ AddressPlan PlanFromSite(const std::vector<std::pair<Device, PlannedSettings>>& 
                     planned.softwarePort.value_or(own.softwarePort),
                     planned.softwareIp.value_or(own.softwareIp),
                     planned.terminalId.value_or(own.terminalId)};
+    const bool already = SettingsOf(s) == SettingsOf(own);
     if (d.Mac().IsBroadcast() || d.Mac().IsZero()) {
       row.notPlanned = NoDevicesMac(d.Mac());
-    } else if (const QString problem = RowProblem(s, d); !problem.isEmpty()) {
+    } else if (const QString problem = RowProblem(s, d); !problem.isEmpty() && !already) {
       row.notPlanned = problem;
     } else if (s.address != own.address) {
       // A planned address another holds now would leave two devices on it.
@@ -266,7 +269,7 @@ AddressPlan PlanFromSite(const std::vector<std::pair<Device, PlannedSettings>>& 
       if (const auto earlier = plannedAt.find(s.address.Number()); earlier != plannedAt.end()) {
         row.notPlanned = QStringLiteral("Not planned: %1 is planned for %2 too.")
                              .arg(AddressText(s.address), QString::fromLatin1(earlier->second.Text()));
-      } else if (SettingsOf(s) == SettingsOf(own)) {
+      } else if (already) {
         row.alreadyAsPlanned = true;
         row.notPlanned = QString::fromLatin1(kAlreadyAsPlanned);
         plannedAt.emplace(s.address.Number(), d.Mac());

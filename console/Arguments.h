@@ -20,11 +20,16 @@ inline constexpr int kMaxWaitMs = 60000;
 
 enum class Format { Table, Csv, Json };
 
+// By broadcast, of one host (--host), or each host of a /24 in turn (--sweep).
+enum class SearchMode { Broadcast, Host, Sweep };
+
 // dorix search [--host A | --sweep A.B.C.0] [--wait MS] [--csv | --json]
 struct SearchCommand {
-  // A specific address, or a /24 to sweep (its last octet 0); nothing: by broadcast.
+  SearchMode mode = SearchMode::Broadcast;
+  // The host (Host), or the /24 to sweep with its last octet 0 (Sweep); nothing: by broadcast.
+  // Kept in step with `mode`.
   std::optional<Ipv4Address> host;
-  bool sweep = false;
+  bool sweep = false;  // mode == SearchMode::Sweep
   int waitMs = kSearchWaitMs;
   Format format = Format::Table;
 };
@@ -66,8 +71,10 @@ struct UsageError {
 
 using Command = std::variant<SearchCommand, SetCommand, ApplyCommand, CheckCommand, HelpText, UsageError>;
 
-// The arguments after the program's name. Options come before or after the operand, as
-// "--name value" or "--name=value"; each at most once.
+// The arguments after the program's name: a command and its arguments (options before or after
+// the operand, as "--name value" or "--name=value", each at most once, "--" ending them), "help
+// [COMMAND]", "--help" or "--version". Each command's options are declared once, in its own
+// file (console/SearchOptions.cpp, ...), with QCommandLineParser: see console/CommandLine.h.
 Command ParseArguments(const QStringList& arguments);
 
 // The help of a command ("search", "set", "apply", "check"), or of the program for any other.

@@ -8,6 +8,8 @@
 #include "change/PlanReport.h"
 #include "change/PlanRun.h"
 #include "commissioning/AddressHolders.h"
+#include "console/CommandLine.h"
+#include "console/HostRules.h"
 #include "console/Output.h"
 #include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
@@ -156,6 +158,14 @@ bool EveryRowPlanned(const AddressPlan& plan) {
 
 int SearchCommandRun(const SearchCommand& c, ConsoleServices& services, ConsoleIo& io) {
   Session session(services, io);
+  // A host address of one network may be another's own or broadcast address: the computer's
+  // networks say, before anything is sent.
+  if (c.host && !c.sweep) {
+    if (const auto why = NotAHostOn(*c.host, session.Computer().report)) {
+      Write(io.err, TerminalLines(UsageOf(QStringLiteral("search"), *why).text) + u'\n');
+      return kCannotRun;
+    }
+  }
   const SearchQuery query = !c.host   ? SearchQuery::Broadcast(c.waitMs)
                             : c.sweep ? SearchQuery::Sweep(*c.host, c.waitMs)
                                       : SearchQuery::Host(*c.host, c.waitMs);

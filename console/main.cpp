@@ -5,18 +5,23 @@
 
 #include "console/Arguments.h"
 #include "console/Commands.h"
+#include "console/ConsoleWriter.h"
 #include "platform/Console.h"
 
 int main(int argc, char** argv) {
+  dorix::KeepStandardStreamsOpen();
   QCoreApplication app(argc, argv);
   dorix::UseUtf8Console();
   dorix::StopOnInterrupt();
-  QFile out;
-  QFile err;
-  if (!out.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-      !err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+  QFile stdOut;
+  QFile stdErr;
+  if (!stdOut.open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+      !stdErr.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     return dorix::console::kCannotRun;
   }
+  // Every write goes out at once and is checked: output that is lost is no success.
+  dorix::console::ConsoleWriter out(stdOut);
+  dorix::console::ConsoleWriter err(stdErr);
   dorix::console::ConsoleIo io{out, err, dorix::IsTerminal(stderr), [] { return dorix::InterruptAsked(); }};
   const dorix::console::Command command = dorix::console::ParseArguments(QCoreApplication::arguments().mid(1));
   // Help and usage errors need no network: nothing is even opened for them.
@@ -24,5 +29,5 @@ int main(int argc, char** argv) {
                        !std::holds_alternative<dorix::console::UsageError>(command);
   dorix::console::ConsoleServices services =
       network ? dorix::console::ConsoleServices::System() : dorix::console::ConsoleServices{};
-  return dorix::console::Run(command, services, io);
+  return dorix::console::StatusWithOutput(dorix::console::Run(command, services, io), out, err);
 }

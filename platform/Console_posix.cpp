@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "platform/Console.h"
@@ -15,6 +17,19 @@ extern "C" void OnInterrupt(int signal) {
 }
 
 }  // namespace
+
+void KeepStandardStreamsOpen() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Opened for reading only: a write to it fails as one to a closed descriptor does. The
+    // lowest free descriptor is this one, as the lower ones are open.
+    const int standIn = ::open("/dev/null", O_RDONLY);
+    if (standIn >= 0 && standIn != fd) {
+      ::dup2(standIn, fd);
+      ::close(standIn);
+    }
+  }
+}
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 

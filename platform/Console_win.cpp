@@ -17,6 +17,9 @@ extern "C" void OnInterrupt(int signal) {
 
 }  // namespace
 
+// A program started without a console handle gets none here; its writes fail and are said so.
+void KeepStandardStreamsOpen() {}
+
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 // The console shows the program's UTF-8 as such, not in the OEM code page.

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <set>
 
@@ -58,6 +60,18 @@ class LabCliTest : public test::LabTest {
     argv.insert(argv.end(), args.begin(), args.end());
     const pid_t pid = lab->Spawn(-1, argv, base + ".out", base + ".err");
     const auto status = test::WaitExit(pid, limit);
+    if (!status) lab->Stop(pid);
+    return {status.value_or(-2), ReadText(base + ".out"), ReadText(base + ".err")};
+  }
+
+  // The same with standard output as the shell line makes it: `script` runs with dorix as $0
+  // and its arguments as "$@".
+  Run DorixShell(const std::string& script, const std::vector<std::string>& args) {
+    const std::string base = lab->Dir() + "/dorix" + std::to_string(++runs_);
+    std::vector<std::string> argv{"sh", "-c", script, NetLab::ConsolePath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = lab->Spawn(-1, argv, base + ".out", base + ".err");
+    const auto status = test::WaitExit(pid, std::chrono::seconds(120));
     if (!status) lab->Stop(pid);
     return {status.value_or(-2), ReadText(base + ".out"), ReadText(base + ".err")};
   }
@@ -190,6 +204,14 @@ TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
        Case::kSearch,
        "Different: Terminal ID 103"},
       {{"search"}, 0, Case::kSearch, "00 0E 0C 02 00 01"},
+      {{"search", "--host", "255.255.255.255"}, 2, Case::kNothing, "255.255.255.255 is the broadcast address"},
+      {{"search", "--host", "224.0.0.1"}, 2, Case::kNothing, "224.0.0.1 is a multicast address, not a host"},
+      {{"search", "--sweep", "255.255.255.0"}, 2, Case::kNothing, "would ask 255.255.255.255, the broadcast address"},
+      {{"search", "--sweep", "224.0.0.0"}, 2, Case::kNothing, "would ask 224.0.0.1, a multicast address"},
+      {{"search", "--sweep", "127.0.0.0"}, 2, Case::kNothing, "would ask 127.0.0.1, a loopback address"},
+      {{"--version", "extra"}, 2, Case::kNothing, "--version takes none"},
+      // A host address elsewhere, but the broadcast address of the computer's own network here.
+      {{"search", "--host", "10.77.1.255"}, 2, Case::kNothing, "10.77.1.255 is the broadcast address of 10.77.1.0/24"},
   };
   for (const Case& c : cases) {
     const std::size_t before = Received(a.log).size() + Received(b.log).size();
@@ -214,6 +236,59 @@ TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
       EXPECT_EQ(Changes(a.log), changesBefore) << line;
     }
   }
+}
+
+// Output that is lost is no success: standard output on a full disk, closed, or a pipe whose
+// reader has gone (SIGPIPE ignored, as a script's trap or a service manager may have it), for the
+// help, the version and each command: status 2, and standard error says why.
+TEST_F(LabCliDevicesTest, OutputThatIsLostEndsWithStatusTwoAndSaysWhy) {
+  const std::string plan = File("plan.csv", "MAC Address,Terminal ID\n00:0E:0C:01:00:01,141\n");
+  Site site;
+  site.name = "Depot";
+  site.devices = {SiteDevice{*MacAddress::Read("00:0E:0C:01:00:01"), "Gate 1", "", {}, std::nullopt}};
+  const std::string sitePath = lab->Dir() + "/lost.json";
+  SaveSiteFile(QString::fromStdString(sitePath), site);
+  const std::vector<std::vector<std::string>> commands = {
+      {"--help"},
+      {"--version"},
+      {"search", "--help"},
+      {"search"},
+      {"search", "--json"},
+      {"search", "--csv"},
+      {"set", "00:0E:0C:0F:0F:0F", "--terminal-id", "5"},  // no such device: said on standard output
+      {"apply", plan, "--dry-run"},
+      {"check", sitePath},
+  };
+  enum Way { kFullDisk, kClosed, kBrokenPipe };
+  const struct {
+    Way way;
+    const char* why;
+  } ways[] = {{kFullDisk, "No space left on device"}, {kClosed, "Bad file descriptor"}, {kBrokenPipe, "Broken pipe"}};
+  for (const auto& w : ways) {
+    for (const auto& args : commands) {
+      std::string line;
+      for (const auto& arg : args) line += arg + " ";
+      int pipeEnds[2] = {-1, -1};
+      std::string redirect = w.way == kFullDisk ? ">/dev/full" : ">&-";
+      if (w.way == kBrokenPipe) {
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        ::close(pipeEnds[0]);  // the reader is gone before anything is written
+        redirect = ">&" + std::to_string(pipeEnds[1]);
+      }
+      const std::size_t changes = Changes(a.log);
+      const Run run = DorixShell("trap '' PIPE; exec \"$0\" \"$@\" " + redirect, args);
+      if (pipeEnds[1] >= 0) ::close(pipeEnds[1]);
+      EXPECT_EQ(run.status, 2) << w.why << ": " << line << "\n" << run.err;
+      EXPECT_NE(run.err.find(std::string("dorix: cannot write the output: ") + w.why + "\n"), std::string::npos)
+          << w.why << ": " << line << "\n"
+          << run.err;
+      EXPECT_EQ(Changes(a.log), changes) << line;
+    }
+  }
+  // A usage error says its own reason, and nothing else.
+  const Run usage = DorixShell("exec \"$0\" \"$@\" >/dev/full", {"search", "--bogus"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_EQ(usage.err, "dorix search: unknown option '--bogus'\nTry 'dorix search --help'.\n");
 }
 
 TEST_F(LabCliDevicesTest, ApplyDryRunSendsNoChangeAndSaysWhatWouldBeSent) {
@@ -256,6 +331,45 @@ TEST_F(LabCliDevicesTest, ApplyChangesThePlannedDevicesByMacChecksEachAndWritesI
   EXPECT_EQ(results["00 0E 0C 01 00 66"], "Confirmed");
   EXPECT_EQ(results["00 0E 0C 01 00 03"], "Not applied");
   EXPECT_EQ(results["00 0E 0C 09 09 09"], "No answer to the search: not sent");
+}
+
+// The table a search exports, applied as a plan, is what every device already has: nothing is
+// sent, the device that refuses every change is not called confirmed, and the run holds.
+TEST_F(LabCliDevicesTest, ASearchsOwnCsvAppliedSendsNothingAndEveryDeviceIsAlreadyAsPlanned) {
+  const Run csv = Dorix({"search", "--csv"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  const std::string plan = File("as-found.csv", csv.out);
+  const std::size_t changesBefore = Changes(a.log) + Changes(b.log);
+  const Run run = Dorix({"apply", plan, "--restart-wait", "0"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(Changes(a.log) + Changes(b.log), changesBefore) << "a device was sent its own settings again";
+  EXPECT_NE(run.out.find("Every device is already as planned: nothing was sent."), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("Confirmed"), std::string::npos) << run.out;
+  std::size_t already = 0;
+  for (std::size_t at = run.out.find("Already as planned"); at != std::string::npos;
+       at = run.out.find("Already as planned", at + 1)) {
+    ++already;
+  }
+  EXPECT_EQ(already, 4u) << run.out;  // the two of the first network, the factory one and the second network's
+}
+
+// Two MACs planned onto one address: the plan is refused before anything is sent, naming the
+// line, the dry run too.
+TEST_F(LabCliDevicesTest, APlanPuttingTwoDevicesOnOneAddressIsRefusedBeforeAnythingIsSent) {
+  const std::string plan = File("twins.csv",
+                                "MAC Address,IP Address\n"
+                                "00 0E 0C 01 00 01,10.77.1.61\n"
+                                "00 0E 0C 01 00 66,10.77.1.61\n");
+  const std::size_t changesBefore = Changes(a.log) + Changes(b.log);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"apply", plan}, std::vector<std::string>{"apply", plan, "--dry-run"}}) {
+    const Run run = Dorix(args);
+    EXPECT_EQ(run.status, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("Line 3: 10.77.1.61 is planned for 00 0E 0C 01 00 01 too (line 2)."), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("Would be sent"), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(Changes(a.log) + Changes(b.log), changesBefore);
 }
 
 // What any host on the network may send: a model name with terminal controls (ESC and the C1

@@ -1,0 +1,95 @@
+// dorix search: its options, its help and the reading of its line.
+#include "console/CommandLine.h"
+#include "console/HostRules.h"
+#include "devices/NetworkRules.h"
+#include "platform/Convert.h"
+
+namespace dorix::console {
+namespace {
+
+struct SearchOptions {
+  QCommandLineOption host{QStringLiteral("host"),
+                          QStringLiteral("ask only the device at this address; a network's address, the broadcast "
+                                         "address and multicast and loopback addresses are refused"),
+                          QStringLiteral("ADDRESS")};
+  QCommandLineOption sweep{QStringLiteral("sweep"),
+                           QStringLiteral("ask each host of that /24 network in turn, then those that did not answer "
+                                          "once more (progress on standard error when it is a terminal; Ctrl+C ends "
+                                          "the sweep after the host it is asking and lists what answered)"),
+                           QStringLiteral("A.B.C.0")};
+  QCommandLineOption wait{QStringLiteral("wait"),
+                          QStringLiteral("how long to wait for answers, %1 to %2 ms (default %3)")
+                              .arg(kMinWaitMs)
+                              .arg(kMaxWaitMs)
+                              .arg(kSearchWaitMs),
+                          QStringLiteral("MS")};
+  QCommandLineOption csv{QStringLiteral("csv"),
+                         QStringLiteral("the table as the window's Export saves it (UTF-8 with a byte-order mark, a "
+                                        "heading line, CRLF)")};
+  QCommandLineOption json{QStringLiteral("json"),
+                          QStringLiteral("one object per device: every field it sent, the interfaces that heard it "
+                                         "and its notes")};
+};
+
+const SearchOptions& Options() {
+  static const SearchOptions options;
+  return options;
+}
+
+Command Read(const GivenLine& line) {
+  const SearchOptions& o = Options();
+  SearchCommand c;
+  if (line.IsSet(o.csv)) c.format = Format::Csv;
+  if (line.IsSet(o.json)) c.format = Format::Json;
+  if (const auto host = line.Value(o.host)) {
+    c.host = ReadTypedAddress(*host);
+    if (!c.host) return line.Error(QStringLiteral("'%1' is not an address such as 10.77.1.20").arg(Shown(*host)));
+    if (const auto never = NeverAHost(*c.host)) return line.Error(*never);
+    if (c.host->Octet(3) == 0) {
+      return line.Error(QStringLiteral("%1 names a network: use --sweep to ask its hosts").arg(AddressText(*c.host)));
+    }
+    c.mode = SearchMode::Host;
+  }
+  if (const auto sweep = line.Value(o.sweep)) {
+    c.host = ReadTypedAddress(*sweep);
+    if (!c.host || c.host->Octet(3) != 0) {
+      return line.Error(
+          QStringLiteral("'%1' is not a network such as 10.77.1.0 (its last number 0)").arg(Shown(*sweep)));
+    }
+    if (const auto never = SweepNeverAHost(*c.host)) return line.Error(*never);
+    c.mode = SearchMode::Sweep;
+    c.sweep = true;
+  }
+  if (const auto wait = line.Value(o.wait)) {
+    const auto ms = ReadNumber(*wait, kMinWaitMs, kMaxWaitMs);
+    if (!ms) {
+      return line.Error(QStringLiteral("--wait '%1' is not a number of milliseconds from %2 to %3")
+                            .arg(Shown(*wait))
+                            .arg(kMinWaitMs)
+                            .arg(kMaxWaitMs));
+    }
+    c.waitMs = *ms;
+  }
+  return c;
+}
+
+}  // namespace
+
+const CommandLine& SearchCommandLine() {
+  const SearchOptions& o = Options();
+  static const CommandLine line{
+      QStringLiteral("search"),
+      {},
+      {},
+      QStringLiteral("list the devices that answer"),
+      QStringLiteral("Lists the devices that answer: by broadcast from every IPv4 address of this computer, in one "
+                     "wait, as the window searches."),
+      {{o.host, o.sweep}, {o.wait}, {o.csv, o.json}},
+      QStringLiteral("Exit status: 0 when a device answered, 1 when none did, 2 on a usage error or when the output "
+                     "cannot be written."),
+      Read,
+  };
+  return line;
+}
+
+}  // namespace dorix::console
