@@ -1,6 +1,10 @@
-// dorix set: its options, its help and the reading of its line.
+// dorix set: its options, its help, the reading of its line, and what it does.
 #include "console/CommandLine.h"
+#include "console/Output.h"
 #include "console/PlanTime.h"
+#include "console/Plans.h"
+#include "console/Runs.h"
+#include "console/Session.h"
 #include "devices/NetworkRules.h"
 #include "devices/Settings.h"
 #include "protocol/Wire.h"
@@ -109,6 +113,32 @@ const CommandLine& SetCommandLine() {
       Read,
   };
   return line;
+}
+
+int SetCommandRun(const SetCommand& c, ConsoleServices& services, ConsoleIo& io) {
+  Session session(services, io);
+  const Device* device = FindDevice(session.Search(SearchQuery::Broadcast()), c.mac);
+  if (!device) {
+    Write(io.out, QStringLiteral("%1: No device with this MAC answered the search: nothing was sent.\n")
+                      .arg(QString::fromLatin1(c.mac.Text())));
+    return kDoesNotHold;
+  }
+  AddressPlan plan = PlanFromSite({{*device, c.settings}}, session.Holders(), c.restartWaitSeconds);
+  if (!plan.rows.empty() && plan.rows.front().alreadyAsPlanned) {
+    Write(io.out, QStringLiteral("%1: Already as planned: nothing was sent.\n").arg(QString::fromLatin1(c.mac.Text())));
+    return kHolds;
+  }
+  if (!plan.CanApply()) {
+    const QString why =
+        plan.rows.empty() || plan.rows.front().notPlanned.isEmpty() ? plan.refusal : plan.rows.front().notPlanned;
+    Write(io.out,
+          TerminalLines(QStringLiteral("%1: %2 Nothing was sent.\n").arg(QString::fromLatin1(c.mac.Text()), why)));
+    return kDoesNotHold;
+  }
+  if (Doubted(plan, c.yes, io)) return kDoesNotHold;
+  const PlanResult result = session.Apply(plan);
+  Write(io.out, PlanText(plan, {}, &result));
+  return AllConfirmed(result, plan.rows.size()) ? kHolds : kDoesNotHold;
 }
 
 }  // namespace dorix::console

@@ -1,8 +1,13 @@
-// dorix search: its options, its help and the reading of its line.
+// dorix search: its options, its help, the reading of its line, and what it does.
 #include "console/CommandLine.h"
 #include "console/HostRules.h"
+#include "console/Output.h"
+#include "console/Runs.h"
+#include "console/Session.h"
+#include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
 #include "platform/Convert.h"
+#include "platform/Spreadsheet.h"
 
 namespace dorix::console {
 namespace {
@@ -90,6 +95,34 @@ const CommandLine& SearchCommandLine() {
       Read,
   };
   return line;
+}
+
+int SearchCommandRun(const SearchCommand& c, ConsoleServices& services, ConsoleIo& io) {
+  Session session(services, io);
+  // A host address of one network may be another's own or broadcast address: the computer's
+  // networks say, before anything is sent.
+  if (c.host && !c.sweep) {
+    if (const auto why = NotAHostOn(*c.host, session.Computer().report)) {
+      Write(io.err, TerminalLines(UsageOf(QStringLiteral("search"), *why).text) + u'\n');
+      return kCannotRun;
+    }
+  }
+  const SearchQuery query = !c.host   ? SearchQuery::Broadcast(c.waitMs)
+                            : c.sweep ? SearchQuery::Sweep(*c.host, c.waitMs)
+                                      : SearchQuery::Host(*c.host, c.waitMs);
+  const DeviceList& devices = session.Search(query);
+  switch (c.format) {
+    case Format::Csv: io.out.write(CsvFile(DeviceLines(devices))); break;
+    case Format::Json: io.out.write(JsonBytes(DevicesJson(devices))); break;
+    case Format::Table:
+      if (devices.empty()) {
+        Write(io.out, QStringLiteral("No device answered.\n"));
+      } else {
+        Write(io.out, DevicesText(devices));
+      }
+      break;
+  }
+  return devices.empty() ? kDoesNotHold : kHolds;
 }
 
 }  // namespace dorix::console

@@ -1,0 +1,162 @@
+// dorix apply: its options, its help, the reading of its line, and what it does.
+#include <QDir>
+#include <QFileInfo>
+
+#include "change/PlanReport.h"
+#include "console/CommandLine.h"
+#include "console/Output.h"
+#include "console/PlanTime.h"
+#include "console/Plans.h"
+#include "console/Runs.h"
+#include "console/Session.h"
+#include "platform/ErrorText.h"
+#include "platform/SaveFile.h"
+#include "platform/Spreadsheet.h"
+#include "site/SiteCsv.h"
+
+namespace dorix::console {
+namespace {
+
+struct ApplyOptions {
+  QCommandLineOption report{QStringLiteral("report"),
+                            QStringLiteral("save the plan with each result as CSV, as \"Export report...\" does"),
+                            QStringLiteral("FILE")};
+  QCommandLineOption restartWait{QStringLiteral("restart-wait"),
+                                 QStringLiteral("seconds to wait for the restarts, 0 to %1 (default %2)")
+                                     .arg(kMaxRestartWaitSeconds)
+                                     .arg(kDefaultRestartWaitSeconds),
+                                 QStringLiteral("S")};
+  QCommandLineOption dryRun{QStringLiteral("dry-run"),
+                            QStringLiteral("search and print what would be sent to each device; send no change")};
+  QCommandLineOption yes{QStringLiteral("yes"),
+                         QStringLiteral("send even to a MAC that answered from several addresses")};
+};
+
+const ApplyOptions& Options() {
+  static const ApplyOptions options;
+  return options;
+}
+
+Command Read(const GivenLine& line) {
+  const ApplyOptions& o = Options();
+  ApplyCommand c;
+  c.planPath = line.Operand();
+  if (const auto report = line.Value(o.report)) {
+    if (report->isEmpty()) return line.Error(QStringLiteral("--report needs a file name"));
+    c.reportPath = *report;
+  }
+  const auto wait = ReadRestartWait(line, o.restartWait);
+  if (const UsageError* error = std::get_if<UsageError>(&wait)) return *error;
+  c.restartWaitSeconds = std::get<int>(wait);
+  c.dryRun = line.IsSet(o.dryRun);
+  c.yes = line.IsSet(o.yes);
+  return c;
+}
+
+}  // namespace
+
+const CommandLine& ApplyCommandLine() {
+  const ApplyOptions& o = Options();
+  static const CommandLine line{
+      QStringLiteral("apply"),
+      QStringLiteral("PLAN.csv"),
+      QStringLiteral("the plan file"),
+      QStringLiteral("change the devices of an address plan by MAC, and check each"),
+      QStringLiteral(
+          "Searches, then sends each device of the plan that answered its planned settings, waits for the "
+          "restarts and checks by searching. The plan is the site import's CSV: a heading line with \"MAC "
+          "Address\" and any of \"Label\", \"IP Address\", \"Subnet mask\", \"Gateway\", \"Software IP\", "
+          "\"Software Port\", \"Terminal ID\"; an empty field keeps the device's own. No two devices are planned "
+          "onto one address (such a plan is refused, naming its lines), and a device that already has "
+          "its planned settings is sent nothing and reads Already as planned.\n\n") +
+          PlanTimeText() + QStringLiteral("\n\n") + InterruptText(true),
+      {{o.report}, {o.restartWait}, {o.dryRun}, {o.yes}},
+      QStringLiteral("Exit status: 0 when every device of the plan is confirmed or already as planned (with "
+                     "--dry-run: when every one can be sent its plan or already has it), 1 when not, 2 on a usage "
+                     "error, a plan that cannot be read, or output that "
+                     "cannot be written."),
+      Read,
+  };
+  return line;
+}
+
+int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo& io) {
+  auto read = ReadPlanFile(c.planPath);
+  if (const QString* error = std::get_if<QString>(&read)) {
+    Write(io.err, TerminalLines(*error) + u'\n');
+    return kCannotRun;
+  }
+  const PlanImport& imported = std::get<PlanImport>(read);
+  if (!imported.problems.isEmpty()) {
+    Write(io.err, TerminalLines(QStringLiteral("Nothing was sent: these lines of %1 cannot be taken.\n%2\n")
+                                    .arg(c.planPath, imported.problems.join(u'\n'))));
+    return kCannotRun;
+  }
+  if (imported.devices.empty()) {
+    Write(io.err, TerminalLines(QStringLiteral("%1 plans no device: nothing was sent.\n").arg(c.planPath)));
+    return kCannotRun;
+  }
+  if (!c.reportPath.isEmpty() && !QFileInfo(c.reportPath).absoluteDir().exists()) {
+    Write(io.err,
+          TerminalLines(QStringLiteral("The report cannot be saved to %1: its folder does not exist. Nothing was "
+                                       "sent.\n")
+                            .arg(c.reportPath)));
+    return kCannotRun;
+  }
+
+  Session session(services, io);
+  const Matched matched = Match(imported.devices, session.Search(SearchQuery::Broadcast()));
+  const AddressPlan plan = PlanFromSite(matched.devices, session.Holders(), c.restartWaitSeconds);
+  const bool everyRowPlanned = matched.notFound.empty() && EveryRowPlanned(plan);
+  if (c.dryRun) {
+    Write(io.out, PlanText(plan, matched.labels, nullptr));
+    Write(io.out, NotFoundText(matched.notFound));
+    Write(io.out, QStringLiteral("Nothing was sent (--dry-run).\n"));
+    return everyRowPlanned ? kHolds : kDoesNotHold;
+  }
+  if (!plan.CanApply()) {
+    Write(io.out, PlanText(plan, matched.labels, nullptr));
+    Write(io.out, NotFoundText(matched.notFound));
+    if (everyRowPlanned) {
+      Write(io.out, QStringLiteral("Every device is already as planned: nothing was sent.\n"));
+      return kHolds;
+    }
+    Write(io.out, QStringLiteral("No device can be sent its plan: nothing was sent.\n"));
+    return kDoesNotHold;
+  }
+  if (Doubted(plan, c.yes, io)) return kDoesNotHold;
+  PlanResult result;
+  try {
+    result = session.Apply(plan);
+  } catch (const std::exception& e) {
+    // What was sent is said all the same.
+    Write(io.err, TerminalText(OneLine(e)) + u'\n');
+  }
+  Write(io.out, PlanText(plan, matched.labels, &result));
+  Write(io.out, NotFoundText(matched.notFound));
+  Write(io.out, result.Summary() + u'\n');
+  int status = matched.notFound.empty() && AllConfirmed(result, plan.rows.size()) ? kHolds : kDoesNotHold;
+  if (!c.reportPath.isEmpty()) {
+    std::vector<QStringList> lines = PlanReportLines(plan, result, TimeWithZone());
+    for (const ImportedDevice* d : matched.notFound) {
+      lines.push_back({QString::fromLatin1(d->mac.Text()),
+                       {},
+                       {},
+                       {},
+                       {},
+                       {},
+                       {},
+                       QStringLiteral("No answer to the search: not sent"),
+                       lines.size() > 1 ? lines.back().back() : TimeWithZone()});
+    }
+    try {
+      SaveFileAtomically(c.reportPath, CsvFile(lines), QStringLiteral("The report"));
+    } catch (const std::exception& e) {
+      Write(io.err, TerminalText(OneLine(e)) + u'\n');
+      status = kDoesNotHold;
+    }
+  }
+  return status;
+}
+
+}  // namespace dorix::console
