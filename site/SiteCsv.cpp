@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <unordered_map>
 
+#include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
 #include "platform/Spreadsheet.h"
@@ -235,31 +236,28 @@ std::vector<SiteRow> SiteRows(const Site& site, const DeviceList& found) {
 }
 
 QByteArray AsBuiltCsv(const Site& site, const DeviceList& found) {
-  std::vector<QStringList> lines{{QStringLiteral("Label"), QStringLiteral("MAC Address"), QStringLiteral("Model Name"),
-                                  QStringLiteral("State"), QStringLiteral("IP Address"), QStringLiteral("Subnet mask"),
-                                  QStringLiteral("Gateway"), QStringLiteral("Software IP"),
-                                  QStringLiteral("Software Port"), QStringLiteral("Terminal ID"),
-                                  QStringLiteral("Planned IP Address"), QStringLiteral("Last seen"),
-                                  QStringLiteral("Interface"), QStringLiteral("Note")}};
+  using Id = DeviceField::Id;
+  // The device's own fields under the headings every output gives them.
+  constexpr Id kHas[] = {Id::Address, Id::Mask, Id::Gateway, Id::SoftwareIp, Id::SoftwarePort, Id::TerminalId};
+  const auto heading = [](Id id) { return QString::fromLatin1(FieldOf(id).heading); };
+  QStringList headings{QStringLiteral("Label"), heading(Id::Mac), heading(Id::Model), QStringLiteral("State")};
+  for (const Id id : kHas) headings << heading(id);
+  headings << QStringLiteral("Planned IP Address") << QStringLiteral("Last seen") << QStringLiteral("Interface")
+           << QStringLiteral("Note");
+  std::vector<QStringList> lines{headings};
   for (const SiteRow& row : SiteRows(site, found)) {
     // What it has: as found now, else as last seen.
     const DeviceRecord* r = row.found                                ? &row.found->record
                             : (row.planned && row.planned->lastSeen) ? &row.planned->lastSeen->record
                                                                      : nullptr;
-    const auto has = [&](const auto& text) { return r ? text(*r) : QString(); };
     const std::optional<LastSeen>& seen = row.planned ? row.planned->lastSeen : std::nullopt;
-    lines.push_back(
-        {row.planned ? row.planned->label : QString(), QString::fromLatin1(row.Mac().Text()),
-         has([](const DeviceRecord& x) { return DeviceText(x.modelName); }), row.state.Text(),
-         has([](const DeviceRecord& x) { return AddressText(x.address); }),
-         has([](const DeviceRecord& x) { return AddressText(x.mask); }),
-         has([](const DeviceRecord& x) { return AddressText(x.gateway); }),
-         has([](const DeviceRecord& x) { return DeviceText(x.softwareIp); }),
-         has([](const DeviceRecord& x) { return QString::number(x.softwarePort); }),
-         has([](const DeviceRecord& x) { return QString::number(x.terminalId); }),
-         row.planned && row.planned->planned.address ? AddressText(*row.planned->planned.address) : QString(),
-         seen ? seen->time.toString(Qt::ISODate) : QString(), seen ? seen->interfaceName : QString(),
-         row.planned ? row.planned->note : QString()});
+    QStringList line{row.planned ? row.planned->label : QString(), QString::fromLatin1(row.Mac().Text()),
+                     r ? FieldText(*r, Id::Model) : QString(), row.state.Text()};
+    for (const Id id : kHas) line << (r ? FieldText(*r, id) : QString());
+    line << (row.planned && row.planned->planned.address ? AddressText(*row.planned->planned.address) : QString())
+         << (seen ? seen->time.toString(Qt::ISODate) : QString()) << (seen ? seen->interfaceName : QString())
+         << (row.planned ? row.planned->note : QString());
+    lines.push_back(line);
   }
   return CsvFile(lines);
 }
