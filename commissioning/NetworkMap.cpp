@@ -4,6 +4,7 @@
 #include <set>
 
 #include "devices/NetworkRules.h"
+#include "platform/Convert.h"
 #include "platform/DeviceText.h"
 
 namespace dorix {
@@ -97,6 +98,20 @@ QString CellKindName(CellKind kind) {
     case CellKind::Free: return QStringLiteral("Free");
   }
   return {};
+}
+
+std::optional<Ipv4Network> PlanNetwork(const DeviceList& selected, const PlanFields& fields) {
+  if (selected.empty()) return std::nullopt;
+  const Device& first = selected.front();
+  const auto address = ReadTypedAddress(fields.firstAddress);
+  const auto typedMask = ReadTypedAddress(fields.mask);
+  // The plan walks the first address's network by the typed mask, else by the first device's own.
+  const Ipv4Address mask = typedMask ? *typedMask : first.record.mask;
+  // A mask with a hole, or wider than a /8, draws no map of its own.
+  const std::optional<int> prefix = mask.PrefixLength();
+  if (address && prefix && *prefix >= 8) return Ipv4Network(*address, mask);
+  if (first.heardOn) return first.heardOn->Network();
+  return std::nullopt;
 }
 
 NetworkMapInput PlanMapInput(const Ipv4Network& network, const std::vector<AddressHolder>& holders,

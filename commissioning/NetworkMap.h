@@ -67,6 +67,11 @@ struct NetworkMapInput {
   std::vector<MapDevice> devices;
 };
 
+// The network a plan is for: that of its first address and mask as typed (the first device's own
+// mask where none is), else that of the interface that heard the first device. Nothing when
+// neither is known.
+std::optional<Ipv4Network> PlanNetwork(const DeviceList& selected, const PlanFields& fields);
+
 // The listed devices with the addresses and gateways the plan gives the planned ones.
 NetworkMapInput PlanMapInput(const Ipv4Network& network, const std::vector<AddressHolder>& holders,
                              const DeviceList& listed, const AddressPlan& plan);

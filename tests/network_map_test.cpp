@@ -321,6 +321,40 @@ TEST(NetworkMapTest, FreeCellsAreTheAddressesThePlanGives) {
                                   "host and the listed device";
 }
 
+struct PlanNetworkCase {
+  const char* name;
+  const char* first;
+  const char* mask;
+  bool heard;
+  const char* network;  // "" for none
+};
+DORIX_PRINTS_NAME(PlanNetworkCase)
+
+class PlanNetworkTest : public testing::TestWithParam<PlanNetworkCase> {};
+
+TEST_P(PlanNetworkTest, MapIsOfTheNetworkThePlanWalks) {
+  const PlanNetworkCase& c = GetParam();
+  PlanFixture f;
+  if (!c.heard) f.selected.front().heardOn.reset();
+  PlanFields fields;
+  fields.firstAddress = c.first;
+  fields.mask = c.mask;
+  const auto network = PlanNetwork(f.selected, fields);
+  EXPECT_EQ(network ? network->Text() : "", c.network);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PlanNetworkTest,
+    testing::Values(PlanNetworkCase{"Defaults", "10.77.1.20", "255.255.255.0", true, "10.77.1.0/24"},
+                    PlanNetworkCase{"Wider", "10.77.3.5", "255.255.252.0", true, "10.77.0.0/22"},
+                    PlanNetworkCase{"NoFirstAddress", "", "255.255.0.0", true, "10.77.1.0/24"},
+                    PlanNetworkCase{"DevicesOwnMask", "10.20.0.5", "", true, "10.20.0.0/24"},
+                    PlanNetworkCase{"Unreadable", "10.77.1.x", "", true, "10.77.1.0/24"},
+                    PlanNetworkCase{"MaskWithAHole", "10.20.0.5", "255.0.255.0", true, "10.77.1.0/24"},
+                    PlanNetworkCase{"NothingKnown", "", "", false, ""},
+                    PlanNetworkCase{"NotHeard", "10.20.0.5", "255.255.0.0", false, "10.20.0.0/16"}),
+    test::CaseName{});
+
 TEST(NetworkMapTest, SiteMapShowsEachDeviceByItsState) {
   PlanFixture f;
   Site site;

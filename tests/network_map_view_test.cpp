@@ -10,15 +10,18 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QToolTip>
+#include <QVBoxLayout>
 #include <set>
 
 #include "app/MapLook.h"
 #include "app/NetworkMapView.h"
+#include "devices/NetworkRules.h"
 #include "tests/Bytes.h"
 #include "tests/Records.h"
 
@@ -310,6 +313,53 @@ TEST_F(NetworkMapViewTest, NewPlanOnTheSameNetworkKeepsThePlaceAndShowsTheChange
   view.SetMap(NetworkMap(Mixed()));
   EXPECT_EQ(view.Block(), 0);
   EXPECT_EQ(view.FocusCell()->address, "10.77.1.2"_ip);
+}
+
+// How the plan dialog takes the map in: the map follows the plan as its fields change, and a
+// click on a free cell makes that the first address. Three factory devices heard on pc0
+// (10.77.1.21/24, gateway .254).
+TEST(NetworkMapDemoTest, ClickOnAFreeCellStartsThePlanThere) {
+  const LocalAddress pc0{"pc0", 2, "10.77.1.21"_ip, "255.255.255.0"_ip, "10.77.1.254"_ip, {}};
+  InterfaceReport report;
+  report.addresses = {pc0};
+  DeviceList selected;
+  for (std::uint8_t i = 1; i <= 3; ++i) {
+    Device d;
+    d.record = test::Device(i, "192.168.0.66"_ip);
+    d.heardOn = pc0;
+    selected.push_back(d);
+  }
+  const auto holders = AddressHolders(report, selected, {});
+  const PlanFields defaults = PlanDefaults(selected, holders);
+
+  QWidget dialog;
+  auto* first = new QLineEdit(&dialog);
+  auto* map = new NetworkMapView(&dialog);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(first);
+  layout->addWidget(map);
+  QObject::connect(first, &QLineEdit::textChanged, [&] {
+    PlanFields fields = defaults;
+    fields.firstAddress = first->text();
+    const AddressPlan plan = MakePlan(selected, fields, holders);
+    if (const auto network = PlanNetwork(selected, fields)) {
+      map->SetMap(NetworkMap(PlanMapInput(*network, holders, selected, plan)));
+    }
+  });
+  QObject::connect(map, &NetworkMapView::freeAddressChosen, [&](Ipv4Address a) { first->setText(AddressText(a)); });
+  first->setText(defaults.firstAddress);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(map->Page().cells[1].kind, CellKind::Planned) << "the plan starts at the lowest free address";
+
+  auto* grid = map->findChild<QTableView*>("NetworkMapGrid");
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(IndexOf(grid, "10.77.1.30"_ip)).center());
+  EXPECT_EQ(first->text(), "10.77.1.30");
+  for (const int octet : {30, 31, 32}) EXPECT_EQ(map->Page().cells[octet].kind, CellKind::Planned) << octet;
+  EXPECT_EQ(map->Page().cells[1].kind, CellKind::Free);
+  EXPECT_EQ(map->FocusCell()->address, "10.77.1.30"_ip);
+  EXPECT_EQ(map->StatusText(), "10.77.1.30: planned for 00 0E 0C 0A FF 01, now at 192.168.0.66");
+  dialog.grab().save(QCoreApplication::applicationDirPath() + "/network_map_plan.png");
 }
 
 }  // namespace
