@@ -8,11 +8,13 @@ std::vector<AddressHolder> AddressHolders(const InterfaceReport& report, const D
                                           const std::vector<Neighbour>& neighbours) {
   std::vector<AddressHolder> holders;
   for (const LocalAddress& own : report.addresses) {
-    holders.push_back({own.ip, QStringLiteral("this computer's address (%1)").arg(own.adapter), std::nullopt});
+    holders.push_back({own.ip, QStringLiteral("this computer's address (%1)").arg(own.adapter), std::nullopt,
+                       AddressHolder::Kind::Computer});
   }
   for (const LocalAddress& own : report.addresses) {
     if (!own.gateway.IsUnspecified()) {
-      holders.push_back({own.gateway, QStringLiteral("the gateway of %1").arg(own.adapter), std::nullopt});
+      holders.push_back({own.gateway, QStringLiteral("the gateway of %1").arg(own.adapter), std::nullopt,
+                         AddressHolder::Kind::Gateway});
     }
   }
   for (std::size_t i = 0; i < devices.size(); ++i) {
@@ -21,12 +23,13 @@ std::vector<AddressHolder> AddressHolders(const InterfaceReport& report, const D
                        QStringLiteral("the address of the device in row %1 (MAC %2)")
                            .arg(i + 1)
                            .arg(QString::fromLatin1(d.Mac().Text())),
-                       d.Mac()});
+                       d.Mac(), AddressHolder::Kind::Device});
   }
   for (const Neighbour& n : neighbours) {
     const QString seen = n.mac ? QStringLiteral(" (%1)").arg(QString::fromLatin1(n.mac->ColonText())) : QString();
-    holders.push_back(
-        {n.ip, QStringLiteral("in use by a host the computer has seen at %1%2").arg(AddressText(n.ip), seen), n.mac});
+    holders.push_back({n.ip,
+                       QStringLiteral("in use by a host the computer has seen at %1%2").arg(AddressText(n.ip), seen),
+                       n.mac, AddressHolder::Kind::Host});
   }
   return holders;
 }

@@ -15,6 +15,10 @@
 namespace dorix {
 
 struct AddressHolder {
+  // Who it is, for what shows them apart (the network map): the computer, an adapter's gateway,
+  // a listed device, or another host (the neighbour table's).
+  enum class Kind { Computer, Gateway, Device, Host };
+
   Ipv4Address address;
   // Said after "<address> is already ": "this computer's address (eth0)", "the gateway of
   // eth0", "the address of the device in row 2 (MAC ...)", "in use by a host the computer has
@@ -22,6 +26,7 @@ struct AddressHolder {
   QString who;
   // The holder's MAC where it is known.
   std::optional<MacAddress> mac;
+  Kind kind = Kind::Host;
 };
 
 // Every address that is taken: the computer's own, the gateway of every adapter, every listed
