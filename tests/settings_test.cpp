@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"SoftwareIpOf64", Setting::SoftwareIp, QString(64, 'a'),
                  "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
         ReadCase{"SoftwareIpOf65", Setting::SoftwareIp, QString(65, 'a'), "", "can hold at most 64 characters"},
-        ReadCase{"SoftwareIpBeyondLatin1", Setting::SoftwareIp, QString::fromUtf8("\xE2\x82\xAC"), "",
+        // Omega is in no 8-bit set a device text is read in (Latin-1, nor Windows-1252, which has €).
+        ReadCase{"SoftwareIpBeyondTheDevicesSet", Setting::SoftwareIp, QString::fromUtf8("\xCE\xA9"), "",
                  "holds a character the device cannot store"},
         ReadCase{"SoftwareIpWithANul", Setting::SoftwareIp, QString("a") + QChar(0) + "b", "", "NUL"},
         ReadCase{"Port", Setting::SoftwarePort, "5051", "5051"}, ReadCase{"PortZero", Setting::SoftwarePort, "0", "0"},

@@ -756,6 +756,7 @@ TEST_F(WatchMetricsTest, TheFileReadBackHoldsEveryDeviceWithItsLabelsAndTheSearc
 }
 
 TEST_F(WatchMetricsTest, PrometheusOwnReaderReadsTheSameFile) {
+  if (QStringLiteral(DORIX_PYTHON3).isEmpty()) GTEST_SKIP() << "no python3 to read the file";
   WriteMetrics(Path(), watch_);
   QProcess python;
   python.start(QStringLiteral(DORIX_PYTHON3), {QStringLiteral(DORIX_READ_METRICS), Path()});
