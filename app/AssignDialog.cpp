@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include "change/PlanReport.h"
+#include "commissioning/LinkCheck.h"
 #include "devices/NetworkRules.h"
 #include "interfaces/Passes.h"
 #include "platform/DeviceText.h"
@@ -153,6 +154,16 @@ void AssignDialog::RowChecked(QStandardItem* item) {
 
 void AssignDialog::ApplyClick() {
   if (running_ || !plan_.CanApply() || ran_) return;
+  // Each new address is asked of the links first: a host that never talked to this computer
+  // answers there, and its address is given to nobody.
+  SetStatus(QStringLiteral("Asking the links whether another host answers for the new addresses..."));
+  status_->repaint();  // the asking takes a moment: it is said first
+  CheckPlanAddresses(c_.form.probe, plan_, c_.form.state.devices);
+  ShowRows();
+  if (!plan_.CanApply()) {
+    SetStatus(QStringLiteral("No device can be planned: each row says why."));
+    return;
+  }
   // What the table marks about a MAC is asked about first, as Alter asks.
   if (const QStringList doubts = plan_.Doubts(); !doubts.isEmpty()) {
     if (!c_.form.dialogs.Ask(doubts.join(u'\n') + QStringLiteral("\n\nApply the plan anyway?"))) return;

@@ -45,6 +45,7 @@ FormServices FormServices::System() {
   s.dialogs = std::make_unique<QtDialogs>();
   s.shell = std::make_unique<DesktopShell>();
   s.preferences = SystemPreferences();
+  s.probe = SystemAddressProbe();
   return s;
 }
 
@@ -56,6 +57,12 @@ class NoPreferences final : public Preferences {
   std::optional<QString> LastSite() override { return std::nullopt; }
   void SetLastSite(const QString&) override {}
 };
+
+// A window given no probe asks nothing of the links: every new address is unchecked.
+FormServices& WithProbe(FormServices& s) {
+  if (!s.probe) s.probe = NoAddressProbe();
+  return s;
+}
 
 Preferences& PreferencesOf(FormServices& s) {
   if (!s.preferences) s.preferences = std::make_unique<NoPreferences>();
@@ -178,7 +185,14 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
 TSearchFrm::~TSearchFrm() { services_.endpoint->Close(); }
 
 FormContext TSearchFrm::Context() {
-  return {*this, state_, store_, *services_.endpoint, *services_.waits, *services_.dialogs, *services_.adapters};
+  return {*this,
+          state_,
+          store_,
+          *services_.endpoint,
+          *services_.waits,
+          *services_.dialogs,
+          *services_.adapters,
+          *WithProbe(services_).probe};
 }
 
 void TSearchFrm::ShowCentred() {
@@ -464,7 +478,12 @@ void TSearchFrm::AssignAddressesClick() {
 }
 
 void TSearchFrm::FillFreeAddressClick() {
-  Guarded([this] { FillFreeAddress(*this, state_, services_.adapters->Neighbours()); });
+  Guarded([this] {
+    const auto filled = FillFreeAddress(*this, state_, services_.adapters->Neighbours(), *WithProbe(services_).probe);
+    if (filled && filled->kind == LinkCheck::Kind::Unchecked && filled->verdict.address != Ipv4Address()) {
+      services_.dialogs->ShowMessage(filled->Text() + u'.');
+    }
+  });
 }
 
 void TSearchFrm::CopyRowsClick() {

@@ -35,6 +35,8 @@ struct FormServices {
   std::unique_ptr<Dialogs> dialogs;
   std::unique_ptr<Shell> shell;
   std::unique_ptr<Preferences> preferences;
+  // Who answers for an address on the links, asked before a new address is given.
+  std::unique_ptr<AddressProbe> probe;
 
   static FormServices System();
 };

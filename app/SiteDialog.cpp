@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "commissioning/LinkCheck.h"
 #include "devices/NetworkRules.h"
 #include "interfaces/Passes.h"
 #include "platform/DeviceText.h"
@@ -212,7 +213,14 @@ void SiteDialog::ApplyClick() {
       }
     }
   }
-  const AddressPlan plan = PlanFromSite(devices, c_.holders, restartWait);
+  AddressPlan plan = PlanFromSite(devices, c_.holders, restartWait);
+  // Each new address is asked of the links first: a host that never talked to this computer
+  // answers there, and its address is given to nobody.
+  if (plan.CanApply()) {
+    SetStatus(QStringLiteral("Asking the links whether another host answers for the new addresses..."));
+    status_->repaint();  // the asking takes a moment: it is said first
+    CheckPlanAddresses(c_.form.probe, plan, c_.form.state.devices);
+  }
   if (!plan.CanApply()) {
     QStringList why;
     for (const PlanRow& r : plan.rows) {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "change/PlanReport.h"
+#include "commissioning/LinkCheck.h"
 #include "console/CommandLine.h"
 #include "console/Output.h"
 #include "console/PlanTime.h"
@@ -106,7 +107,10 @@ int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo&
 
   Session session(services, io);
   const Matched matched = Match(imported.devices, session.Search(SearchQuery::Broadcast()));
-  const AddressPlan plan = PlanFromSite(matched.devices, session.Holders(), c.restartWaitSeconds);
+  AddressPlan plan = PlanFromSite(matched.devices, session.Holders(), c.restartWaitSeconds);
+  // Every new address is asked of the links, the dry run's too: one another host answers for is
+  // given to nobody.
+  CheckPlanAddresses(session.Engine().probe, plan, session.Devices());
   const bool everyRowPlanned = matched.notFound.empty() && EveryRowPlanned(plan);
   if (c.dryRun) {
     Write(io.out, PlanText(plan, matched.labels, nullptr));

@@ -13,6 +13,7 @@ ConsoleServices ConsoleServices::System() {
   s.endpoint = std::make_unique<ThreadedUdpEndpoint>();
   s.adapters = SystemAdapterQuery();
   s.waits = std::make_unique<SystemWaits>();
+  s.probe = SystemAddressProbe();
   return s;
 }
 

@@ -8,6 +8,7 @@
 
 #include "console/Arguments.h"
 #include "platform/AdapterQuery.h"
+#include "platform/AddressProbe.h"
 #include "platform/UdpEndpoint.h"
 #include "platform/Waits.h"
 
@@ -34,6 +35,8 @@ struct ConsoleServices {
   std::unique_ptr<UdpEndpoint> endpoint;
   std::unique_ptr<AdapterQuery> adapters;
   std::unique_ptr<Waits> waits;
+  // Who answers for an address on the links; none given: every address is unchecked.
+  std::unique_ptr<AddressProbe> probe;
 
   static ConsoleServices System();
 };

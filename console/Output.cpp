@@ -184,14 +184,20 @@ QString PlanText(const AddressPlan& plan, const std::vector<QString>& labels, co
                     s ? QString::number(s->softwarePort) : QString(), s ? QString::number(s->terminalId) : QString(),
                     outcome});
   }
+  // What the rows' notes say (an address that could not be checked on the links), a line each.
+  QString notes;
+  for (const PlanRow& r : plan.rows) {
+    if (!r.note.isEmpty())
+      notes += TerminalText(QString::fromLatin1(r.device.Mac().Text()) + QStringLiteral(": ") + r.note) + u'\n';
+  }
   // A plan of no labels (one device's change) shows no Label column.
   if (std::all_of(rows.begin(), rows.end(), [](const QStringList& r) { return r[1].isEmpty(); })) {
     QStringList shown = headings;
     shown.removeAt(1);
     for (QStringList& r : rows) r.removeAt(1);
-    return TextTable(shown, rows);
+    return TextTable(shown, rows) + notes;
   }
-  return TextTable(headings, rows);
+  return TextTable(headings, rows) + notes;
 }
 
 QString CheckText(const QString& siteName, const std::vector<CheckedDevice>& devices) {

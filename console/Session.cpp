@@ -11,6 +11,7 @@ void Say(ConsoleIo& io, const QStringList& troubles) {
 }
 
 Session::Session(ConsoleServices& services, ConsoleIo& io) : services_(services), io_(io) {
+  if (!services_.probe) services_.probe = NoAddressProbe();
   UdpEndpoint& endpoint = *services_.endpoint;
   endpoint.SetThreadedEvent(true);
   endpoint.SetDatagramHandler([this](std::span<const std::uint8_t> datagram, const Peer& from) {
@@ -26,7 +27,7 @@ Session::Session(ConsoleServices& services, ConsoleIo& io) : services_(services)
 Session::~Session() { services_.endpoint->Close(); }
 
 dorix::Engine Session::Engine() {
-  return {*services_.endpoint, store_, *services_.waits, *services_.adapters, inventory_, {}};
+  return {*services_.endpoint, store_, *services_.waits, *services_.adapters, *services_.probe, inventory_, {}};
 }
 
 const DeviceList& Session::Search(const SearchQuery& query) {

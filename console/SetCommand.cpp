@@ -1,4 +1,5 @@
 // dorix set: its options, its help, the reading of its line, and what it does.
+#include "commissioning/LinkCheck.h"
 #include "console/CommandLine.h"
 #include "console/Output.h"
 #include "console/PlanTime.h"
@@ -127,6 +128,18 @@ int SetCommandRun(const SetCommand& c, ConsoleServices& services, ConsoleIo& io)
   if (!plan.rows.empty() && plan.rows.front().alreadyAsPlanned) {
     Write(io.out, QStringLiteral("%1: Already as planned: nothing was sent.\n").arg(QString::fromLatin1(c.mac.Text())));
     return kHolds;
+  }
+  // The new address is asked of the links: another host that answers for it refuses the change,
+  // unless the script says --yes.
+  if (plan.CanApply()) {
+    AddressPlan checked = plan;
+    CheckPlanAddresses(session.Engine().probe, checked, session.Devices());
+    if (!checked.CanApply() && !c.yes) {
+      Write(io.out, TerminalLines(QStringLiteral("%1: %2 Nothing was sent: give --yes to send it all the same.\n")
+                                      .arg(QString::fromLatin1(c.mac.Text()), checked.rows.front().notPlanned)));
+      return kDoesNotHold;
+    }
+    if (checked.CanApply()) plan = checked;  // with its note when the address could not be checked
   }
   if (!plan.CanApply()) {
     const QString why =

@@ -62,5 +62,8 @@ class AddressProbe {
 // the IP Helper, many at once. Under Wine, whose SendARP cannot ask, an address on a link is
 // Unchecked.
 std::unique_ptr<AddressProbe> SystemAddressProbe();
+// One that asks nothing: every address is Unchecked ("cannot be asked here"). For whoever was
+// given no probe.
+std::unique_ptr<AddressProbe> NoAddressProbe();
 
 }  // namespace dorix

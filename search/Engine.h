@@ -8,6 +8,7 @@
 
 #include "interfaces/Inventory.h"
 #include "platform/AdapterQuery.h"
+#include "platform/AddressProbe.h"
 #include "platform/UdpEndpoint.h"
 #include "platform/Waits.h"
 #include "search/ReplyStore.h"
@@ -19,6 +20,8 @@ struct Engine {
   ReplyStore& store;
   Waits& waits;
   AdapterQuery& adapters;
+  // Asks the computer's links who answers for an address, before one is given to a device.
+  AddressProbe& probe;
   Inventory& inventory;
   // Told whenever the inventory's report is written anew: the window's memo shows it.
   std::function<void(const QStringList& lines)> reportWritten;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commissioning/AddressHolders.h"
+#include "commissioning/LinkCheck.h"
 #include "devices/Settings.h"
 #include "platform/Convert.h"
 #include "platform/DeviceText.h"
@@ -128,8 +129,26 @@ void AlterRun::Alter() {
     return;
   }
   const AlterPlan& plan = std::get<AlterPlan>(check);
-  const QStringList doubts =
-      ChangeDoubts(plan, AddressHolders(c_.state.inventory.report, c_.state.devices, c_.adapters.Neighbours()));
+  const std::vector<AddressHolder> holders =
+      AddressHolders(c_.state.inventory.report, c_.state.devices, c_.adapters.Neighbours());
+  QStringList doubts = ChangeDoubts(plan, holders);
+  // A new address nobody here is known to hold is asked of the links: a host that never talked to
+  // this computer answers there.
+  const Device* device = FindDevice(c_.state.devices, mac);
+  const bool knownHolder = !HolderSentence(holders, mac, plan.settings.address).isEmpty();
+  if (const auto link = knownHolder ? std::nullopt
+                                    : CheckNewAddress(c_.probe, mac, device ? device->Address() : Ipv4Address(),
+                                                      plan.settings.address, c_.state.devices);
+      link && link->kind == LinkCheck::Kind::Taken) {
+    if (doubts.isEmpty()) {
+      if (!c_.dialogs.Ask(
+              QStringLiteral("%1: give it to %2 anyway?").arg(link->Text(), QString::fromLatin1(mac.Text())))) {
+        return;
+      }
+    } else {
+      doubts.prepend(link->Text() + u'.');
+    }
+  }
   if (!doubts.isEmpty()) {
     const QString question = doubts.join(u'\n') + (doubts.size() == 1 ? QStringLiteral(" ") : QStringLiteral("\n\n")) +
                              QStringLiteral("Send the change anyway?");

@@ -21,13 +21,15 @@ struct FormContext {
   Waits& waits;
   Dialogs& dialogs;
   AdapterQuery& adapters;
+  AddressProbe& probe;
 
   // The engine as the window hands it down: its endpoint, store and inventory, the memo showing
   // each report written anew.
   dorix::Engine Engine() const {
     FormView* shown = &view;
-    return {endpoint, store,           waits,
-            adapters, state.inventory, [shown](const QStringList& lines) { shown->ShowReport(lines); }};
+    return {endpoint, store, waits, adapters, probe, state.inventory, [shown](const QStringList& lines) {
+              shown->ShowReport(lines);
+            }};
   }
 };
 

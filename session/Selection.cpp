@@ -1,6 +1,7 @@
 #include "session/Selection.h"
 
 #include "commissioning/AddressHolders.h"
+#include "commissioning/LinkCheck.h"
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
 
@@ -36,14 +37,21 @@ std::optional<FreeAddressOffer> OfferFreeAddress(const FormState& state, int row
   return OfferFreeAddressFor(*device, AddressHolders(state.inventory.report, state.devices, neighbours));
 }
 
-bool FillFreeAddress(FormView& view, FormState& state, const std::vector<Neighbour>& neighbours) {
-  const auto offer = OfferFreeAddress(state, view.Grid().Row(), neighbours);
-  if (!offer || !offer->address) return false;
+std::optional<LinkCheck> FillFreeAddress(FormView& view, FormState& state, const std::vector<Neighbour>& neighbours,
+                                         AddressProbe& probe) {
+  const Device* device = state.DeviceAtRow(view.Grid().Row());
+  if (!device) return std::nullopt;
+  // The free addresses the table knows of are asked of the link: a host that never talked to this
+  // computer is passed over too.
+  const auto probed = OfferProbedFreeAddress(
+      probe, *device, AddressHolders(state.inventory.report, state.devices, neighbours), state.devices);
+  if (!probed || !probed->offer.address) return std::nullopt;
+  const FreeAddressOffer* offer = &probed->offer;
   SelectDevice(view, state);
   FillGroup(view, FieldGroup::Address, *offer->address);
   FillGroup(view, FieldGroup::Mask, offer->heardOn.mask);
   FillGroup(view, FieldGroup::Gateway, offer->heardOn.gateway);
-  return true;
+  return probed->check.value_or(LinkCheck{LinkCheck::Kind::Unchecked, {}});
 }
 
 QString DeviceUrl(const Device& device) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commissioning/FreeAddress.h"
+#include "commissioning/LinkCheck.h"
 #include "devices/Device.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Dialogs.h"
@@ -25,7 +26,11 @@ QString DeviceUrl(const Device& device);
 // Selects the current device and fills the panel with the offer: that address, the network's
 // mask and the interface's gateway (0.0.0.0 stays 0.0.0.0). Nothing is sent until Alter.
 // False, changing nothing, when there is no offer.
-bool FillFreeAddress(FormView& view, FormState& state, const std::vector<Neighbour>& neighbours);
+// The offer's address is asked of the link first, and the lowest one no other host answers for
+// is filled in; gives how it stands there (unchecked: filled in, never called free). Nothing when
+// there is no offer.
+std::optional<LinkCheck> FillFreeAddress(FormView& view, FormState& state, const std::vector<Neighbour>& neighbours,
+                                         AddressProbe& probe);
 
 // The free-address offer for the device of a table row, with every holder the computer knows of;
 // nothing for a row that shows no device.

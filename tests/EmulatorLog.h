@@ -32,4 +32,14 @@ inline std::vector<Rx> Received(const std::string& log) {
   return rx;
 }
 
+// How many of the datagrams an emulator received were address changes (anything but a search
+// request, which is 20 bytes).
+inline std::size_t Changes(const std::string& log) {
+  std::size_t n = 0;
+  for (const Rx& rx : Received(log)) {
+    if (rx.length != 20) ++n;
+  }
+  return n;
+}
+
 }  // namespace dorix::test

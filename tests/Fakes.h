@@ -213,6 +213,7 @@ class FakeDialogs : public Dialogs {
 }  // namespace dorix::test
 
 #include "platform/AdapterQuery.h"
+#include "platform/AddressProbe.h"
 #include "platform/Shell.h"
 #include "search/ReplyStore.h"
 #include "session/FormContext.h"
@@ -265,6 +266,32 @@ inline NetworkAdapter Adapter(const std::string& description, std::vector<Adapte
   return NetworkAdapter{description, std::move(addresses), {gateway}};
 }
 
+// The links as the probe asks them: an address answers as `answers` says, or nobody answers.
+class FakeProbe : public AddressProbe {
+ public:
+  std::vector<ProbeVerdict> Probe(const std::vector<Ipv4Address>& addresses, int timeoutMs) override {
+    asked.push_back(addresses);
+    waits.push_back(timeoutMs);
+    std::vector<ProbeVerdict> verdicts;
+    for (const Ipv4Address a : addresses) {
+      const auto it = answers.find(a);
+      verdicts.push_back(it != answers.end() ? it->second
+                                             : ProbeVerdict{ProbeVerdict::Kind::NoAnswer, a, std::nullopt, std::nullopt,
+                                                            QStringLiteral("is not answered")});
+      verdicts.back().address = a;
+    }
+    return verdicts;
+  }
+  // Another host answers for the address.
+  void Taken(Ipv4Address a, MacAddress by) {
+    answers[a] = {ProbeVerdict::Kind::Answered, a, by, 0,
+                  QStringLiteral("is answered by %1").arg(QString::fromLatin1(by.ColonText()))};
+  }
+  std::map<Ipv4Address, ProbeVerdict> answers;
+  std::vector<std::vector<Ipv4Address>> asked;
+  std::vector<int> waits;
+};
+
 // The system as the engine sees it, all fake: the fixture of the search's, the change's and the
 // plan run's tests.
 struct FakeSystem {
@@ -272,12 +299,13 @@ struct FakeSystem {
   FakeEndpoint endpoint;
   FakeWaits waits;
   FakeAdapterQuery adapters;
+  FakeProbe probe;
   Inventory inventory;
   QStringList report;  // the last report written anew
   int reports = 0;
 
   dorix::Engine Engine() {
-    return {endpoint, store, waits, adapters, inventory, [this](const QStringList& lines) {
+    return {endpoint, store, waits, adapters, probe, inventory, [this](const QStringList& lines) {
               report = lines;
               ++reports;
             }};
@@ -294,8 +322,9 @@ struct FakeForm {
   FakeWaits waits;
   FakeDialogs dialogs;
   FakeAdapterQuery adapters;
+  FakeProbe probe;
 
-  FormContext Context() { return {view, state, store, endpoint, waits, dialogs, adapters}; }
+  FormContext Context() { return {view, state, store, endpoint, waits, dialogs, adapters, probe}; }
   dorix::Engine Engine() { return Context().Engine(); }
 };
 

@@ -122,6 +122,15 @@ struct WindowHarness {
     auto sh = std::make_unique<FakeShell>();
     shell = sh.get();
     s.shell = std::move(sh);
+    // The system's own probe of the links where the system's own adapters are (the lab); else
+    // one where nobody answers.
+    if (adapters) {
+      auto p = std::make_unique<FakeProbe>();
+      probe = p.get();
+      s.probe = std::move(p);
+    } else {
+      s.probe = SystemAddressProbe();
+    }
     form = std::make_unique<TSearchFrm>(std::move(s), siteFile);
   }
 
@@ -132,6 +141,7 @@ struct WindowHarness {
   QLineEdit* Edit(const char* name) const { return Get<QLineEdit>(name); }
 
   FakeAdapterQuery* adapters = nullptr;  // null with the system's query
+  FakeProbe* probe = nullptr;            // null with the system's probe
   CountingEndpoint* endpoint = nullptr;  // null with an endpoint of the test's own
   Waits* waits;
   FakeDialogs* dialogs;

@@ -35,15 +35,7 @@ const char* const kFactory =
     "mac=00:0E:0C:01:00:66,model=DORIX-100,ip=192.168.0.66,mask=255.255.255.0,gw=192.168.0.1,"
     "web=80,sport=5051,sip=0.0.0.0,tid=1,broadcast";
 
-// How many of the datagrams an emulator received were address changes (anything but a search
-// request).
-std::size_t Changes(const std::string& log) {
-  std::size_t n = 0;
-  for (const test::Rx& rx : Received(log)) {
-    if (rx.length != wire::kSearchRequestSize) ++n;
-  }
-  return n;
-}
+using test::Changes;
 
 class LabCliTest : public test::LabTest {
  protected:
@@ -351,6 +343,41 @@ TEST_F(LabCliDevicesTest, ASearchsOwnCsvAppliedSendsNothingAndEveryDeviceIsAlrea
     ++already;
   }
   EXPECT_EQ(already, 4u) << run.out;  // the two of the first network, the factory one and the second network's
+}
+
+// A host that never talked to the computer (an address of the device namespace that is never a
+// source, with nothing behind it) answers when its address is resolved: set refuses to give that address unless told
+// --yes, and a plan leaves the row unplanned, its dry run too.
+TEST_F(LabCliDevicesTest, AnAddressAnotherHostAnswersForIsGivenToNobodyUnlessAScriptSaysYes) {
+  // Four strangers, each asked first by one run: once resolved, a host is in the computer's
+  // neighbour table, and the next run names it from there.
+  for (const char* address : {"10.77.1.77/24", "10.77.1.78/24", "10.77.1.79/24", "10.77.1.80/24"}) {
+    lab->AddDeviceAddress(0, address);
+  }
+  const std::size_t changesBefore = Changes(a.log);
+  const Run refused =
+      Dorix({"set", "00:0E:0C:01:00:66", "--address", "10.77.1.77", "--gateway", "10.77.1.1", "--restart-wait", "0"});
+  EXPECT_EQ(refused.status, 1) << refused.out << refused.err;
+  EXPECT_NE(refused.out.find("10.77.1.77 is answered by another host, "), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("give --yes"), std::string::npos) << refused.out;
+
+  for (const auto& [address, dryRun] : {std::pair{"10.77.1.78", false}, {"10.77.1.79", true}}) {
+    const std::string plan =
+        File(std::string("stranger-") + address + ".csv",
+             std::string("MAC Address,IP Address,Gateway\n00 0E 0C 01 00 66,") + address + ",10.77.1.1\n");
+    std::vector<std::string> args{"apply", plan, "--restart-wait", "0"};
+    if (dryRun) args.push_back("--dry-run");
+    const Run run = Dorix(args);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find(std::string("Not planned: ") + address + " is answered by another host, "),
+              std::string::npos)
+        << run.out;
+  }
+  EXPECT_EQ(Changes(a.log), changesBefore);
+
+  const Run yes = Dorix({"set", "00:0E:0C:01:00:66", "--address", "10.77.1.80", "--gateway", "10.77.1.1",
+                         "--restart-wait", "0", "--yes"});
+  EXPECT_GT(Changes(a.log), changesBefore) << yes.out << yes.err;  // sent, as the script said
 }
 
 // Two MACs planned onto one address: the plan is refused before anything is sent, naming the

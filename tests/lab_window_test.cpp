@@ -50,8 +50,9 @@ namespace {
 using lab::NetLab;
 using test::ReadText;
 
-// A search sends its request three times from each address within its one wait (search/SearchRun.h).
+// A search sends its request three times from each address within its one wait (search/Search.h).
 constexpr std::size_t kSends = 3;
+using test::Changes;
 using test::Received;
 using test::Rx;
 
@@ -944,6 +945,53 @@ class PlanLabTest : public test::LabWindowTest {
 
   test::PumpingWaits* waits = nullptr;
 };
+
+// A host that never talked to the computer: the device namespace's own address 10.77.1.2 is in
+// no list and no neighbour table, but it answers when its address is resolved. Alter, the plan
+// and the free address all find it before anything is sent.
+class StrangerLabTest : public PlanLabTest {
+ protected:
+  void SetUp() override {
+    PlanLabTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    lab->AddDeviceAddress(0, "192.168.0.66/24");
+    a = lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:66,ip=192.168.0.66,broadcast,restart=300"});
+    Start();
+    ASSERT_EQ(Column(col::kMac), QStringList{"00 0E 0C 01 00 66"});
+  }
+  NetLab::Emulator a;
+};
+
+TEST_F(StrangerLabTest, TheFreeAddressPassesOverIt) {
+  ClickRowOf("00 0E 0C 01 00 66");
+  h->form->findChild<QAction*>("FillFreeAddress")->trigger();
+  // .1 is the computer, .2 the stranger.
+  EXPECT_EQ(h->Edit("IP4")->text(), "3");
+  EXPECT_TRUE(h->dialogs->messages.isEmpty()) << h->dialogs->messages.join("; ").toStdString();
+}
+
+TEST_F(StrangerLabTest, AlterAsksNamingItsMacAndNoSendsNothing) {
+  ClickRowOf("00 0E 0C 01 00 66");
+  for (const auto& [field, text] : {std::pair{"IP1", "10"}, {"IP2", "77"}, {"IP3", "1"}, {"IP4", "2"}})
+    Type(field, text);
+  const std::size_t changes = Changes(a.log);
+  QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  ASSERT_EQ(h->dialogs->questions.size(), 1);
+  EXPECT_TRUE(h->dialogs->questions[0].startsWith("10.77.1.2 is answered by another host, "))
+      << h->dialogs->questions[0].toStdString();
+  EXPECT_TRUE(h->dialogs->questions[0].endsWith(": give it to 00 0E 0C 01 00 66 anyway?"))
+      << h->dialogs->questions[0].toStdString();
+  EXPECT_EQ(Changes(a.log), changes);  // No: nothing sent
+}
+
+TEST_F(StrangerLabTest, APlanLeavesItsRowUnplannedAndSendsNothingThere) {
+  const std::size_t changes = Changes(a.log);
+  const PlanOutcome o = RunPlan([](AssignDialog* d) { Fields(d, "10.77.1.2", "", "0"); });
+  ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
+  EXPECT_TRUE(o.results.at("00 0E 0C 01 00 66").startsWith("Not planned: 10.77.1.2 is answered by another host, "))
+      << o.results.at("00 0E 0C 01 00 66").toStdString();
+  EXPECT_EQ(Changes(a.log), changes);
+}
 
 // Devices already in the network, renumbered with the gateway field left empty: each keeps its
 // gateway. One answers the first search after its change with its old settings, and is judged
