@@ -35,7 +35,8 @@ struct SetOptions {
                                  QStringLiteral("S")};
   QCommandLineOption yes{QStringLiteral("yes"),
                          QStringLiteral("send even when the MAC answered from several addresses (the change would "
-                                        "reach them all)")};
+                                        "reach them all), or when another host on the link answers for the new "
+                                        "address")};
 };
 
 const SetOptions& Options() {
@@ -103,7 +104,8 @@ const CommandLine& SetCommandLine() {
           "\"00:0e:0c:0a:ff:01\" or \"000E0C0AFF01\"), waits for it to restart and searches again to "
           "check. A setting not given keeps the device's own, and so does a gateway of 0.0.0.0. The change "
           "is refused, with why, where Alter would refuse it or the table would mark it: an address "
-          "another device or host holds, settings that do not hold together. Prints the verdict: Confirmed, Not "
+          "another device or host holds (a new address is first asked of the links: a host that answers for it "
+          "holds it), settings that do not hold together. Prints the verdict: Confirmed, Not "
           "applied, Different: ..., Answered twice: ..., Clash: ..., No answer, or Already as planned when the device "
           "already has every setting given (then nothing is sent).\n\n") +
           PlanTimeText() + QStringLiteral("\n\n") + InterruptText(false),
