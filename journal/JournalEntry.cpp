@@ -1,0 +1,57 @@
+#include "journal/JournalEntry.h"
+
+#include <QSysInfo>
+
+namespace dorix {
+
+QString SentByText(SentBy by) {
+  switch (by) {
+    case SentBy::Alter: return QStringLiteral("Alter");
+    case SentBy::Assign: return QStringLiteral("Assign addresses");
+    case SentBy::SitePlan: return QStringLiteral("Apply plan");
+    case SentBy::ConsoleSet: return QStringLiteral("dorix set");
+    case SentBy::ConsoleApply: return QStringLiteral("dorix apply");
+    case SentBy::Undo: return QStringLiteral("Undo");
+  }
+  return {};
+}
+
+Recorder ThisComputer(const QString& version) {
+  QString user = qEnvironmentVariable("USER");
+  if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");  // Windows
+  if (user.isEmpty()) user = qEnvironmentVariable("LOGNAME");
+  return {QSysInfo::machineHostName(), user, version};
+}
+
+QString JournalAnswer::Text() const {
+  switch (kind) {
+    case Kind::Accepted: return QStringLiteral("Accepted");
+    case Kind::Refused: return QStringLiteral("Refused");
+    case Kind::NoAnswer: return QStringLiteral("No answer");
+  }
+  return {};
+}
+
+QString JournalVerdict::Text() const {
+  QString text;
+  switch (kind) {
+    case Kind::Confirmed: text = QStringLiteral("Confirmed"); break;
+    case Kind::NotApplied: text = QStringLiteral("Not applied"); break;
+    case Kind::Different: text = QStringLiteral("Different"); break;
+    case Kind::AnsweredTwice: text = QStringLiteral("Answered twice"); break;
+    case Kind::Clash: text = QStringLiteral("Clash"); break;
+    case Kind::NoAnswer: text = QStringLiteral("No answer"); break;
+    case Kind::NotVerified: text = QStringLiteral("Not verified"); break;
+    case Kind::NotSent: text = QStringLiteral("Not sent"); break;
+  }
+  if (!details.isEmpty()) text += QStringLiteral(": ") + details.join(QStringLiteral("; "));
+  return text;
+}
+
+std::optional<AlterSettings> SettingsBefore(const JournalEntry& entry) {
+  if (!entry.change.before) return std::nullopt;
+  const DeviceRecord& r = *entry.change.before;
+  return AlterSettings{entry.Mac(), r.address, r.mask, r.gateway, r.softwarePort, r.softwareIp, r.terminalId};
+}
+
+}  // namespace dorix
