@@ -1,10 +1,12 @@
 // Writes the seed corpus: real records as the emulated devices send them, a pair, the answers
-// to an address change, and the requests themselves.
+// to an address change, and the requests themselves; journal files as the journal writes them,
+// one cut short by a crash, and lines with hostile texts and fields no journal has.
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "journal/JournalLines.h"
 #include "protocol/Datagram.h"
 #include "protocol/Messages.h"
 #include "tools/devsim/Emulator.h"
@@ -29,11 +31,81 @@ std::vector<std::uint8_t> Framed(const std::vector<std::vector<std::uint8_t>>& d
   return out;
 }
 
+void Write(const std::string& path, const QByteArray& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.constData(), bytes.size());
+}
+
+// Journal files: each way a change is sent with its answer and verdict, hostile texts, a line
+// cut short, and lines that are JSON but no journal's.
+void WriteJournalSeeds(const std::string& dir) {
+  using namespace dorix;
+  const QDateTime t(QDate(2026, 12, 1), QTime(14, 3, 7, 123), Qt::OffsetFromUTC, 3600);
+  QByteArray all = HeaderLine();
+  std::uint32_t n = 0;
+  for (const SentBy by : kEverySentBy) {
+    JournalEntry e;
+    e.journal = IdText(0x7d1e22a0);
+    e.id = EntryId(0x7d1e22a0, ++n);
+    e.time = t.addSecs(60 * n);
+    e.recorder = {"LAPTOP-7", "anna", "1.5.0"};
+    e.change.by = by;
+    e.change.run = e.id;
+    if (by == SentBy::Undo) e.change.undoes = EntryId(0x7d1e22a0, 1);
+    e.change.form = n % 2 ? AlterForm::Full : AlterForm::Short;
+    e.change.sent = {MacAddress(0x00, 0x0E, 0x0C, 0x0A, 0xFF, static_cast<std::uint8_t>(n)),
+                     {10, 77, 1, static_cast<std::uint8_t>(n)},
+                     {255, 255, 255, 0},
+                     {10, 77, 1, 1},
+                     5051,
+                     "10.77.1.5",
+                     static_cast<std::uint16_t>(n)};
+    if (n % 3) {
+      DeviceRecord r;
+      r.modelName = "DORIX-100";
+      r.address = {192, 168, 0, 66};
+      r.mask = {255, 255, 255, 0};
+      r.mac = e.change.sent.mac;
+      r.webPort = 80;
+      e.change.before = r;
+    }
+    e.change.label = QStringLiteral("Door %1").arg(n);
+    e.change.siteName = QStringLiteral("Plant 3, hall B");
+    e.change.siteFile = QStringLiteral("/home/anna/plant3.json");
+    all += ChangeLine(e);
+    all += AnswerLine(e.id, {kEveryAnswer[n % 3], t.addSecs(60 * n + 1)});
+    all += VerdictLine(e.id, {kEveryVerdict[n], {QStringLiteral("address still 10.98.1.60")}, t.addSecs(60 * n + 9)});
+  }
+  Write(dir + "/journal", all);
+  Write(dir + "/cut-short", all.left(all.size() - 40));
+  Write(dir + "/cut-in-the-middle", all.left(all.size() / 2) + '\n' + all.mid(all.size() / 2));
+
+  JournalEntry hostile;
+  hostile.journal = IdText(0x0badc0de);
+  hostile.id = EntryId(0x0badc0de, 1);
+  hostile.change.run = hostile.id;
+  hostile.time = t;
+  hostile.recorder = {"=cmd|' /C calc'!A0", "\x1B[31m", "1.5.0"};
+  hostile.change.label =
+      QString::fromUtf8("=HYPERLINK(\"http://x\")\n\"},\"kind\":\"verdict\" \xE2\x80\xA8 \xF0\x9F\x9A\xAA");
+  hostile.change.sent.mac = MacAddress(0x00, 0x0E, 0x0C, 0x0A, 0xFF, 0x01);
+  DeviceRecord r;
+  r.modelName = std::string("\x1B[2J=1+1\x7F\x81\0", 11);
+  r.softwareIp = "@SUM(1)\t\r\n";
+  hostile.change.before = r;
+  Write(dir + "/hostile", HeaderLine() + ChangeLine(hostile) +
+                              VerdictLine(hostile.id, {JournalVerdict::Kind::Different, {"\"\\\x01"}, t}));
+  Write(dir + "/not-a-journal",
+        QByteArray("[1,2,3]\n{\"kind\":\"erase\"}\n{\"kind\":\"journal\",\"format\":\"DORIX Search journal\","
+                   "\"version\":2}\n{\"kind\":\"change\",\"id\":\"0badc0de\",\"x\":[[[[[[]]]]]]}\nnull\n"
+                   "{\"kind\":\"answer\",\"id\":\"00000000\",\"time\":\"2026-12-01T14:03:07.123+01:00\","
+                   "\"answer\":\"accepted\"}\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: make_seeds <classify corpus dir> <store corpus dir>\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: make_seeds <classify corpus dir> <store corpus dir> <journal corpus dir>\n");
     return 2;
   }
   const std::string classify = argv[1], store = argv[2];
@@ -62,5 +134,6 @@ int main(int argc, char** argv) {
   Write(store + "/three-devices", Framed({records[0].bytes, records[1].bytes, records[2].bytes}));
   Write(store + "/pair-and-answer", Framed({pair[0].bytes, accepted, records[1].bytes}));
   Write(store + "/repeated", Framed({records[0].bytes, records[0].bytes, refused, records[0].bytes}));
+  WriteJournalSeeds(argv[3]);
   return 0;
 }
