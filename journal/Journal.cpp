@@ -34,7 +34,9 @@ std::optional<int> NumberOf(const QString& name) {
 
 std::vector<std::pair<int, QString>> NumberedFiles(const QString& folder) {
   std::vector<std::pair<int, QString>> files;
-  const QStringList names = QDir(folder).entryList({QStringLiteral("journal.*.jsonl")}, QDir::Files);
+  // Matched by hand, not by a name filter: a filter is a regular expression, whose per-thread
+  // stack the MinGW runtime cannot free when a thread that recorded ends.
+  const QStringList names = QDir(folder).entryList(QDir::Files);
   for (const QString& name : names) {
     if (const auto n = NumberOf(name)) files.emplace_back(*n, name);
   }

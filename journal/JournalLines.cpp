@@ -739,6 +739,7 @@ LineRead ReadFields(JsonCursor& json, const JournalEntry* like) {
   JournalAnswer::Kind answer = JournalAnswer::Kind::NoAnswer;
   JournalVerdict verdict;
 
+  if (json.Peek() != '{') throw Refused{QStringLiteral("not an object")};
   json.BeginObject();
   std::string_view name;
   for (bool first = true; json.NextKey(name, first); first = false) {

@@ -446,14 +446,14 @@ QByteArray SpoiltIn(const char* object, const char* field, const QByteArray& val
 }
 
 const BadLine kBadLines[] = {
-    {"NotJson", "this is no JSON", "not JSON: '{' expected at byte 1"},
+    {"NotJson", "this is no JSON", "not JSON: not a value at byte 2"},
     {"CutInTheMiddle", R"({"kind":"change","id":"0bad)", "cut short"},
     {"GarbageAfterTheObject", R"({"kind":"answer","id":"0badc0de","time":"2026-12-01T14:03:07.123+01:00"} x)",
      "not JSON: more after the object"},
     {"ALeadingZero", SpoiltIn("sent", "softwarePort", "0").replace("\"softwarePort\":0", "\"softwarePort\":05"),
      "not JSON: a number with a leading zero"},
     {"InvalidUtf8", "{\"kind\":\"change\",\"label\":\"caf\xE9\"}", "not JSON: not UTF-8"},
-    {"AList", "[1,2,3]", "not JSON: '{' expected"},
+    {"AList", "[1,2,3]", "not an object"},
     {"NoKind", R"({"id":"0badc0de"})", "\"kind\" is missing"},
     {"AnUnknownKind", Spoilt("kind", "\"erase\""), "\"kind\" is none of journal, change, answer, verdict"},
     {"AFieldThisProgramNeverWrites", Spoilt("colour", "\"red\""), "\"colour\" is not a field this program writes"},
@@ -928,6 +928,39 @@ TEST_F(JournalTest, TheCsvHoldsTheRowsAsTheHistoryShowsThem) {
   EXPECT_EQ(rows[2][history::kVerdict], "Confirmed");
   EXPECT_EQ(FindEntry(h, b.id)->id, b.id);
   EXPECT_EQ(FindEntry(h, QStringLiteral("00000000")), nullptr);
+}
+
+// The lines docs/journal-format.md shows, read as a journal file: what they say they are.
+TEST(JournalFormatTest, TheDocumentedLinesReadAsDocumented) {
+  QFile doc(QStringLiteral(DORIX_SOURCE_DIR "/docs/journal-format.md"));
+  ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+  QByteArray lines;
+  bool inJson = false;
+  for (const QByteArray& line : doc.readAll().split('\n')) {
+    if (line.startsWith("```")) {
+      inJson = line == "```json";
+    } else if (inJson) {
+      lines += line + '\n';
+    }
+  }
+  HistoryReader reader;
+  reader.Read(lines, "journal.jsonl");
+  const History h = reader.Finish();
+  EXPECT_TRUE(h.notes.empty()) << NoteTexts(h).join('\n').toStdString();
+  ASSERT_EQ(h.entries.size(), 2u);
+  const JournalEntry& undo = h.entries[0];
+  const JournalEntry& alter = h.entries[1];
+  EXPECT_EQ(alter.change.by, SentBy::Alter);
+  EXPECT_EQ(alter.answer->kind, A::Accepted);
+  EXPECT_EQ(alter.verdict->Text(), "Not applied: address still 10.98.1.60");
+  EXPECT_EQ(alter.time.offsetFromUtc(), 3600);
+  EXPECT_EQ(undo.change.by, SentBy::Undo);
+  EXPECT_EQ(undo.change.undoes, alter.id);
+  EXPECT_FALSE(undo.verdict);
+  EXPECT_EQ(SettingsBefore(alter)->address, undo.change.sent.address);
+  // The two ids are the journal's numbers 41 and 42.
+  const std::uint32_t key = *ReadEntryId(alter.journal);
+  EXPECT_EQ(EntrySequence(key, *ReadEntryId(alter.id)) + 1, EntrySequence(key, *ReadEntryId(undo.id)));
 }
 
 TEST_F(JournalTest, ANewJournalsFolderIsMadeAndAMissingOneHasAnEmptyHistory) {
