@@ -95,29 +95,24 @@ QStringList JournalFiles(const QString& folder) {
 
 History ReadHistory(const QString& folder) {
   const QStringList paths = JournalFiles(folder);
-  struct FileRead {
-    std::vector<JournalFileReader::Line> lines;
-  };
-  std::vector<FileRead> reads(static_cast<std::size_t>(paths.size()));
+  std::vector<JournalFileReader::Lines> reads(static_cast<std::size_t>(paths.size()));
   std::atomic<std::size_t> next = 0;
   const auto readFiles = [&] {
     for (std::size_t i; (i = next++) < reads.size();) {
       QFile file(paths[static_cast<qsizetype>(i)]);
-      JournalFileReader reader;
       if (!file.open(QIODevice::ReadOnly)) {
-        JournalFileReader::Line unread;
-        unread.read.why = QStringLiteral("cannot be read (%1)").arg(file.errorString());
-        reads[i].lines.push_back(std::move(unread));
+        reads[i] = JournalFileReader::Unread(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
         continue;
       }
       // In pieces: a file of any size is read in bounded memory.
+      JournalFileReader reader;
       while (true) {
         const QByteArray piece = file.read(kReadPiece);
         const bool last = piece.size() < kReadPiece;
         reader.ReadPiece(piece, last);
         if (last) break;
       }
-      reads[i].lines = reader.Take();
+      reads[i] = reader.Take();
     }
   };
   // The files are read side by side, a thread each up to the computer's cores: reading the
@@ -131,7 +126,7 @@ History ReadHistory(const QString& folder) {
 
   HistoryReader history;
   for (std::size_t i = 0; i < reads.size(); ++i) {
-    history.Fold(QFileInfo(paths[static_cast<qsizetype>(i)]).fileName(), std::move(reads[i].lines));
+    history.Fold(QFileInfo(paths[static_cast<qsizetype>(i)]).fileName(), std::move(reads[i]));
   }
   return history.Finish();
 }

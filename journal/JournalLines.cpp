@@ -245,6 +245,13 @@ struct Refused {
 
 constexpr int kMaxDepth = 64;
 
+// The bytes a JSON text holds as they are: printable ASCII but the quote and the backslash.
+constexpr std::array<bool, 256> kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+  return plain;
+}();
+
 // Reads JSON (RFC 8259) straight from the line's bytes, as the caller asks for each value.
 // Strings are UTF-8 checked as they are read; a \u escape of a lone surrogate is refused as no
 // text.
@@ -301,6 +308,8 @@ class JsonCursor {
     const char* start = p_;
     bool escaped = false;
     while (true) {
+      // Printable ASCII, most of every line, passed over at once.
+      while (p_ < end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
       if (p_ >= end_) Fail("");
       const auto c = static_cast<unsigned char>(*p_);
       if (c == '"') break;
@@ -967,6 +976,9 @@ QString JournalNote::Text() const {
 }
 
 void JournalFileReader::ReadPiece(QByteArrayView text, bool last) {
+  // A change takes some 600 bytes, its answer and verdict 100 each: room for the piece's lines.
+  read_.entries.reserve(read_.entries.size() + static_cast<std::size_t>(text.size() / 700));
+  read_.lines.reserve(read_.lines.size() + static_cast<std::size_t>(text.size() / 350));
   qsizetype start = 0;
   while (start < text.size()) {
     const qsizetype newline = text.indexOf('\n', start);
@@ -1009,16 +1021,23 @@ void JournalFileReader::ReadPiece(QByteArrayView text, bool last) {
   }
 }
 
-std::vector<JournalFileReader::Line> JournalFileReader::Take() {
-  std::vector<Line> lines = std::move(lines_);
+JournalFileReader::Lines JournalFileReader::Take() {
+  Lines lines = std::move(read_);
   *this = JournalFileReader();
   return lines;
 }
 
+JournalFileReader::Lines JournalFileReader::Unread(const QString& why) {
+  Lines lines;
+  Line& line = lines.lines.emplace_back();
+  line.text = why;
+  return lines;
+}
+
 void JournalFileReader::Note(const QString& why) {
-  Line line{number_, {}};
-  line.read.why = why;
-  lines_.push_back(std::move(line));
+  Line& line = read_.lines.emplace_back();
+  line.number = number_;
+  line.text = why;
 }
 
 void JournalFileReader::Read(QByteArrayView line, bool complete) {
@@ -1028,16 +1047,16 @@ void JournalFileReader::Read(QByteArrayView line, bool complete) {
     if (!complete) Note(QStringLiteral("cut short"));
     return;
   }
-  LineRead read =
-      ReadJournalLine(line, previous_ > 0 ? &std::get<JournalEntry>(lines_[previous_ - 1].read.line) : nullptr);
+  LineRead read = ReadJournalLine(line, read_.entries.empty() ? nullptr : &read_.entries.back());
   if (!complete && !read.cut) {
     // The last line without its newline: the program ended before it was written whole, and
     // before the change it records could be sent.
-    read.line = std::monostate{};
-    read.cut = true;
-    read.why = QStringLiteral("cut short");
+    Note(QStringLiteral("cut short"));
+    return;
   }
-  if (const auto* header = std::get_if<LineRead::Header>(&read.line)) {
+  if (!read.Read()) {
+    Note(read.why);
+  } else if (const auto* header = std::get_if<LineRead::Header>(&read.line)) {
     if (number_ != 1) {
       Note(QStringLiteral("a journal's first line in the middle of one"));
     } else if (header->version > kJournalVersion) {
@@ -1050,10 +1069,26 @@ void JournalFileReader::Read(QByteArrayView line, bool complete) {
       Note(QStringLiteral("journal version %1 does not exist: the file is not read").arg(header->version));
       skipRest_ = true;
     }
-    return;
+  } else if (auto* entry = std::get_if<JournalEntry>(&read.line)) {
+    Line& l = read_.lines.emplace_back();
+    l.number = number_;
+    l.kind = Line::Kind::Entry;
+    l.entry = read_.entries.size();
+    read_.entries.push_back(std::move(*entry));
+  } else if (auto* answer = std::get_if<LineRead::Answer>(&read.line)) {
+    Line& l = read_.lines.emplace_back();
+    l.number = number_;
+    l.kind = Line::Kind::Answer;
+    l.text = std::move(answer->id);
+    l.answer = answer->answer;
+  } else {
+    auto& verdict = std::get<LineRead::Verdict>(read.line);
+    Line& l = read_.lines.emplace_back();
+    l.number = number_;
+    l.kind = Line::Kind::Verdict;
+    l.text = std::move(verdict.id);
+    l.verdict = std::move(verdict.verdict);
   }
-  lines_.push_back(Line{number_, std::move(read)});
-  if (std::holds_alternative<JournalEntry>(lines_.back().read.line)) previous_ = lines_.size();
 }
 
 void HistoryReader::Read(QByteArrayView text, const QString& file) { ReadPiece(text, file, true); }
@@ -1067,7 +1102,7 @@ void HistoryReader::ReadPiece(QByteArrayView text, const QString& file, bool las
   }
 }
 
-void HistoryReader::Fold(const QString& file, std::vector<JournalFileReader::Line> lines) {
+void HistoryReader::Fold(const QString& file, JournalFileReader::Lines lines) {
   files_.emplace_back(file, std::move(lines));
 }
 
@@ -1077,45 +1112,43 @@ History HistoryReader::Finish() {
   // In the order recorded: each id once, and each answer and verdict on the entry it names.
   std::unordered_map<std::uint32_t, JournalEntry*> byId;
   std::size_t count = 0;
-  for (auto& [file, lines] : files_) count += lines.size();
+  for (const auto& [file, read] : files_) count += read.entries.size();
   byId.reserve(count);
   count = 0;
-  for (auto& [file, lines] : files_) {
-    const auto note = [&, f = file](qint64 number, const QString& why) {
-      h.notes.push_back(JournalNote{f, number, why});
-    };
-    for (JournalFileReader::Line& line : lines) {
-      LineRead& read = line.read;
-      if (!read.Read()) {
-        note(line.number, read.why);
-      } else if (auto* entry = std::get_if<JournalEntry>(&read.line)) {
-        if (!byId.emplace(*ReadEntryId(entry->id), entry).second) {
-          note(line.number, QStringLiteral("entry %1 is recorded twice").arg(entry->id));
-          read.line = std::monostate{};
-          continue;
-        }
-        ++count;
-      } else {
-        auto* answer = std::get_if<LineRead::Answer>(&read.line);
-        auto* verdict = std::get_if<LineRead::Verdict>(&read.line);
-        const QString& id = answer ? answer->id : verdict->id;
-        const auto found = byId.find(*ReadEntryId(id));
-        if (found == byId.end()) {
-          note(line.number, QStringLiteral("it completes entry %1, which the journal does not hold").arg(id));
-        } else if (answer) {
-          found->second->answer = answer->answer;
+  for (auto& [name, read] : files_) {
+    const QString& file = name;
+    for (JournalFileReader::Line& line : read.lines) {
+      const auto note = [&](const QString& why) { h.notes.push_back(JournalNote{file, line.number, why}); };
+      if (line.kind == JournalFileReader::Line::Kind::Note) {
+        note(line.text);
+      } else if (line.kind == JournalFileReader::Line::Kind::Entry) {
+        JournalEntry& entry = read.entries[line.entry];
+        if (!byId.emplace(*ReadEntryId(entry.id), &entry).second) {
+          note(QStringLiteral("entry %1 is recorded twice").arg(entry.id));
+          entry.id.clear();  // not one of the history's
         } else {
-          found->second->verdict = std::move(verdict->verdict);
+          ++count;
+        }
+      } else {
+        const auto found = byId.find(*ReadEntryId(line.text));
+        if (found == byId.end()) {
+          note(QStringLiteral("it completes entry %1, which the journal does not hold").arg(line.text));
+        } else if (line.kind == JournalFileReader::Line::Kind::Answer) {
+          found->second->answer = line.answer;
+        } else {
+          found->second->verdict = std::move(line.verdict);
         }
       }
     }
   }
-  // Newest first.
+  // Newest first; each file let go once its entries are taken.
   h.entries.reserve(count);
-  for (auto f = files_.rbegin(); f != files_.rend(); ++f) {
-    for (auto line = f->second.rbegin(); line != f->second.rend(); ++line) {
-      if (auto* entry = std::get_if<JournalEntry>(&line->read.line)) h.entries.push_back(std::move(*entry));
+  while (!files_.empty()) {
+    std::vector<JournalEntry>& entries = files_.back().second.entries;
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+      if (!e->id.isEmpty()) h.entries.push_back(std::move(*e));
     }
+    files_.pop_back();
   }
   *this = HistoryReader();
   return h;

@@ -86,21 +86,31 @@ struct History {
 class JournalFileReader {
  public:
   struct Line {
+    enum class Kind { Note, Entry, Answer, Verdict };
     qint64 number = 0;
-    LineRead read;  // when nothing was read, `why` is the note
+    Kind kind = Kind::Note;
+    QString text;           // a note's why; the id an answer or a verdict names
+    std::size_t entry = 0;  // an entry's place in `entries`
+    JournalAnswer answer;
+    JournalVerdict verdict;
+  };
+  struct Lines {
+    std::vector<JournalEntry> entries;
+    std::vector<Line> lines;
   };
 
   // The lines of `text` up to its last newline are read, the rest waits for the next piece;
   // `last` marks the file's end.
   void ReadPiece(QByteArrayView text, bool last);
-  std::vector<Line> Take();
+  Lines Take();
+  // A file that could not be read: one note for all of it, on its line 0.
+  static Lines Unread(const QString& why);
 
  private:
   void Read(QByteArrayView line, bool complete);
   void Note(const QString& why);
 
-  std::vector<Line> lines_;
-  std::size_t previous_ = 0;  // 1 + where the file's last entry is, whose texts the next may share
+  Lines read_;
   qint64 number_ = 0;
   bool skipRest_ = false;
   QByteArray pending_;
@@ -117,11 +127,11 @@ class HistoryReader {
   // The same in pieces, as a file is read; `last` marks the file's end.
   void ReadPiece(QByteArrayView text, const QString& file, bool last);
   // A file read apart, folded in its turn.
-  void Fold(const QString& file, std::vector<JournalFileReader::Line> lines);
+  void Fold(const QString& file, JournalFileReader::Lines lines);
   History Finish();
 
  private:
-  std::vector<std::pair<QString, std::vector<JournalFileReader::Line>>> files_;
+  std::vector<std::pair<QString, JournalFileReader::Lines>> files_;
   JournalFileReader current_;
   QString file_;
 };
