@@ -1,0 +1,215 @@
+// The journal: what recording adds to a change (the line written and on the disk before the
+// change may leave), and a history of 100,000 entries opened and filtered.
+//
+// Run it from a folder on the disk the journal would be on (the build folder): the journal is
+// made in a temporary folder of the current one, so that each sync reaches that disk.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "journal/History.h"
+#include "journal/Journal.h"
+#include "tests/Records.h"
+
+namespace {
+
+using namespace dorix;
+
+const Recorder kRecorder{"LAPTOP-7", "anna", "1.5.0"};
+
+QString Here() { return QDir::currentPath() + QStringLiteral("/journal-bench-XXXXXX"); }
+
+Change ChangeFor(int i) {
+  Change c;
+  c.by = i % 3 ? SentBy::Assign : SentBy::Alter;
+  DeviceRecord before = test::Device(static_cast<std::uint8_t>(i), Ipv4Address(192, 168, 0, 66));
+  before.mac = MacAddress::FromNumber(0x000E0C000000ull + static_cast<std::uint64_t>(i % 5000));
+  c.before = before;
+  c.sent = AlterSettings{before.mac,
+                         Ipv4Address(Ipv4Address(10, 77, 0, 0).Number() + static_cast<std::uint32_t>(i % 60000)),
+                         {255, 255, 0, 0},
+                         {10, 77, 0, 1},
+                         5051,
+                         "10.77.0.5",
+                         static_cast<std::uint16_t>(i)};
+  c.label = QStringLiteral("Door %1").arg(i % 5000);
+  c.siteName = QStringLiteral("Plant 3, hall B");
+  c.siteFile = QStringLiteral("/home/anna/sites/plant3.json");
+  return c;
+}
+
+// One change recorded, with its sync: what Alter, a plan's device or dorix set waits for before
+// its datagram leaves.
+void BM_RecordOneChange(benchmark::State& state) {
+  QTemporaryDir dir(Here());
+  Journal journal(dir.path(), kRecorder);
+  int i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(journal.Record(ChangeFor(++i)).id);
+}
+BENCHMARK(BM_RecordOneChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same with the journal already holding a full file and a plan's verdicts after the last
+// change: the next change's number is found further back.
+void BM_RecordAfterAPlansVerdicts(benchmark::State& state) {
+  QTemporaryDir dir(Here());
+  {
+    QFile file(dir.filePath("journal.jsonl"));
+    file.open(QIODevice::WriteOnly);
+    file.write(HeaderLine());
+    JournalEntry e;
+    for (int i = 0; file.size() < kJournalRotateBytes - 200000; ++i) {
+      e.id = EntryId(0x7d1e22a0, static_cast<std::uint32_t>(i + 1));
+      e.journal = IdText(0x7d1e22a0);
+      e.time = QDateTime::currentDateTime();
+      e.recorder = kRecorder;
+      e.change = ChangeFor(i);
+      e.change.run = e.id;
+      file.write(ChangeLine(e));
+    }
+    for (int i = 0; i < 250; ++i) {
+      file.write(VerdictLine(e.id, JournalVerdict{JournalVerdict::Kind::Confirmed, {}, QDateTime::currentDateTime()}));
+    }
+    // On the disk before the measuring starts, so that the first sync does not carry it.
+    file.flush();
+    fdatasync(file.handle());
+  }
+  Journal journal(dir.path(), kRecorder);
+  int i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(journal.Record(ChangeFor(++i)).id);
+}
+BENCHMARK(BM_RecordAfterAPlansVerdicts)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A plan's 250 devices recorded at once before the first is sent: one sync for all.
+void BM_RecordARunOf250(benchmark::State& state) {
+  QTemporaryDir dir(Here());
+  Journal journal(dir.path(), kRecorder);
+  std::vector<Change> plan;
+  for (int i = 0; i < 250; ++i) plan.push_back(ChangeFor(i));
+  for (auto _ : state) benchmark::DoNotOptimize(journal.RecordRun(plan).size());
+  state.counters["per change"] = benchmark::Counter(250 * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RecordARunOf250)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor under it: a line's bytes appended to a file and synced, by the system alone.
+void BM_SyncedAppendAlone(benchmark::State& state) {
+  QTemporaryDir dir(Here());
+  JournalEntry e;
+  e.id = e.journal = e.change.run = QStringLiteral("3f2a9c1e");
+  e.time = QDateTime::currentDateTime();
+  e.recorder = kRecorder;
+  e.change = ChangeFor(1);
+  const QByteArray line = ChangeLine(e);
+  QFile file(dir.filePath("plain"));
+  file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  for (auto _ : state) {
+    file.write(line);
+    benchmark::DoNotOptimize(fdatasync(file.handle()));
+  }
+}
+BENCHMARK(BM_SyncedAppendAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A journal of 100,000 changes, each with its verdict, in files of 10 MB as the journal moves
+// them aside; written once for the benchmarks below.
+class HundredThousand {
+ public:
+  static constexpr int kEntries = 100000;
+  static QString Folder() {
+    static HundredThousand made;
+    return made.dir_.path();
+  }
+
+ private:
+  HundredThousand() : dir_(Here()) {
+    QFile file;
+    int number = 0;
+    const auto open = [&] {
+      if (file.isOpen()) {
+        file.close();
+        QDir(dir_.path()).rename(QStringLiteral("journal.jsonl"), QStringLiteral("journal.%1.jsonl").arg(++number));
+      }
+      file.setFileName(dir_.filePath("journal.jsonl"));
+      file.open(QIODevice::WriteOnly);
+      file.write(HeaderLine());
+    };
+    open();
+    QDateTime t(QDate(2026, 1, 5), QTime(8, 0), Qt::OffsetFromUTC, 3600);
+    for (int i = 0; i < kEntries; ++i) {
+      if (file.size() >= kJournalRotateBytes) open();
+      JournalEntry e;
+      e.id = EntryId(0x7d1e22a0, static_cast<std::uint32_t>(i + 1));
+      e.journal = IdText(0x7d1e22a0);
+      e.time = t = t.addSecs(90);
+      e.recorder = kRecorder;
+      e.change = ChangeFor(i);
+      e.change.run = e.id;
+      file.write(ChangeLine(e));
+      using K = JournalVerdict::Kind;
+      file.write(VerdictLine(
+          e.id, JournalVerdict{i % 7 ? K::Confirmed : K::NotApplied,
+                               i % 7 ? QStringList() : QStringList{"address still 192.168.0.66"}, t.addSecs(8)}));
+    }
+    file.close();
+    std::fprintf(stderr, "journal of %d entries: %lld files\n", kEntries,
+                 static_cast<long long>(JournalFiles(dir_.path()).size()));
+  }
+  QTemporaryDir dir_;
+};
+
+void BM_OpenHistory_100k(benchmark::State& state) {
+  const QString folder = HundredThousand::Folder();
+  for (auto _ : state) {
+    const History h = ReadHistory(folder);
+    if (h.entries.size() != HundredThousand::kEntries || !h.notes.empty()) state.SkipWithError("not all read");
+    benchmark::DoNotOptimize(h.entries.data());
+  }
+}
+BENCHMARK(BM_OpenHistory_100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Opened, then filtered by a text that is in no column (every column of every entry looked
+// at), by a MAC, and by a week.
+void BM_OpenAndFilterHistory_100k(benchmark::State& state) {
+  const QString folder = HundredThousand::Folder();
+  const QDateTime week(QDate(2026, 2, 2), QTime(0, 0), Qt::OffsetFromUTC, 3600);
+  std::size_t found = 0;
+  for (auto _ : state) {
+    const History h = ReadHistory(folder);
+    HistoryFilter text;
+    text.text = QStringLiteral("nowhere at all");
+    found = FilterHistory(h.entries, text).size();
+    HistoryFilter mac;
+    mac.mac = MacAddress::FromNumber(0x000E0C000000ull + 42);
+    found += FilterHistory(h.entries, mac).size();
+    HistoryFilter dates;
+    dates.from = week;
+    dates.until = week.addDays(7);
+    found += FilterHistory(h.entries, dates).size();
+    benchmark::DoNotOptimize(found);
+  }
+  state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_OpenAndFilterHistory_100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The filter alone, as each key typed in the filter runs it: a text that no entry holds.
+void BM_FilterByText_100k(benchmark::State& state) {
+  const History h = ReadHistory(HundredThousand::Folder());
+  HistoryFilter filter;
+  filter.text = QStringLiteral("nowhere at all");
+  for (auto _ : state) benchmark::DoNotOptimize(FilterHistory(h.entries, filter).size());
+}
+BENCHMARK(BM_FilterByText_100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
