@@ -7,7 +7,6 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 

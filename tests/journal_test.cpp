@@ -329,6 +329,79 @@ TEST_F(JournalTest, EveryWayAnswerAndVerdictReadsBackAsItself) {
   EXPECT_EQ(h.entries, recorded);
 }
 
+// What a later search hears, against what the entry sent: the words of Alter's later verdict
+// and of the undo's check.
+struct AnswerCase {
+  const char* name;
+  AlterForm form;
+  bool beforeKnown;
+  std::function<void(DeviceRecord&)> answered;  // from the settings sent
+  QStringList differences;
+};
+DORIX_PRINTS_NAME(AnswerCase)
+
+const AnswerCase kAnswerCases[] = {
+    {"AsSent", AlterForm::Full, true, [](DeviceRecord&) {}, {}},
+    {"StillAtItsOldAddress",
+     AlterForm::Full,
+     true,
+     [](DeviceRecord& r) {
+       r.address = {192, 168, 0, 66};
+     },
+     {"address still 192.168.0.66"}},
+    {"AtAThirdAddress",
+     AlterForm::Full,
+     true,
+     [](DeviceRecord& r) {
+       r.address = {10, 77, 1, 99};
+     },
+     {"address 10.77.1.99 (sent 10.77.1.2)"}},
+    {"OldAddressNotKnown",
+     AlterForm::Full,
+     false,
+     [](DeviceRecord& r) {
+       r.address = {192, 168, 0, 66};
+     },
+     {"address 192.168.0.66 (sent 10.77.1.2)"}},
+    {"SeveralSettings",
+     AlterForm::Full,
+     true,
+     [](DeviceRecord& r) {
+       r.gateway = {10, 0, 0, 254};
+       r.softwarePort = 6000;
+       r.softwareIp = "caf\xE9";
+     },
+     {"gateway still 10.0.0.254", "software IP caf\u00e9 (sent 10.77.1.5)", "software port 6000 (sent 5051)"}},
+    {"TheShortFormLooksAtAddressAndMaskOnly",
+     AlterForm::Short,
+     true,
+     [](DeviceRecord& r) {
+       r.gateway = {1, 2, 3, 4};
+     },
+     {}},
+};
+
+class DifferencesFromSentTest : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(DifferencesFromSentTest, NamesEachSettingNotAsSent) {
+  JournalEntry e;
+  e.change = ChangeFor(2);
+  e.change.form = GetParam().form;
+  if (!GetParam().beforeKnown) e.change.before.reset();
+  DeviceRecord answer = *ChangeFor(2).before;
+  const AlterSettings& s = e.change.sent;
+  answer.address = s.address;
+  answer.mask = s.mask;
+  answer.gateway = s.gateway;
+  answer.softwareIp = s.softwareIp;
+  answer.softwarePort = s.softwarePort;
+  answer.terminalId = s.terminalId;
+  GetParam().answered(answer);
+  EXPECT_EQ(DifferencesFromSent(e, answer), GetParam().differences);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DifferencesFromSentTest, testing::ValuesIn(kAnswerCases), test::CaseName());
+
 // --- completion ----------------------------------------------------------------------------------
 
 TEST_F(JournalTest, AnswersAndVerdictsCompleteTheEntryTheyNameTheLatestCounting) {
