@@ -4,40 +4,19 @@
 #include <array>
 #include <cstdio>
 
+#include "devices/DeviceFields.h"
 #include "platform/DeviceText.h"
 #include "platform/Spreadsheet.h"
 
 namespace dorix {
 namespace {
 
-// The six settings a change sets, by the table's headings.
-constexpr std::array<const char*, 6> kSettings = {"IP Address",  "Subnet mask",   "Gateway",
-                                                  "Software IP", "Software Port", "Terminal ID"};
+// A setting's heading, as the table's column of it has it: "IP Address", "Subnet mask", ...
+QString Heading(Setting setting) { return QLatin1String(FieldOf(FieldOf(setting)).heading); }
 
-QString Address(Ipv4Address a) { return QString::fromLatin1(a.Text()); }
-
-std::array<QString, 6> SettingTexts(Ipv4Address address, Ipv4Address mask, Ipv4Address gateway,
-                                    const std::string& softwareIp, std::uint16_t softwarePort,
-                                    std::uint16_t terminalId) {
-  return {Address(address),
-          Address(mask),
-          Address(gateway),
-          DeviceText(softwareIp),
-          QString::number(softwarePort),
-          QString::number(terminalId)};
-}
-
-std::array<QString, 6> Before(const DeviceRecord& r) {
-  return SettingTexts(r.address, r.mask, r.gateway, r.softwareIp, r.softwarePort, r.terminalId);
-}
-
-// The settings sent; the short form sends address and mask only.
-std::array<QString, 6> Sent(const JournalEntry& e) {
-  const AlterSettings& s = e.change.sent;
-  std::array<QString, 6> texts = SettingTexts(s.address, s.mask, s.gateway, s.softwareIp, s.softwarePort, s.terminalId);
-  if (e.change.form == AlterForm::Short) {
-    for (std::size_t i = 2; i < texts.size(); ++i) texts[i].clear();
-  }
+std::array<QString, 6> Texts(const PlannedSettings& settings) {
+  std::array<QString, 6> texts;
+  for (std::size_t i = 0; i < kSettings.size(); ++i) texts[i] = SettingText(settings, kSettings[i]);
   return texts;
 }
 
@@ -131,24 +110,24 @@ QStringList HistoryHeadings() {
                 QStringLiteral("Undoes"),      QStringLiteral("Run"),      QStringLiteral("Site"),
                 QStringLiteral("Site file"),   QStringLiteral("Computer"), QStringLiteral("User"),
                 QStringLiteral("Version")};
-  for (const char* s : kSettings) h << QLatin1String(s) + QStringLiteral(" before");
-  for (const char* s : kSettings) h << QLatin1String(s) + QStringLiteral(" sent");
+  for (const Setting s : kSettings) h << Heading(s) + QStringLiteral(" before");
+  for (const Setting s : kSettings) h << Heading(s) + QStringLiteral(" sent");
   return h;
 }
 
 QString ChangeSummary(const JournalEntry& e) {
-  const std::array<QString, 6> sent = Sent(e);
+  const std::array<QString, 6> sent = Texts(SettingsSent(e));
   QStringList parts;
   if (!e.change.before) {
     for (std::size_t i = 0; i < sent.size(); ++i) {
-      if (!sent[i].isEmpty()) parts << QLatin1String(kSettings[i]) + u' ' + sent[i];
+      if (!sent[i].isEmpty()) parts << Heading(kSettings[i]) + u' ' + sent[i];
     }
     return parts.join(QStringLiteral(", "));
   }
-  const std::array<QString, 6> before = Before(*e.change.before);
+  const std::array<QString, 6> before = Texts(SettingsOf(*e.change.before));
   for (std::size_t i = 0; i < sent.size(); ++i) {
     if (!sent[i].isEmpty() && sent[i] != before[i]) {
-      parts << QStringLiteral("%1 %2 → %3").arg(QLatin1String(kSettings[i]), before[i], sent[i]);
+      parts << QStringLiteral("%1 %2 → %3").arg(Heading(kSettings[i]), before[i], sent[i]);
     }
   }
   return parts.isEmpty() ? QStringLiteral("No setting changed") : parts.join(QStringLiteral(", "));
@@ -163,9 +142,8 @@ QStringList HistoryCells(const JournalEntry& e) {
         << ChangeSummary(e) << (e.answer ? e.answer->Text() : QString())
         << (e.verdict ? e.verdict->Text() : QStringLiteral("Not checked")) << c.undoes << c.run << c.siteName
         << c.siteFile << e.recorder.computer << e.recorder.user << e.recorder.version;
-  const std::array<QString, 6> before = c.before ? Before(*c.before) : std::array<QString, 6>{};
-  for (const QString& t : before) cells << t;
-  for (const QString& t : Sent(e)) cells << t;
+  for (const QString& t : Texts(c.before ? SettingsOf(*c.before) : PlannedSettings{})) cells << t;
+  for (const QString& t : Texts(SettingsSent(e))) cells << t;
   return cells;
 }
 

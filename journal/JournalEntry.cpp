@@ -2,8 +2,6 @@
 
 #include <QSysInfo>
 
-#include "platform/DeviceText.h"
-
 namespace dorix {
 
 QString SentByText(SentBy by) {
@@ -56,29 +54,29 @@ std::optional<AlterSettings> SettingsBefore(const JournalEntry& entry) {
   return AlterSettings{entry.Mac(), r.address, r.mask, r.gateway, r.softwarePort, r.softwareIp, r.terminalId};
 }
 
-QStringList DifferencesFromSent(const JournalEntry& entry, const DeviceRecord& answer) {
-  const AlterSettings& sent = entry.change.sent;
-  const std::optional<DeviceRecord>& before = entry.change.before;
-  QStringList differences;
-  const auto compare = [&](const char* what, const auto& value, const auto& wanted, const auto& had, const auto& text) {
-    if (value == wanted) return;
-    differences << (before && value == had
-                        ? QStringLiteral("%1 still %2").arg(QLatin1String(what), text(value))
-                        : QStringLiteral("%1 %2 (sent %3)").arg(QLatin1String(what), text(value), text(wanted)));
-  };
-  const auto address = [](Ipv4Address a) { return QString::fromLatin1(a.Text()); };
-  const auto number = [](std::uint16_t n) { return QString::number(n); };
-  const auto device = [](const std::string& bytes) { return DeviceText(bytes); };
-  const DeviceRecord had = before.value_or(DeviceRecord{});
-  compare("address", answer.address, sent.address, had.address, address);
-  compare("mask", answer.mask, sent.mask, had.mask, address);
-  if (entry.change.form == AlterForm::Full) {
-    compare("gateway", answer.gateway, sent.gateway, had.gateway, address);
-    compare("software IP", answer.softwareIp, sent.softwareIp, had.softwareIp, device);
-    compare("software port", answer.softwarePort, sent.softwarePort, had.softwarePort, number);
-    compare("terminal ID", answer.terminalId, sent.terminalId, had.terminalId, number);
+PlannedSettings SettingsSent(const JournalEntry& entry) {
+  PlannedSettings sent = SettingsOf(entry.change.sent);
+  if (entry.change.form == AlterForm::Short) {
+    // The short form carries address and mask only: the device keeps the rest.
+    sent.gateway.reset();
+    sent.softwareIp.reset();
+    sent.softwarePort.reset();
+    sent.terminalId.reset();
   }
-  return differences;
+  return sent;
+}
+
+QStringList DifferencesFromSent(const JournalEntry& entry, const DeviceRecord& answer) {
+  const PlannedSettings before = entry.change.before ? SettingsOf(*entry.change.before) : PlannedSettings{};
+  QStringList texts;
+  for (const SettingDifference& d : CompareSettings(SettingsSent(entry), SettingsOf(answer))) {
+    if (entry.change.before && d.is == SettingText(before, d.setting)) {
+      texts << QStringLiteral("%1 still %2").arg(SettingName(d.setting), d.is);
+    } else {
+      texts << DifferenceTexts({d}, QStringLiteral("sent"));
+    }
+  }
+  return texts;
 }
 
 }  // namespace dorix

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "devices/Settings.h"
 #include "protocol/Datagram.h"
 #include "protocol/MacAddress.h"
 #include "protocol/Messages.h"
@@ -118,10 +119,12 @@ struct JournalEntry {
 // six settings it answered before. Nothing when they were not known.
 std::optional<AlterSettings> SettingsBefore(const JournalEntry& entry);
 
+// The settings the change sent: all six, or the short form's address and mask.
+PlannedSettings SettingsSent(const JournalEntry& entry);
 // Where a device's answer differs from what the entry sent it, one text per setting: "address
 // still 10.98.1.60" when it kept what it had before, "gateway 10.0.0.1 (sent 10.0.0.254)"
-// otherwise; the short form's address and mask only. Empty: the device is as sent. A later
-// search judges an Alter by it, and an undo finds by it a device changed since.
+// otherwise. Empty: the device is as sent. A later search judges an Alter by it, and an undo
+// finds by it a device changed since.
 QStringList DifferencesFromSent(const JournalEntry& entry, const DeviceRecord& answer);
 
 }  // namespace dorix

@@ -371,7 +371,7 @@ const AnswerCase kAnswerCases[] = {
        r.softwarePort = 6000;
        r.softwareIp = "caf\xE9";
      },
-     {"gateway still 10.0.0.254", "software IP caf\u00e9 (sent 10.77.1.5)", "software port 6000 (sent 5051)"}},
+     {"gateway still 10.0.0.254", "Software IP caf\u00e9 (sent 10.77.1.5)", "Software Port 6000 (sent 5051)"}},
     {"TheShortFormLooksAtAddressAndMaskOnly",
      AlterForm::Short,
      true,
