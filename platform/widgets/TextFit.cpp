@@ -13,7 +13,8 @@ void FitTextWidth(QWidget* w, const QString& text, int width) { FitCaptionWidths
 void FitCaptionWidths(const std::vector<CaptionRoom>& captions) {
   std::map<QString, std::vector<const CaptionRoom*>> byFont;
   for (const CaptionRoom& c : captions) byFont[c.widget->font().key()].push_back(&c);
-  for (const auto& [key, group] : byFont) {
+  for (const auto& entry : byFont) {
+    const auto& group = entry.second;  // a name, not a structured binding: clang 14 captures none
     QFont f = group.front()->widget->font();
     const QFontMetrics designed(f);
     // The stretch the tightest caption needs, by proportion; rounding in the glyph widths can
