@@ -38,7 +38,9 @@ class EnvFor {
   std::optional<std::string> old_;
 };
 
-// Xvfb in the lab's computer namespace; gone with the lab.
+// Xvfb in the lab's computer namespace; gone with the lab. Xvfb takes the first display that
+// no other X server holds (-displayfd) and writes its number to its standard output, so that
+// tests running side by side, and X servers already on the machine, never meet.
 class LabDisplay {
  public:
   // Empty when it started; else why not.
@@ -46,10 +48,25 @@ class LabDisplay {
     for (const char* tool : {"Xvfb", "xwininfo", "xdotool", "import"}) {
       if (!OnPath(tool)) return std::string(tool) + " is not installed";
     }
-    name = ":" + std::to_string(100 + ::getpid() % 800);
-    lab.Spawn(-1, {"Xvfb", name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, lab.Dir() + "/xvfb.out");
+    const std::string numberFile = lab.Dir() + "/xvfb.display";
+    const std::string log = lab.Dir() + "/xvfb.out";
+    const pid_t xvfb =
+        lab.Spawn(-1, {"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, numberFile, log);
+    std::string number;
+    bool ended = false;
+    WaitFor(
+        [&] {
+          number = ReadText(numberFile);
+          ended = ::waitpid(xvfb, nullptr, WNOHANG) == xvfb;
+          return ended || number.find('\n') != std::string::npos;
+        },
+        std::chrono::seconds(20));
+    if (number.empty() || number.find('\n') == std::string::npos ||
+        number.find_first_not_of("0123456789\n") != std::string::npos)
+      return std::string(ended ? "Xvfb ended" : "Xvfb named no display") + ": " + ReadText(log);
+    name = ":" + number.substr(0, number.find('\n'));
     if (!WaitFor([&] { return X({"xwininfo", "-root"}); }))
-      return "Xvfb did not start: " + ReadText(lab.Dir() + "/xvfb.out");
+      return "Xvfb did not answer on " + name + ": " + ReadText(log);
     return {};
   }
 
