@@ -53,12 +53,15 @@ for p in "$here"/qt-patches/*.patch; do patch -d src -p1 --forward --quiet <"$p"
 mkdir build
 cd build
 echo "Configuring Qt for Windows (prefix $prefix)"
+# With ccache a second build (another recipe, a cache folder emptied) compiles only what changed.
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-ccache); fi
 # shellcheck disable=SC2046  # one switch per word
-../src/configure -prefix "$prefix" $(cat "$here/qt-configure-options") \
+../src/configure -prefix "$prefix" $(cat "$here/qt-configure-options") "${launcher[@]}" \
   -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >configure.log 2>&1 ||
   { tail -60 configure.log; exit 1; }
-echo "Building Qt for Windows: about half an hour on two cores"
+echo "Building Qt for Windows: about 20 minutes on two cores"
 cmake --build . --parallel "$(nproc)" >build.log 2>&1 || { tail -60 build.log; exit 1; }
 cmake --install . >/dev/null
 cd /

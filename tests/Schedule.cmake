@@ -1,0 +1,47 @@
+# Read by ctest once every test program's tests are listed (each list is <program>_TESTS).
+# ./dev test runs more tests at once than the machine has cores, since lab tests mostly wait
+# for namespaces, emulators and timeouts. Two kinds of test must not share the machine:
+#
+# - those that judge time or the kernel's queues: a burst of 2000 replies that must all land,
+#   lossy links whose rounds are timed, a sweep with its waits fifty times shorter, a window
+#   that must answer within 200 ms. A starved one fails for lack of a core, not for a fault.
+#   They run alone (RUN_SERIAL), first, one after the other.
+# - none else: every other test makes its own namespaces, its own X display and files.
+#
+# The long tests start next, so that the run does not end waiting for one of them.
+
+set(dorix_alone
+    "^Bursts/LabBurstTest\\."                      # 2000 records sent at once
+    "^Runs/LabBurstWindowTest\\."                  # 2000 devices answering one broadcast
+    "^LabFloodTest\\."                             # a flood with a 1 s answer, 10 % loss
+    "Lossy"                                        # rounds on a lossy link
+    "^EndpointTest\\.(Close|NoHandlerRunsAfterClose)"  # Close within 200 ms
+    "^WindowTest\\.DuringASweep"                   # answers within 200 ms during a sweep
+    "^LabWindowTest\\.(Sweep|Stop)"                # sweeps with their waits fifty times shorter
+    "^FieldLabTest\\.(PointToPoint|SweepOf)"       # the same
+)
+set(dorix_long
+    "^FieldLabTest\\.PlanForTwentyNewDevices"
+    "^LabCliTest\\.SearchOfOneHostAndSweep"
+    "^PlanLabTest\\.EmptyGateway"
+    "^FloodTest\\.JunkOfEveryLength"
+)
+
+get_cmake_property(dorix_variables VARIABLES)
+foreach(dorix_list IN LISTS dorix_variables)
+  if(NOT dorix_list MATCHES "_TESTS$")
+    continue()
+  endif()
+  foreach(dorix_test IN LISTS ${dorix_list})
+    foreach(dorix_pattern IN LISTS dorix_alone)
+      if(dorix_test MATCHES "${dorix_pattern}")
+        set_tests_properties("${dorix_test}" PROPERTIES RUN_SERIAL ON COST 1000)
+      endif()
+    endforeach()
+    foreach(dorix_pattern IN LISTS dorix_long)
+      if(dorix_test MATCHES "${dorix_pattern}")
+        set_tests_properties("${dorix_test}" PROPERTIES COST 100)
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
