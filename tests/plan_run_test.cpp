@@ -71,7 +71,7 @@ class PlanRunTest : public testing::Test, protected test::FakeForm {
   // The plan as the window's dialogs apply it: the engine's run, then the window shows its outcome.
   struct {
     FormContext c;
-    PlanResult Run(const AddressPlan& plan, const PlanRunHooks& hooks) { return ApplyPlanInWindow(c, plan, hooks); }
+    PlanResult Run(const AddressPlan& plan, const PlanRunHooks& with) { return ApplyPlanInWindow(c, plan, with); }
   } run{Context()};
   std::vector<QString> progress;
   bool stop = false;
