@@ -1,14 +1,17 @@
 # Read by ctest once every test program's tests are listed (each list is <program>_TESTS).
 # ./dev test runs more tests at once than the machine has cores, since lab tests mostly wait
-# for namespaces, emulators and timeouts. Two kinds of test must not share the machine:
+# for namespaces, emulators and timeouts, and builds Qt for Windows meanwhile. Two kinds of test
+# must not share the machine:
 #
 # - those that judge time or the kernel's queues: a burst of 2000 replies that must all land,
 #   lossy links whose rounds are timed, a sweep with its waits fifty times shorter, a window
 #   that must answer within 200 ms. A starved one fails for lack of a core, not for a fault.
-#   They run alone (RUN_SERIAL), first, one after the other.
+#   Their label gets "-alone" ("lab-tsan-alone"), so that ./dev test runs them first, one at a
+#   time with the background build paused (the "-alone" test presets); a plain ctest -j runs
+#   them alone too (RUN_SERIAL), first.
 # - none else: every other test makes its own namespaces, its own X display and files.
 #
-# The long tests start next, so that the run does not end waiting for one of them.
+# The long tests start first among the others, so that the run does not end waiting for one.
 
 set(dorix_alone
     "^Bursts/LabBurstTest\\."                      # 2000 records sent at once
@@ -32,10 +35,14 @@ foreach(dorix_list IN LISTS dorix_variables)
   if(NOT dorix_list MATCHES "_TESTS$")
     continue()
   endif()
+  string(REGEX REPLACE "_TESTS$" "" dorix_program "${dorix_list}")
   foreach(dorix_test IN LISTS ${dorix_list})
     foreach(dorix_pattern IN LISTS dorix_alone)
       if(dorix_test MATCHES "${dorix_pattern}")
-        set_tests_properties("${dorix_test}" PROPERTIES RUN_SERIAL ON COST 1000)
+        # dorix_label_<program>: the program's label, set by the file that includes this one.
+        set_tests_properties("${dorix_test}" PROPERTIES RUN_SERIAL ON COST 1000 LABELS
+                                                        "${dorix_label_${dorix_program}}-alone")
+        break()
       endif()
     endforeach()
     foreach(dorix_pattern IN LISTS dorix_long)
