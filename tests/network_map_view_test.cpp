@@ -268,10 +268,17 @@ TEST_F(NetworkMapViewTest, ScreenReaderReadsTheCellsAsATable) {
   // A cell's headings say where in the /24 it is: row .16, column 4 is 10.77.1.20.
   QAccessibleTableCellInterface* cell = table->cellAt(1, 4)->tableCellInterface();
   ASSERT_NE(cell, nullptr);
-  ASSERT_EQ(cell->rowHeaderCells().size(), 1);
-  EXPECT_EQ(cell->rowHeaderCells().front()->text(QAccessible::Name), ".16");
-  ASSERT_EQ(cell->columnHeaderCells().size(), 1);
-  EXPECT_EQ(cell->columnHeaderCells().front()->text(QAccessible::Name), "4");
+  // Qt makes the heading cells anew for each call and keeps none of them: the caller hands them
+  // to Qt's cache to be deleted.
+  const QList<QAccessibleInterface*> rowHeadings = cell->rowHeaderCells();
+  const QList<QAccessibleInterface*> columnHeadings = cell->columnHeaderCells();
+  ASSERT_EQ(rowHeadings.size(), 1);
+  EXPECT_EQ(rowHeadings.front()->text(QAccessible::Name), ".16");
+  ASSERT_EQ(columnHeadings.size(), 1);
+  EXPECT_EQ(columnHeadings.front()->text(QAccessible::Name), "4");
+  for (QAccessibleInterface* heading : rowHeadings + columnHeadings) {
+    QAccessible::deleteAccessibleInterface(QAccessible::registerAccessibleInterface(heading));
+  }
   EXPECT_EQ(table->cellAt(1, 4)->text(QAccessible::Name), "10.77.1.20: device 00 0E 0C 01 00 02 (DORIX-100)");
 }
 

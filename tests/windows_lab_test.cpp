@@ -159,7 +159,7 @@ TEST_F(WineLabTest, ConsoleProgramSearchesSetsAndExitsWithItsStatus) {
 
   const std::size_t before = Received(a.log).size();
   EXPECT_EQ(run({"set", "00:0E:0C:01:00:21", "--software-port", "x"}, out, err), 2);
-  EXPECT_NE(err.find("dorix set: the Software Port must be a number"), std::string::npos) << err;
+  EXPECT_NE(err.find("dorix set: --software-port 'x' must be a number from 0 to 65535"), std::string::npos) << err;
   EXPECT_EQ(out, "");
   EXPECT_EQ(Received(a.log).size(), before) << "nothing is sent on a usage error";
 
