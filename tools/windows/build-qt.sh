@@ -61,7 +61,7 @@ if command -v ccache >/dev/null; then launcher=(-ccache); fi
   -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >configure.log 2>&1 ||
   { tail -60 configure.log; exit 1; }
-echo "Building Qt for Windows: about 20 minutes on two cores"
+echo "Building Qt for Windows: about 900 compile steps, the longest part of a first build"
 cmake --build . --parallel "$(nproc)" >build.log 2>&1 || { tail -60 build.log; exit 1; }
 cmake --install . >/dev/null
 cd /
