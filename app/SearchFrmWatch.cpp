@@ -128,7 +128,7 @@ void TSearchFrm::WatchSearch() {
 
 void TSearchFrm::EventsClick() {
   Guarded([this] {
-    if (eventsDialog_) {
+    if (eventsDialog_ && eventsDialog_->isVisible()) {
       eventsDialog_->show();
       eventsDialog_->raise();
       eventsDialog_->activateWindow();
@@ -164,7 +164,7 @@ void TSearchFrm::Notify(const std::vector<WatchEvent>& events) {
 
 void TSearchFrm::IdentifyClick() {
   Guarded([this] {
-    if (identifyDialog_) {
+    if (identifyDialog_ && identifyDialog_->isVisible()) {
       identifyDialog_->raise();
       return;
     }

@@ -129,6 +129,8 @@ void BM_PluggedAndUnplugged(benchmark::State& state) {
       break;
     }
     listed.push_back(Ms(*appeared - plugged));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the metrics follow the events
+    const int listedBy = static_cast<int>(watch.Searches());
     gLab->Stop(device.pid);
     const auto unplugged = Clock::now();
     // Each search's devices, as its metrics say them, until the device is gone: the searches
@@ -154,7 +156,7 @@ void BM_PluggedAndUnplugged(benchmark::State& state) {
       seen[static_cast<int>(*s)] = static_cast<int>(*d);
     }
     double missed = 0;
-    for (const auto& [search, heard] : seen) missed += heard == 5;
+    for (const auto& [search, heard] : seen) missed += search > listedBy && heard == 5;
     searchesToGone.push_back(missed);
   }
   const auto mean = [](const std::vector<double>& v) {
@@ -243,7 +245,8 @@ struct ProcSample {
   double seconds = 0;
   long rssKb = 0;
   int fds = 0;
-  double cpuMs = 0;
+  double cpuMs = 0;     // user and system
+  double systemMs = 0;  // of which in the kernel (the sockets' datagrams)
   double searches = 0;
 };
 
@@ -262,11 +265,14 @@ std::optional<ProcSample> Sample(pid_t pid, double seconds, const Watcher& watch
   const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
   std::string field;
-  double ticks = 0;
+  double ticks = 0, systemTicks = 0;
   for (int i = 3; i <= 15 && fields >> field; ++i) {
     if (i >= 14) ticks += std::stod(field);
+    if (i == 15) systemTicks = std::stod(field);
   }
-  s.cpuMs = ticks * 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  const double tickMs = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  s.cpuMs = ticks * tickMs;
+  s.systemMs = systemTicks * tickMs;
   s.searches = watch.Searches();
   return s;
 }
@@ -287,7 +293,7 @@ void BM_TwoThousandForAnHour(benchmark::State& state) {
       if (!s) break;
       samples.push_back(*s);
       std::cerr << "sample s=" << s->seconds << " rss_kb=" << s->rssKb << " fds=" << s->fds << " cpu_ms=" << s->cpuMs
-                << " searches=" << s->searches << "\n";
+                << " system_ms=" << s->systemMs << " searches=" << s->searches << "\n";
     }
     if (samples.empty()) {
       state.SkipWithError("dorix watch ended");
@@ -320,6 +326,8 @@ void BM_TwoThousandForAnHour(benchmark::State& state) {
     state.counters["cpu_ms_per_search"] =
         last.searches > from->searches ? (last.cpuMs - from->cpuMs) / (last.searches - from->searches) : 0;
     state.counters["cpu_ms_per_search_all"] = last.searches > 0 ? last.cpuMs / last.searches : 0;
+    state.counters["system_ms_per_search"] =
+        last.searches > from->searches ? (last.systemMs - from->systemMs) / (last.searches - from->searches) : 0;
     state.counters["devices_listed"] = watch.Count("appeared") - watch.Count("gone");
     state.counters["gone"] = watch.Count("gone");
   }
