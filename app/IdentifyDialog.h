@@ -39,6 +39,10 @@ class IdentifyDialog final : public QDialog {
 
   // The events of a watch search.
   void Take(const std::vector<WatchEvent>& events);
+  // Devices already missed by the watch when Identify started (see IdentifyRun::IgnoreGone).
+  void IgnoreGone(const std::vector<MacAddress>& macs) {
+    for (const MacAddress mac : macs) run_.IgnoreGone(mac);
+  }
   const IdentifyRun& Run() const { return run_; }
   // Still watching: neither ended nor cancelled.
   bool Watching() const { return run_.Now() == IdentifyRun::State::Waiting && !cancelled_; }

@@ -29,6 +29,15 @@ QDateTime Now() {
   return now.toOffsetFromUtc(now.offsetFromUtc());
 }
 
+// The devices the watch lists that the last search missed.
+std::vector<MacAddress> Missed(const Watch& watch) {
+  std::vector<MacAddress> missed;
+  for (const WatchedDevice& w : watch.Listed()) {
+    if (w.misses > 0) missed.push_back(w.device.Mac());
+  }
+  return missed;
+}
+
 }  // namespace
 
 bool TSearchFrm::Watching() const {
@@ -107,7 +116,15 @@ void TSearchFrm::WatchSearch() {
     if (!outcome.taken) return;
     if (eventsDialog_) eventsDialog_->Followed(outcome.dropped);
     Notify(outcome.events);
-    if (identifyDialog_ && identifyDialog_->Watching() && !baseline) identifyDialog_->Take(outcome.events);
+    if (identifyDialog_ && identifyDialog_->Watching()) {
+      // A first search from a table the watch did not make only says what is there now; what
+      // it missed was gone before Identify began.
+      if (baseline) {
+        identifyDialog_->IgnoreGone(Missed(*watch_.Get()));
+      } else {
+        identifyDialog_->Take(outcome.events);
+      }
+    }
   });
   if (watchStopAsked_ || !Watching()) {
     watchStopAsked_ = false;
@@ -176,6 +193,7 @@ void TSearchFrm::IdentifyClick() {
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &IdentifyDialog::Ended, this, &TSearchFrm::IdentifyEnded);
+    if (const Watch* watch = watch_.Get()) dialog->IgnoreGone(Missed(*watch));
     identifyDialog_ = dialog;
     dialog->show();
     // At the shortest interval from now on, the first search at once.

@@ -36,6 +36,7 @@ IdentifyRun::State IdentifyRun::Take(const std::vector<WatchEvent>& events, qint
   std::unordered_set<MacAddress> seen;
   for (const WatchEvent& e : events) {
     if (!Arrived(e.kind) && e.kind != WatchEvent::Kind::Gone) continue;
+    if (e.kind == WatchEvent::Kind::Gone && leaving_.contains(e.mac)) continue;
     if (seen.insert(e.mac).second) devices_.push_back(e);
   }
   if (devices_.size() == 1) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <unordered_set>
 #include <vector>
 
 #include "watch/Watch.h"
@@ -27,6 +28,9 @@ class IdentifyRun {
   State Take(const std::vector<WatchEvent>& events, qint64 elapsedMs);
   // The time alone, between searches.
   State Tick(qint64 elapsedMs);
+  // A device that had already missed searches when Identify started: that it is gone now is
+  // no news of what the user plugged or unplugged.
+  void IgnoreGone(MacAddress mac) { leaving_.insert(mac); }
   State Now() const { return state_; }
   int LimitMs() const { return limitMs_; }
 
@@ -44,6 +48,7 @@ class IdentifyRun {
   int limitMs_;
   State state_ = State::Waiting;
   std::vector<WatchEvent> devices_;
+  std::unordered_set<MacAddress> leaving_;
 };
 
 // "2 minutes", "90 seconds", "1 second": a time as the dialog says it.
