@@ -33,9 +33,10 @@ WindowWatch::Outcome WindowWatch::Search(Waits& waits, const std::function<bool(
     return outcome;
   }
   const FormContext& c = c_;
-  const dorix::Engine engine{
-      c.endpoint, c.store,           waits,
-      c.adapters, c.state.inventory, [&c](const QStringList& lines) { c.view.ShowReport(lines); }};
+  // The window's engine with these waits.
+  const dorix::Engine window = c.Engine();
+  const dorix::Engine engine{window.endpoint,  window.store,        waits, window.adapters, window.probe,
+                             window.inventory, window.reportWritten};
   SearchHooks hooks;
   // A sweep shows how far it is; its devices are shown once it is whole.
   hooks.progress = [&c](int hosts) { c.view.SetSweepProgress(hosts); };
