@@ -1,7 +1,6 @@
 #include "app/SearchFrm.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -23,7 +22,6 @@
 #include "app/CountedDialogs.h"
 #include "app/KeyFilter.h"
 #include "app/SiteDialog.h"
-#include "app/TableKeep.h"
 #include "commissioning/AddressHolders.h"
 #include "commissioning/AddressPlan.h"
 #include "commissioning/FreeAddress.h"

@@ -6,6 +6,7 @@
 #include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <utility>
 
 #include "app/CountedDialogs.h"
 #include "app/EventsDialog.h"
