@@ -896,6 +896,9 @@ TEST(NotificationTest, NamesAFewDevicesThatCameOrWentAndCountsMany) {
 // The unit's command line, as systemd runs it for dorix-watch@depot with the options an
 // administrator puts in /etc/dorix/depot.env, is one dorix watch reads.
 TEST(WatchServiceTest, TheUnitsCommandLineIsOneTheWatchTakes) {
+#ifndef DORIX_WATCH_UNIT
+  GTEST_SKIP() << "the service is for systemd: there is none on Windows";
+#else
   QFile unit(DORIX_WATCH_UNIT);
   ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
   QStringList exec;
@@ -925,6 +928,7 @@ TEST(WatchServiceTest, TheUnitsCommandLineIsOneTheWatchTakes) {
     EXPECT_TRUE(watch.json);
     EXPECT_EQ(watch.count, 0) << "the service runs until it is stopped";
   }
+#endif
 }
 
 }  // namespace
