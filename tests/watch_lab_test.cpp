@@ -234,7 +234,10 @@ TEST_F(WatchCliLabTest, JsonLinesSayWhatCameAndWentTheMetricsAndTheSiteFollowAnd
   EXPECT_TRUE(gone["inSite"].toBool());
   EXPECT_TRUE(QDateTime::fromString(gone["lastSeen"].toString(), Qt::ISODate).isValid());
 
-  // The metrics, read by a strict reader of the format: A up with its label, B down.
+  // The metrics, read by a strict reader of the format: A up with its label, B down. They are
+  // written after the search's lines.
+  const std::string bDown = "mac=\"" + kMacB.toStdString() + "\",label=\"Gate B\",address=\"10.77.2.21\"} 0\n";
+  ASSERT_TRUE(Until([&] { return ReadText(metrics).find(bDown) != std::string::npos; })) << ReadText(metrics);
   const auto read = test::ReadExposition(ReadText(metrics));
   ASSERT_TRUE(std::holds_alternative<test::Exposition>(read)) << std::get<std::string>(read);
   const auto& up = std::get<test::Exposition>(read).families.at("dorix_device_up").samples;
