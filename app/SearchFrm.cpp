@@ -1,6 +1,7 @@
 #include "app/SearchFrm.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QFontMetricsF>
@@ -8,13 +9,17 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QSystemTrayIcon>
 #include <QTextCursor>
+#include <QTimer>
 #include <algorithm>
 #include <set>
 
 #include "app/AssignDialog.h"
+#include "app/CountedDialogs.h"
 #include "app/KeyFilter.h"
 #include "app/SiteDialog.h"
 #include "commissioning/AddressHolders.h"
@@ -69,15 +74,23 @@ Preferences& PreferencesOf(FormServices& s) {
   return *s.preferences;
 }
 
+// The window's boxes, counted while they wait: the watch does not search meanwhile.
+FormServices Counted(FormServices s) {
+  s.dialogs = std::make_unique<CountedDialogs>(std::move(s.dialogs));
+  return s;
+}
+
 }  // namespace
 
 TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* parent)
     : QWidget(parent),
       ui_(std::make_unique<Ui::TSearchFrm>()),
-      services_(std::move(services)),
+      services_(Counted(std::move(services))),
       search_(Context()),
       alter_(Context()),
-      site_(Context(), PreferencesOf(services_)) {
+      site_(Context(), PreferencesOf(services_)),
+      watch_(Context(), site_),
+      counted_(static_cast<CountedDialogs*>(services_.dialogs.get())) {
   InitResources();
   ui_->setupUi(this);
   ApplyDesignedFonts();
@@ -156,6 +169,21 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
           &TSearchFrm::ImportPlanClick);
   command(exportAsBuilt_, QStringLiteral("Export as-built..."), "ExportAsBuilt", QKeySequence(),
           &TSearchFrm::ExportAsBuiltClick);
+  // The watch: what it said happened, and a device found by plugging it in.
+  command(events_, QStringLiteral("Events..."), "Events", QKeySequence(Qt::CTRL | Qt::Key_E), &TSearchFrm::EventsClick);
+  command(identify_, QStringLiteral("Identify..."), "Identify", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
+          &TSearchFrm::IdentifyClick);
+  // The watch's check box and interval, on the line under the progress bar; the next search
+  // starts an interval after the last one ended.
+  watchTimer_ = new QTimer(this);
+  watchTimer_->setSingleShot(true);
+  connect(watchTimer_, &QTimer::timeout, this, &TSearchFrm::WatchTimerFire);
+  connect(ui_->Watch, &QCheckBox::toggled, this, &TSearchFrm::WatchClick);
+  connect(ui_->WatchInterval, &QSpinBox::valueChanged, this, [this] {
+    // A new interval counts from now, not after the one under way.
+    if (watchTimer_->isActive() && !watchSearching_) ScheduleWatch();
+  });
+  site_.SetSeenSaveInterval(watchTimes_.seenSaveMs);
   baseCaption_ = windowTitle();
   // The line under the progress bar says what changed since the search before; a click or
   // Space on it names which devices.
@@ -193,6 +221,11 @@ FormContext TSearchFrm::Context() {
           *services_.dialogs,
           *services_.adapters,
           *WithProbe(services_).probe};
+}
+
+void TSearchFrm::SetWatchTimes(const WatchTimes& times) {
+  watchTimes_ = times;
+  site_.SetSeenSaveInterval(times.seenSaveMs);
 }
 
 void TSearchFrm::ShowCentred() {
@@ -279,12 +312,23 @@ void TSearchFrm::FitCaptions() {
 }
 
 void TSearchFrm::Guarded(const std::function<void()>& handler) {
+  // During a watch's search the window takes clicks and typing, but a handler waits until the
+  // search has ended: no other search or change may start meanwhile.
+  if (watchSearching_) {
+    deferred_.push_back(handler);
+    return;
+  }
   ++handlersRunning_;
   RunGuarded(*services_.dialogs, handler);
+  HandlerDone();
+}
+
+void TSearchFrm::HandlerDone() {
   if (handlersRunning_ == 1) SiteDone();
   --handlersRunning_;
   if (handlersRunning_ == 0 && closeRequested_) {
     closeRequested_ = false;
+    deferred_.clear();
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
   }
 }
@@ -307,6 +351,10 @@ void TSearchFrm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  watchTimer_->stop();
+  if (eventsDialog_) eventsDialog_->close();
+  if (identifyDialog_) identifyDialog_->close();
+  if (tray_) tray_->hide();
   event->accept();
 }
 
@@ -396,7 +444,14 @@ void TSearchFrm::ExitFrmClick() {
 void TSearchFrm::SearchModeClick() { ui_->Edit1->setEnabled(!ui_->RadioButton1->isChecked()); }
 
 void TSearchFrm::IPRefreshClick() {
-  Guarded([this] { search_.Refresh(); });
+  Guarded([this] {
+    // While the watch is on, Refresh is its search at once, updating the table in place.
+    if (Watching()) {
+      watchTimer_->start(0);
+      return;
+    }
+    search_.Refresh();
+  });
 }
 
 void TSearchFrm::BitBtn1Click() {
@@ -416,6 +471,11 @@ void TSearchFrm::StringGridDblClick() {
 }
 
 void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
+  // The menu waits for a watch's search to end, and the watch for the menu to close.
+  if (watchSearching_) {
+    deferred_.push_back([this, pos] { StringGridContextMenu(pos); });
+    return;
+  }
   StringGridView* grid = ui_->StringGrid;
   const QModelIndex at = grid->indexAt(pos);
   if (at.isValid()) {
@@ -442,9 +502,14 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
   menu.addSeparator();
   for (QAction* a : {openSite_, saveSite_, saveSiteAs_, siteView_, importPlan_, exportAsBuilt_}) menu.addAction(a);
   menu.addSeparator();
+  menu.addAction(events_);
+  menu.addAction(identify_);
+  menu.addSeparator();
   menu.addAction(copyRows_);
   menu.addAction(exportTable_);
+  ++watchHeld_;
   menu.exec(grid->viewport()->mapToGlobal(pos));
+  --watchHeld_;
 }
 
 void TSearchFrm::UpdateTableActions() {

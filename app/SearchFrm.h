@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
+#include "app/EventsDialog.h"
+#include "app/IdentifyDialog.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"
@@ -17,14 +21,19 @@
 #include "session/FormView.h"
 #include "session/SearchRun.h"
 #include "session/SiteCommands.h"
+#include "session/WindowWatch.h"
 
 namespace Ui {
 class TSearchFrm;
 }
 class QAction;
 class QLineEdit;
+class QSystemTrayIcon;
+class QTimer;
 
 namespace dorix {
+
+class CountedDialogs;
 
 // What the window needs of the system; tests hand in their own.
 struct FormServices {
@@ -53,6 +62,8 @@ class TSearchFrm : public QWidget, private FormView {
 
   // Centred on the screen.
   void ShowCentred();
+  // The watch's times (tests make them short).
+  void SetWatchTimes(const WatchTimes& times);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -82,6 +93,27 @@ class TSearchFrm : public QWidget, private FormView {
   void ImportPlanClick();
   void ExportAsBuiltClick();
   void SearchChangesClick();
+  // The watch: its check box and interval, each of its searches, the Events list, Identify.
+  void WatchClick();
+  void WatchTimerFire();
+  void EventsClick();
+  void IdentifyClick();
+  // One search of the watch; the window works meanwhile, but no handler starts until it ends.
+  void WatchSearch();
+  // The next watch search this long from now (the interval, or Identify's).
+  void ScheduleWatch();
+  // A handler, a box or a menu is open: the watch waits (they search for themselves, or are
+  // about what a search would change).
+  bool WatchPaused() const;
+  bool Watching() const;
+  void IdentifyEnded();
+  IdentifyContext::Offer LabelOffer(const WatchEvent& device) const;
+  bool GiveLabel(const WatchEvent& device, const QString& label);
+  void SelectAndShow(MacAddress mac);
+  void Notify(const std::vector<WatchEvent>& events);
+  void SetNotifying(bool on);
+  // The end of a handler: the site kept saved, a close asked for meanwhile carried out.
+  void HandlerDone();
   // After each handler: the site kept saved, and the caption naming it.
   void SiteDone();
   // The device rows that have a selected cell, in order; the current row when none has.
@@ -115,6 +147,8 @@ class TSearchFrm : public QWidget, private FormView {
   SearchRun search_;
   AlterRun alter_;
   SiteCommands site_;
+  WindowWatch watch_;
+  CountedDialogs* counted_;  // services_.dialogs, counting the boxes open
   QAction* fillFreeAddress_;
   QAction* copyRows_;
   QAction* exportTable_;
@@ -125,10 +159,26 @@ class TSearchFrm : public QWidget, private FormView {
   QAction* siteView_;
   QAction* importPlan_;
   QAction* exportAsBuilt_;
+  QAction* events_;
+  QAction* identify_;
   QString baseCaption_;
   QStringList changedDevices_;  // what the changes line names, one device a line
   int handlersRunning_ = 0;
   bool closeRequested_ = false;
+
+  // The watch.
+  WatchTimes watchTimes_;
+  QTimer* watchTimer_;
+  bool watchSearching_ = false;
+  bool watchStopAsked_ = false;  // the check box cleared during a search
+  int watchHeld_ = 0;            // the table's menu is open
+  // Handlers asked for during a watch's search, run once it ends, in order.
+  std::vector<std::function<void()>> deferred_;
+  QStringList watchTroubles_;  // said once while they stay the same
+  QPointer<EventsDialog> eventsDialog_;
+  QPointer<IdentifyDialog> identifyDialog_;
+  QSystemTrayIcon* tray_ = nullptr;
+  bool notifying_ = false;
 };
 
 }  // namespace dorix

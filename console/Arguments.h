@@ -11,6 +11,7 @@
 #include "protocol/MacAddress.h"
 #include "search/Search.h"
 #include "site/Site.h"
+#include "watch/Watch.h"
 
 namespace dorix::console {
 
@@ -19,6 +20,14 @@ inline constexpr int kMinWaitMs = 100;
 inline constexpr int kMaxWaitMs = 60000;
 
 enum class Format { Table, Csv, Json };
+
+// The watch's interval from the end of one search to the start of the next, in seconds, and
+// the searches in a row that must miss a device before it is gone.
+inline constexpr int kMinWatchIntervalSeconds = 1;
+inline constexpr int kMaxWatchIntervalSeconds = 3600;
+inline constexpr int kDefaultWatchIntervalSeconds = 15;
+inline constexpr int kMaxWatchMisses = 100;
+inline constexpr int kDefaultWatchMisses = kDefaultMisses;
 
 // By broadcast, of one host (--host), or each host of a /24 in turn (--sweep).
 enum class SearchMode { Broadcast, Host, Sweep };
@@ -59,6 +68,20 @@ struct CheckCommand {
   bool update = false;
 };
 
+// dorix watch [--host A | --sweep A.B.C.0] [--interval S] [--misses K] [--count N] [--json]
+//             [--site SITE.json] [--metrics FILE]
+struct WatchCommand {
+  SearchMode mode = SearchMode::Broadcast;
+  std::optional<Ipv4Address> host;  // as SearchCommand's
+  bool sweep = false;
+  int intervalSeconds = kDefaultWatchIntervalSeconds;
+  int misses = kDefaultWatchMisses;
+  int count = 0;  // searches before it ends; 0: until Ctrl+C or SIGTERM
+  bool json = false;
+  QString sitePath;     // empty: no site
+  QString metricsPath;  // empty: no metrics
+};
+
 // --help, help [command], --version: the text to print.
 struct HelpText {
   QString text;
@@ -69,7 +92,7 @@ struct UsageError {
   QString text;
 };
 
-using Command = std::variant<SearchCommand, SetCommand, ApplyCommand, CheckCommand, HelpText, UsageError>;
+using Command = std::variant<SearchCommand, SetCommand, ApplyCommand, CheckCommand, WatchCommand, HelpText, UsageError>;
 
 // The arguments after the program's name: a command and its arguments (options before or after
 // the operand, as "--name value" or "--name=value", each at most once, "--" ending them), "help
@@ -77,7 +100,8 @@ using Command = std::variant<SearchCommand, SetCommand, ApplyCommand, CheckComma
 // file (console/SearchOptions.cpp, ...), with QCommandLineParser: see console/CommandLine.h.
 Command ParseArguments(const QStringList& arguments);
 
-// The help of a command ("search", "set", "apply", "check"), or of the program for any other.
+// The help of a command ("search", "set", "apply", "check", "watch"), or of the program for any
+// other.
 QString HelpOf(const QString& command);
 
 }  // namespace dorix::console

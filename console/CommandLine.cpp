@@ -1,5 +1,7 @@
 #include "console/CommandLine.h"
 
+#include "console/HostRules.h"
+#include "devices/NetworkRules.h"
 #include "devices/Settings.h"
 #include "platform/Convert.h"
 
@@ -153,7 +155,7 @@ Command CommandLine::Read(const QStringList& arguments) const {
 
 const std::vector<const CommandLine*>& CommandLines() {
   static const std::vector<const CommandLine*> commands{&SearchCommandLine(), &SetCommandLine(), &ApplyCommandLine(),
-                                                        &CheckCommandLine()};
+                                                        &CheckCommandLine(), &WatchCommandLine()};
   return commands;
 }
 
@@ -221,6 +223,31 @@ std::variant<int, UsageError> ReadRestartWait(const GivenLine& line, const QComm
   const Reading<int> seconds = dorix::ReadRestartWait(*text);
   if (!seconds) return line.Error(QStringLiteral("%1 '%2' %3").arg(OptionName(option), Shown(*text), seconds.error));
   return *seconds.value;
+}
+
+std::variant<SearchTarget, UsageError> ReadSearchTarget(const GivenLine& line, const QCommandLineOption& host,
+                                                        const QCommandLineOption& sweep) {
+  SearchTarget target;
+  if (const auto given = line.Value(host)) {
+    target.host = ReadTypedAddress(*given);
+    if (!target.host) return line.Error(QStringLiteral("'%1' is not an address such as 10.77.1.20").arg(Shown(*given)));
+    if (const auto never = NeverAHost(*target.host)) return line.Error(*never);
+    if (target.host->Octet(3) == 0) {
+      return line.Error(
+          QStringLiteral("%1 names a network: use --sweep to ask its hosts").arg(AddressText(*target.host)));
+    }
+    target.mode = SearchMode::Host;
+  }
+  if (const auto given = line.Value(sweep)) {
+    target.host = ReadTypedAddress(*given);
+    if (!target.host || target.host->Octet(3) != 0) {
+      return line.Error(
+          QStringLiteral("'%1' is not a network such as 10.77.1.0 (its last number 0)").arg(Shown(*given)));
+    }
+    if (const auto never = SweepNeverAHost(*target.host)) return line.Error(*never);
+    target.mode = SearchMode::Sweep;
+  }
+  return target;
 }
 
 UsageError UsageOf(const QString& command, const QString& text) {

@@ -67,6 +67,7 @@ const CommandLine& SearchCommandLine();
 const CommandLine& SetCommandLine();
 const CommandLine& ApplyCommandLine();
 const CommandLine& CheckCommandLine();
+const CommandLine& WatchCommandLine();
 const std::vector<const CommandLine*>& CommandLines();
 
 // The program's own options (-h/--help, --version) and its help: its commands with their
@@ -99,6 +100,16 @@ std::optional<int> ReadNumber(const QString& text, int low, int high);
 // The restart wait of set and apply: seconds from 0 to kMaxRestartWaitSeconds, the default when
 // not given; else the usage error.
 std::variant<int, UsageError> ReadRestartWait(const GivenLine& line, const QCommandLineOption& option);
+// What a search asks, as --host A or --sweep A.B.C.0 give it (search and watch read them alike):
+// by broadcast when neither is given; the usage error when the address is none, names a
+// network for --host or a host for --sweep, or is never a host.
+struct SearchTarget {
+  SearchMode mode = SearchMode::Broadcast;
+  std::optional<Ipv4Address> host;  // the host, or the /24 to sweep with its last octet 0
+};
+std::variant<SearchTarget, UsageError> ReadSearchTarget(const GivenLine& line, const QCommandLineOption& host,
+                                                        const QCommandLineOption& sweep);
+
 // A usage error of a command ("dorix search: ..."), or of the program when `command` is empty.
 UsageError UsageOf(const QString& command, const QString& text);
 

@@ -34,6 +34,8 @@ int Run(const Command& command, ConsoleServices& services, ConsoleIo& io) {
             return SetCommandRun(c, services, io);
           } else if constexpr (std::is_same_v<C, ApplyCommand>) {
             return ApplyCommandRun(c, services, io);
+          } else if constexpr (std::is_same_v<C, WatchCommand>) {
+            return WatchCommandRun(c, services, io);
           } else {
             return CheckCommandRun(c, services, io);
           }

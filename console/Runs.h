@@ -1,5 +1,5 @@
 // What each command of `dorix` does once its line is read, one file per command with its options
-// (SearchCommand.cpp, SetCommand.cpp, ApplyCommand.cpp, CheckCommand.cpp).
+// (SearchCommand.cpp, SetCommand.cpp, ApplyCommand.cpp, CheckCommand.cpp, WatchCommand.cpp).
 #pragma once
 
 #include "console/Arguments.h"
@@ -11,5 +11,6 @@ int SearchCommandRun(const SearchCommand& c, ConsoleServices& services, ConsoleI
 int SetCommandRun(const SetCommand& c, ConsoleServices& services, ConsoleIo& io);
 int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo& io);
 int CheckCommandRun(const CheckCommand& c, ConsoleServices& services, ConsoleIo& io);
+int WatchCommandRun(const WatchCommand& c, ConsoleServices& services, ConsoleIo& io);
 
 }  // namespace dorix::console

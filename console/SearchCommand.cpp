@@ -46,25 +46,11 @@ Command Read(const GivenLine& line) {
   SearchCommand c;
   if (line.IsSet(o.csv)) c.format = Format::Csv;
   if (line.IsSet(o.json)) c.format = Format::Json;
-  if (const auto host = line.Value(o.host)) {
-    c.host = ReadTypedAddress(*host);
-    if (!c.host) return line.Error(QStringLiteral("'%1' is not an address such as 10.77.1.20").arg(Shown(*host)));
-    if (const auto never = NeverAHost(*c.host)) return line.Error(*never);
-    if (c.host->Octet(3) == 0) {
-      return line.Error(QStringLiteral("%1 names a network: use --sweep to ask its hosts").arg(AddressText(*c.host)));
-    }
-    c.mode = SearchMode::Host;
-  }
-  if (const auto sweep = line.Value(o.sweep)) {
-    c.host = ReadTypedAddress(*sweep);
-    if (!c.host || c.host->Octet(3) != 0) {
-      return line.Error(
-          QStringLiteral("'%1' is not a network such as 10.77.1.0 (its last number 0)").arg(Shown(*sweep)));
-    }
-    if (const auto never = SweepNeverAHost(*c.host)) return line.Error(*never);
-    c.mode = SearchMode::Sweep;
-    c.sweep = true;
-  }
+  auto target = ReadSearchTarget(line, o.host, o.sweep);
+  if (auto* error = std::get_if<UsageError>(&target)) return *error;
+  c.mode = std::get<SearchTarget>(target).mode;
+  c.host = std::get<SearchTarget>(target).host;
+  c.sweep = c.mode == SearchMode::Sweep;
   if (const auto wait = line.Value(o.wait)) {
     const auto ms = ReadNumber(*wait, kMinWaitMs, kMaxWaitMs);
     if (!ms) {

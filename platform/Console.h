@@ -13,8 +13,8 @@ void KeepStandardStreamsOpen();
 bool IsTerminal(std::FILE* stream);
 // Texts go to the console as UTF-8: on Windows the console is told so; elsewhere it is already.
 void UseUtf8Console();
-// From now on the first Ctrl+C only asks the running command to stop (InterruptAsked() turns
-// true); a second one ends the program as usual.
+// From now on the first Ctrl+C (or SIGTERM, where there is one) only asks the running command to
+// stop (InterruptAsked() turns true); a second one ends the program as usual.
 void StopOnInterrupt();
 bool InterruptAsked();
 

@@ -35,7 +35,11 @@ bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
 
 void UseUtf8Console() {}  // a terminal here takes the locale's UTF-8
 
-void StopOnInterrupt() { std::signal(SIGINT, OnInterrupt); }
+// systemctl stop sends SIGTERM: a watch ends after its search, as after Ctrl+C.
+void StopOnInterrupt() {
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+}
 
 bool InterruptAsked() { return interrupted != 0; }
 

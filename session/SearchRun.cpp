@@ -11,13 +11,9 @@
 #include "table/DeviceTable.h"
 
 namespace dorix {
-namespace {
 
-const char* const kAddressFail = "IP Address input Fail!";
-
-// The query the Search box asks for: nothing when the typed address is none. "192.168.0.0"
-// sweeps the /24 network; "192.168.0.100" is one host, as its last two characters are "00", not
-// ".0".
+// "192.168.0.0" sweeps the /24 network; "192.168.0.100" is one host, as its last two characters
+// are "00", not ".0".
 std::optional<SearchQuery> QueryOfSearchBox(const FormView& view) {
   if (!view.SpecificAddressChecked()) return SearchQuery::Broadcast();
   const QString typed = view.Text(Field::SweepAddress);
@@ -25,8 +21,6 @@ std::optional<SearchQuery> QueryOfSearchBox(const FormView& view) {
   if (!address) return std::nullopt;
   return typed.endsWith(QLatin1String(".0")) ? SearchQuery::Sweep(*address) : SearchQuery::Host(*address);
 }
-
-}  // namespace
 
 void SearchRun::Run() {
   c_.state.devices.clear();

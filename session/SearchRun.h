@@ -4,11 +4,18 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "search/Search.h"
 #include "session/FormContext.h"
 
 namespace dorix {
+
+inline constexpr const char* kAddressFail = "IP Address input Fail!";
+
+// The query the Search box asks for: by broadcast, or the typed host, or the sweep of its /24
+// when it ends in ".0"; nothing when the typed address is none.
+std::optional<SearchQuery> QueryOfSearchBox(const FormView& view);
 
 class SearchRun {
  public:

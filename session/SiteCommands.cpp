@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "platform/ErrorText.h"
 #include "platform/SaveFile.h"
+#include "site/Site.h"
 #include "site/SiteCsv.h"
 #include "table/DeviceTable.h"
 
@@ -26,6 +28,8 @@ bool SiteCommands::Open(const QString& path) {
   }
   c_.state.site = std::move(std::get<std::unique_ptr<OpenSite>>(opened));
   keepFailure_.clear();
+  seenOnly_.reset();
+  saved_.start();
   preferences_.SetLastSite(c_.state.site->Path());
   if (c_.state.site->ReadOnly()) {
     c_.dialogs.ShowMessage(QStringLiteral("The site %1 is open in another DORIX Search window: here it is read-only. "
@@ -56,6 +60,8 @@ void SiteCommands::Save() {
   }
   c_.state.site->Save();
   keepFailure_.clear();
+  seenOnly_.reset();
+  saved_.start();
 }
 
 void SiteCommands::SaveAs() {
@@ -65,6 +71,8 @@ void SiteCommands::SaveAs() {
   if (!path) return;
   c_.state.site->SaveAs(*path);
   keepFailure_.clear();
+  seenOnly_.reset();
+  saved_.start();
   preferences_.SetLastSite(c_.state.site->Path());
 }
 
@@ -102,25 +110,52 @@ void SiteCommands::ExportAsBuiltAsked() {
   SaveFileAtomically(*path, AsBuiltCsv(c_.state.site->Get(), c_.state.devices), QStringLiteral("The as-built list"));
 }
 
-void SiteCommands::Keep() {
+void SiteCommands::Keep() { SaveKept(true); }
+
+void SiteCommands::KeepNow() { SaveKept(false); }
+
+bool SiteCommands::SaveKept(bool waitForSeen) {
   OpenSite* site = c_.state.site.get();
-  if (!site || !site->Changed() || !site->HasFile() || site->ReadOnly()) return;
+  if (!site || !site->Changed() || !site->HasFile() || site->ReadOnly()) return false;
+  if (waitForSeen && seenOnly_ && saved_.isValid() && saved_.elapsed() < seenSaveMs_ && site->Get() == *seenOnly_) {
+    return false;
+  }
   try {
     site->Save();
     keepFailure_.clear();
+    seenOnly_.reset();
+    saved_.start();
+    return true;
   } catch (const std::exception& e) {
     // Said once: the changes stay in the window, and the close asks about them.
     const QString why = OneLine(e);
     if (why != keepFailure_) c_.dialogs.ShowError(why);
     keepFailure_ = why;
+    return false;
   }
+}
+
+void SiteCommands::NoteSeen(const DeviceList& found, const QDateTime& now) {
+  OpenSite* site = c_.state.site.get();
+  if (!site) return;
+  const bool any =
+      std::any_of(found.begin(), found.end(), [&](const Device& d) { return site->Get().Find(d.Mac()) != nullptr; });
+  if (!any) return;
+  const bool onlySeen = !site->Changed() || (seenOnly_ && site->Get() == *seenOnly_);
+  UpdateLastSeen(site->Edit(), found, now);
+  if (onlySeen) {
+    seenOnly_ = site->Get();
+  } else {
+    seenOnly_.reset();
+  }
+  if (!saved_.isValid()) saved_.start();
 }
 
 bool SiteCommands::MayClose() {
   OpenSite* site = c_.state.site.get();
   if (!site || !site->Changed()) return true;
   if (site->HasFile() && !site->ReadOnly()) {
-    Keep();
+    KeepNow();
     if (!site->Changed()) return true;
   }
   return c_.dialogs.Ask(

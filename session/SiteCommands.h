@@ -2,7 +2,10 @@
 // keep it saved, and never lose it at the close.
 #pragma once
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
+#include <optional>
 
 #include "platform/Preferences.h"
 #include "session/FormContext.h"
@@ -35,7 +38,15 @@ class SiteCommands {
   void ExportAsBuiltAsked();
   // After each command: a site that changed is saved to its file (nothing is lost). A site with
   // no file of its own yet is kept in the window until it is saved, and asked about at the close.
+  // A site whose only change since it was last saved is the watch's last-seen values waits until
+  // the seen values' interval (a minute) has passed since then.
   void Keep();
+  // The same without waiting: when the watch stops, and before the close.
+  void KeepNow();
+  // The watch's search: the site's devices found now are last seen now, in the site at once and
+  // saved at most once a minute while nothing else changes.
+  void NoteSeen(const DeviceList& found, const QDateTime& now);
+  void SetSeenSaveInterval(int ms) { seenSaveMs_ = ms; }
   // Before the window closes: true when nothing of the site would be lost, or the user agrees.
   bool MayClose();
   // The window's caption: its own, then the open site's name.
@@ -44,9 +55,16 @@ class SiteCommands {
   void NoteListed();
 
  private:
+  bool SaveKept(bool waitForSeen);
+
   FormContext c_;
   Preferences& preferences_;
   QString keepFailure_;  // the last failure of Keep, said once
+  // The site as the watch's last-seen values left it, when they are its only change since it
+  // was saved; and when it was last saved (or opened).
+  std::optional<Site> seenOnly_;
+  QElapsedTimer saved_;
+  int seenSaveMs_ = 60000;
 };
 
 }  // namespace dorix

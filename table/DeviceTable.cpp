@@ -14,10 +14,17 @@ std::array<QString, col::kCount> DeviceRowTexts(const DeviceRecord& r) {
   return t;
 }
 
-void ShowDevices(StringGrid& grid, const DeviceList& devices) {
-  // Down to the headings, then room for every device and the empty last row at once.
-  grid.SetRowCount(1);
-  grid.SetRowCount(static_cast<int>(devices.size()) + 2);
+namespace {
+
+// Writes the devices into rows 1 to n; with `onlyChanged`, a cell that already reads so is not
+// written again (a view repaints only what changed).
+void WriteDevices(StringGrid& grid, const DeviceList& devices, bool onlyChanged) {
+  const auto write = [&](int c, int r, const QString& t) {
+    if (!onlyChanged || grid.CellText(c, r) != t) grid.SetCellText(c, r, t);
+  };
+  const auto annotate = [&](int c, int r, const QString& n, bool warning = false) {
+    if (!onlyChanged || grid.Note(c, r) != n || grid.Warning(c, r) != warning) grid.SetNote(c, r, n, warning);
+  };
   // Column 6 and the number first, then the rest in the table's usual order.
   static constexpr int kFillOrder[] = {col::kModelName,  col::kAddress,      col::kMask,    col::kGateway,
                                        col::kSoftwareIp, col::kSoftwarePort, col::kWebPort, col::kTerminalId};
@@ -31,9 +38,9 @@ void ShowDevices(StringGrid& grid, const DeviceList& devices) {
     const Device& d = devices[i];
     const int r = RowOfDevice(i);
     const auto texts = DeviceRowTexts(d.record);
-    grid.SetCellText(col::kMac, r, texts[col::kMac]);
-    grid.SetCellText(col::kNumber, r, QString::number(r));
-    for (const int c : kFillOrder) grid.SetCellText(c, r, texts[c]);
+    write(col::kMac, r, texts[col::kMac]);
+    write(col::kNumber, r, QString::number(r));
+    for (const int c : kFillOrder) write(c, r, texts[c]);
 
     // Every cell says what the site and the last search say of the device, and where it answered.
     QStringList about = d.notes.site;
@@ -44,9 +51,32 @@ void ShowDevices(StringGrid& grid, const DeviceList& devices) {
       lines += about;
       return interned(lines.join(u'\n'));
     };
-    for (int c = 0; c < grid.ColCount(); ++c) grid.SetNote(c, r, aboutText);
-    grid.SetNote(col::kAddress, r, withAnswered(d.notes.addressProblems), !d.notes.addressProblems.isEmpty());
-    if (!d.notes.macProblem.isEmpty()) grid.SetNote(col::kMac, r, withAnswered({d.notes.macProblem}), true);
+    for (int c = 0; c < grid.ColCount(); ++c) {
+      if (c == col::kAddress || (c == col::kMac && !d.notes.macProblem.isEmpty())) continue;
+      annotate(c, r, aboutText);
+    }
+    annotate(col::kAddress, r, withAnswered(d.notes.addressProblems), !d.notes.addressProblems.isEmpty());
+    if (!d.notes.macProblem.isEmpty()) annotate(col::kMac, r, withAnswered({d.notes.macProblem}), true);
+  }
+}
+
+}  // namespace
+
+void ShowDevices(StringGrid& grid, const DeviceList& devices) {
+  // Down to the headings, then room for every device and the empty last row at once.
+  grid.SetRowCount(1);
+  grid.SetRowCount(static_cast<int>(devices.size()) + 2);
+  WriteDevices(grid, devices, false);
+}
+
+void UpdateDevices(StringGrid& grid, const DeviceList& devices) {
+  // Rows go or come at the end only: the rows before keep their place in a view.
+  grid.SetRowCount(static_cast<int>(devices.size()) + 2);
+  WriteDevices(grid, devices, true);
+  const int empty = grid.EmptyRow();
+  for (int c = 0; c < grid.ColCount(); ++c) {
+    if (!grid.CellText(c, empty).isEmpty()) grid.SetCellText(c, empty, QString());
+    if (!grid.Note(c, empty).isEmpty() || grid.Warning(c, empty)) grid.SetNote(c, empty, QString(), false);
   }
 }
 

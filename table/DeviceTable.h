@@ -38,6 +38,10 @@ std::array<QString, col::kCount> DeviceRowTexts(const DeviceRecord& record);
 // (every cell says where it answered; the IP Address cell is marked with its address problems,
 // the MAC Address cell with its MAC problem). The table keeps its empty last row.
 void ShowDevices(StringGrid& grid, const DeviceList& devices);
+// The same in the rows as they are, for a watch: the table grows or shrinks at its end only and
+// a cell is written only where its text or note changed, so that a view keeps its selection,
+// its current cell and its scroll position by row.
+void UpdateDevices(StringGrid& grid, const DeviceList& devices);
 
 // The row a device is shown in, and the device a row shows (null for the headings, the empty
 // last row and anything beyond).

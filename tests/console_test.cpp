@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <map>
 
 #include "console/Arguments.h"
 #include "console/CommandLine.h"
@@ -18,6 +19,8 @@
 #include "console/PlanTime.h"
 #include "protocol/Messages.h"
 #include "protocol/Wire.h"
+#include "site/SiteFile.h"
+#include "tests/Exposition.h"
 #include "tests/Fakes.h"
 #include "tests/Records.h"
 
@@ -72,6 +75,24 @@ TEST(ConsoleArguments, ReadsEachCommandWithItsOptionsInAnyOrder) {
   EXPECT_TRUE(apply.dryRun);
   EXPECT_EQ(apply.restartWaitSeconds, kDefaultRestartWaitSeconds);
 
+  const auto watch = std::get<WatchCommand>(
+      ParseArguments(Args({"watch", "--json", "--sweep=10.77.1.0", "--interval", "2", "--misses", "5", "--count", "7",
+                           "--site", "depot.json", "--metrics", "dorix-depot.prom"})));
+  EXPECT_EQ(watch.mode, SearchMode::Sweep);
+  EXPECT_EQ(watch.host, "10.77.1.0"_ip);
+  EXPECT_EQ(watch.intervalSeconds, 2);
+  EXPECT_EQ(watch.misses, 5);
+  EXPECT_EQ(watch.count, 7);
+  EXPECT_TRUE(watch.json);
+  EXPECT_EQ(watch.sitePath, "depot.json");
+  EXPECT_EQ(watch.metricsPath, "dorix-depot.prom");
+  const auto plain = std::get<WatchCommand>(ParseArguments(Args({"watch"})));
+  EXPECT_EQ(plain.mode, SearchMode::Broadcast);
+  EXPECT_EQ(plain.intervalSeconds, 15);
+  EXPECT_EQ(plain.misses, 3);
+  EXPECT_EQ(plain.count, 0);
+  EXPECT_FALSE(plain.json);
+
   // "--" ends the options: a file may be named like one.
   const auto check = std::get<CheckCommand>(ParseArguments(Args({"check", "--update", "--", "--site.json"})));
   EXPECT_EQ(check.sitePath, "--site.json");
@@ -116,6 +137,17 @@ TEST(ConsoleArguments, RefusesWhatIsNoCommandSayingWhyAndWhereHelpIs) {
       {Args({"check"}), "the site file is missing"},
       {Args({"check", "s.json", "--csv"}), "dorix check: unknown option '--csv'\nTry 'dorix check --help'."},
       {Args({"check", "a.json", "--update", "b.json"}), "unexpected argument 'b.json'"},
+      {Args({"watch", "--interval", "0"}), "--interval '0' is not a number of seconds from 1 to 3600"},
+      {Args({"watch", "--interval", "3601"}), "from 1 to 3600"},
+      {Args({"watch", "--misses", "0"}), "--misses '0' is not a number from 1 to 100"},
+      {Args({"watch", "--count", "0"}), "--count '0' is not a number of searches from 1"},
+      {Args({"watch", "--count", "ten"}), "--count 'ten'"},
+      {Args({"watch", "--host", "10.77.1.5", "--sweep", "10.77.1.0"}), "cannot both be given"},
+      {Args({"watch", "--host", "224.0.0.1"}), "dorix watch: 224.0.0.1 is a multicast address, not a host"},
+      {Args({"watch", "--sweep", "10.77.1.7"}), "is not a network such as 10.77.1.0"},
+      {Args({"watch", "--site="}), "--site needs a file name"},
+      {Args({"watch", "--metrics="}), "--metrics needs a file name"},
+      {Args({"watch", "site.json"}), "dorix watch: unexpected argument 'site.json'"},
       {Args({"help", "frobnicate"}), "unknown command 'frobnicate'"},
       {Args({"help", "search", "set"}), "dorix: help takes one command"},
       {Args({"--version", "extra"}), "dorix: unexpected argument 'extra': --version takes none\nTry 'dorix --help'."},
@@ -494,6 +526,174 @@ TEST(ConsoleWriterTest, AFullDiskBehindABufferedStreamFailsTheWrite) {
   std::fclose(stream);
 }
 #endif
+
+// --- dorix watch --------------------------------------------------------------------------------------
+
+// The watch on the fake endpoint: which devices answer each broadcast is the test's to say, and
+// its waits pass at once.
+class ConsoleWatchTest : public ConsoleCommandTest {
+ protected:
+  ConsoleWatchTest() {
+    endpoint->onSend = [this](const std::string& line) {
+      if (line != "broadcast :5051") return;
+      ++sends;
+      std::vector<DeviceRecord> answering;
+      for (const int n : present) answering.push_back(test::Device(static_cast<std::uint8_t>(n), Address(n)));
+      if (!answering.empty()) endpoint->Deliver(test::Store(answering));
+    };
+  }
+  static Ipv4Address Address(int n) { return Ipv4Address(10, 0, 0, static_cast<std::uint8_t>(n)); }
+  // The searches made: three sends each.
+  int Searches() const { return sends / 3; }
+  QStringList Lines() const { return QString::fromUtf8(out.data()).split(u'\n', Qt::SkipEmptyParts); }
+  // What the search numbered `search` (from 1) finds, set as it starts.
+  void PresentAt(int search, std::vector<int> devices) { plan[search] = std::move(devices); }
+
+  std::vector<int> present;
+  std::map<int, std::vector<int>> plan;
+  int sends = 0;
+};
+
+TEST_F(ConsoleWatchTest, EachEventIsALineAsItHappensAndCountEndsItWithStatusZero) {
+  present = {0x21, 0x22};
+  // Before each search: the waits between them are the interval's.
+  waits->onSleep = [&](int) {
+    if (const auto at = plan.find(Searches() + 1); at != plan.end()) present = at->second;
+  };
+  PresentAt(2, {0x21, 0x22, 0x23});
+  PresentAt(3, {0x21, 0x23});
+  EXPECT_EQ(Run(Args({"watch", "--count", "5", "--interval", "2", "--misses", "2"})), kHolds);
+  EXPECT_EQ(Searches(), 5);
+  const QStringList lines = Lines();
+  ASSERT_EQ(lines.size(), 4) << out.data().toStdString();
+  EXPECT_TRUE(lines[0].endsWith(" Appeared: 00 0E 0C 0A FF 21 at 10.0.0.33 (DORIX-100)")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].contains("Appeared: 00 0E 0C 0A FF 22"));
+  EXPECT_TRUE(lines[2].contains("Appeared: 00 0E 0C 0A FF 23"));
+  EXPECT_TRUE(lines[3].contains("Gone: 00 0E 0C 0A FF 22, last seen ")) << lines[3].toStdString();
+  // The interval between searches, from the end of one to the start of the next: 4 of 2 s.
+  int waited = 0;
+  for (const int ms : waits->sleeps) waited += ms == 150 || ms == 200 ? 0 : ms;  // the sends' own gaps aside
+  EXPECT_EQ(waited, 4 * 2000);
+  EXPECT_EQ(err.data(), QByteArray());
+}
+
+TEST_F(ConsoleWatchTest, CtrlCDuringASearchEndsTheWatchOnceItsEventsAreOut) {
+  present = {0x21};
+  bool interrupted = false;
+  io.stopAsked = [&] { return interrupted; };
+  waits->onSleep = [&](int ms) {
+    if (Searches() < 2) return;
+    if (ms == 100) present = {0x21, 0x24};           // between the second search and the third
+    if (ms != 100 && sends > 6) interrupted = true;  // within the third search's wait
+  };
+  EXPECT_EQ(Run(Args({"watch", "--json"})), kHolds);
+  const QStringList lines = Lines();
+  ASSERT_EQ(lines.size(), 2) << out.data().toStdString();
+  EXPECT_EQ(QJsonDocument::fromJson(lines[1].toUtf8()).object()["mac"].toString(), "00 0E 0C 0A FF 24")
+      << "the search under way is taken whole";
+  EXPECT_EQ(Searches(), 3);
+}
+
+TEST_F(ConsoleWatchTest, ASweepEndedHalfWayIsNotTaken) {
+  bool interrupted = false;
+  io.stopAsked = [&] { return interrupted; };
+  int asked = 0;
+  endpoint->onSend = [&](const std::string& line) {
+    if (line.rfind("send ", 0) != 0) return;
+    // The first sweep asks 255 hosts, then the 254 that did not answer once more.
+    if (++asked == 509 + 10) interrupted = true;  // a few hosts into the second sweep
+    if (line == "send 10.0.0.5:5051" && asked < 255) endpoint->Deliver(test::Store({test::Device(5, Address(5))}));
+  };
+  EXPECT_EQ(Run(Args({"watch", "--sweep", "10.0.0.0", "--misses", "1", "--json"})), kHolds);
+  const QStringList lines = Lines();
+  ASSERT_EQ(lines.size(), 1) << "a part of a sweep would have made device 5 gone:\n" << out.data().toStdString();
+  EXPECT_TRUE(lines[0].contains("\"appeared\""));
+}
+
+TEST_F(ConsoleWatchTest, TheMetricsAreWrittenAfterEachSearchAndAFolderThatIsNotThereIsSaidOnce) {
+  QTemporaryDir dir;
+  const QString metrics = dir.filePath("dorix.prom");
+  present = {0x21, 0x22};
+  QStringList upAfterEach;
+  waits->onSleep = [&](int ms) {
+    if (ms != 100) return;  // the interval's steps, between searches
+    QFile f(metrics);
+    if (f.open(QIODevice::ReadOnly)) upAfterEach << QString::fromUtf8(f.readAll());
+    present = {0x21};
+  };
+  EXPECT_EQ(Run(Args({"watch", "--count", "3", "--interval", "1", "--misses", "1", "--metrics"}) << metrics), kHolds);
+  ASSERT_FALSE(upAfterEach.isEmpty());
+  EXPECT_TRUE(upAfterEach.front().contains("dorix_searches_total 1\n")) << upAfterEach.front().toStdString();
+  QFile f(metrics);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const auto read = test::ReadExposition(f.readAll().toStdString());
+  ASSERT_TRUE(std::holds_alternative<test::Exposition>(read)) << std::get<std::string>(read);
+  const auto& e = std::get<test::Exposition>(read);
+  EXPECT_EQ(e.families.at("dorix_searches_total").samples.at(0).value, 3);
+  const auto& up = e.families.at("dorix_device_up").samples;
+  ASSERT_EQ(up.size(), 2u);
+  EXPECT_EQ(up[0].labels.at("mac"), "00 0E 0C 0A FF 21");
+  EXPECT_EQ(up[0].value, 1);
+  EXPECT_EQ(up[1].labels.at("mac"), "00 0E 0C 0A FF 22");
+  EXPECT_EQ(up[1].value, 0);
+
+  err.buffer().clear();
+  err.seek(0);
+  EXPECT_EQ(Run(Args({"watch", "--count", "4", "--interval", "1", "--metrics"}) << dir.filePath("none/dorix.prom")),
+            kHolds);
+  EXPECT_EQ(QString::fromUtf8(err.data()).count("The metrics could not be saved to "), 1) << err.data().toStdString();
+}
+
+TEST_F(ConsoleWatchTest, TheSitesLastSeenValuesAreSavedAtTheEndNotAfterEachSearch) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("depot.json");
+  Site site;
+  site.name = "depot";
+  site.devices.push_back(SiteDevice{test::Device(0x21).mac, "Gate 21", {}, {}, std::nullopt});
+  SaveSiteFile(path, site);
+  const auto bytes = [&] {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  const QByteArray before = bytes();
+  present = {0x21, 0x25};
+  int changedMeanwhile = 0;
+  waits->onSleep = [&](int ms) { changedMeanwhile += ms == 100 && bytes() != before; };
+  EXPECT_EQ(Run(Args({"watch", "--count", "3", "--interval", "1", "--json", "--site"}) << path), kHolds);
+  EXPECT_EQ(changedMeanwhile, 0) << "saved within the minute";
+  const SiteRead read = OpenSiteFile(path);
+  ASSERT_TRUE(read.site);
+  ASSERT_TRUE(read.site->devices.at(0).lastSeen);
+  EXPECT_EQ(read.site->devices[0].lastSeen->record.address, Address(0x21));
+  EXPECT_EQ(read.site->devices.size(), 1u) << "a device not in the site is not added";
+  const QStringList lines = Lines();
+  ASSERT_EQ(lines.size(), 2);
+  const QJsonObject gate = QJsonDocument::fromJson(lines[0].toUtf8()).object();
+  EXPECT_EQ(gate["label"].toString(), "Gate 21");
+  EXPECT_TRUE(gate["inSite"].toBool());
+  EXPECT_FALSE(QJsonDocument::fromJson(lines[1].toUtf8()).object()["inSite"].toBool());
+}
+
+TEST_F(ConsoleWatchTest, ASiteThatCannotBeReadIsRefusedBeforeAnythingIsSent) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("broken.json");
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("{\"format\": \"not a site\"");
+  f.close();
+  EXPECT_EQ(Run(Args({"watch", "--site"}) << path), kCannotRun);
+  EXPECT_TRUE(err.data().startsWith("The site " + path.toUtf8() + " cannot be opened.")) << err.data().toStdString();
+  EXPECT_EQ(sends, 0);
+}
+
+TEST_F(ConsoleWatchTest, OutputThatCannotBeWrittenEndsTheWatch) {
+  present = {0x21};
+  FullDevice full;
+  ConsoleWriter writer(full);
+  ConsoleIo lost{writer, err};
+  EXPECT_EQ(StatusWithOutput(console::Run(ParseArguments(Args({"watch"})), services, lost), writer, err), kCannotRun);
+  EXPECT_EQ(Searches(), 1);
+}
 
 }  // namespace
 }  // namespace dorix::console

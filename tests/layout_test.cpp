@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleTableInterface>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -92,6 +93,11 @@ const Control kControls[] = {
     {"RadioButton1", "GroupBox1", "Broadcast"},
     {"RadioButton2", "GroupBox1", "Specific IP Address"},
     {"Edit1", "GroupBox1", "", 15, false, false},
+    // The line under the progress bar: what changed, and the watch at its right end.
+    {"SearchChanges", "TSearchFrm", "", -1, false, false},
+    {"Watch", "TSearchFrm", "Watch"},
+    {"WatchIntervalLabel", "TSearchFrm", "Watch interval (s)"},
+    {"WatchInterval", "TSearchFrm", nullptr},
 };
 
 QString Caption(QWidget* w) {
@@ -188,6 +194,9 @@ TEST_F(LayoutTest, EveryCaptionFitsItsControl) {
     if (qobject_cast<QRadioButton*>(w)) {
       room -= w->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, w) +
               w->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+    } else if (qobject_cast<QCheckBox*>(w)) {
+      room -= w->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, w) +
+              w->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, w);
     } else if (qobject_cast<QPushButton*>(w)) {
       room -= 8;  // the button's frame
     } else if (!qobject_cast<QLabel*>(w)) {
@@ -324,6 +333,8 @@ const Spoken kSpoken[] = {
     {"RadioButton2", "Specific IP Address"},
     {"Edit1", "Search address"},
     {"ProgressBar1", "Sweep progress"},
+    {"Watch", "Watch"},
+    {"WatchInterval", "Watch interval (s)"},
     // The note is read as its text.
     {"Label17",
      "PS:                                     IP 192.168.0.0 scan 192.168.0.1~192.168.0.255 IP "

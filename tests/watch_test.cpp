@@ -23,10 +23,14 @@
 #include <variant>
 #include <vector>
 
+#include "console/Arguments.h"
 #include "console/Output.h"
 #include "platform/Errors.h"
+#include "tests/Csv.h"
+#include "tests/Exposition.h"
 #include "tests/Records.h"
 #include "watch/EventLines.h"
+#include "watch/EventLog.h"
 #include "watch/Metrics.h"
 #include "watch/SafeText.h"
 #include "watch/Watch.h"
@@ -584,131 +588,9 @@ TEST(WatchLinesTest, AHostileLabelShownOnATerminalStaysOneHarmlessLine) {
 
 // --- the metrics file -------------------------------------------------------------------------------
 
-// A strict reader of the Prometheus text format 0.0.4, as node_exporter's textfile collector
-// takes it: every family has one HELP and one TYPE before its samples, and its samples together;
-// names and label names by the format's rules; label values with only \\, \" and \n escapes and
-// UTF-8 throughout; a value Go's ParseFloat reads; no timestamp (the collector refuses them); no
-// series twice.
-struct Sample {
-  std::string name;
-  std::map<std::string, std::string> labels;
-  double value = 0;
-};
-struct Family {
-  std::string help, type;
-  std::vector<Sample> samples;
-};
-struct Exposition {
-  std::vector<std::string> order;
-  std::map<std::string, Family> families;
-};
-
-bool IsName(const std::string& s, bool colon) {
-  if (s.empty()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    const bool ok = std::isalpha(static_cast<unsigned char>(c)) || c == '_' || (colon && c == ':') ||
-                    (i > 0 && std::isdigit(static_cast<unsigned char>(c)));
-    if (!ok) return false;
-  }
-  return true;
-}
-
-std::variant<Exposition, std::string> ReadExposition(const std::string& text) {
-  Exposition out;
-  if (text.empty() || text.back() != '\n') return std::string("the file does not end with a line end");
-  QStringDecoder utf8(QStringConverter::Utf8);
-  (void)utf8(QByteArray::fromStdString(text));
-  if (utf8.hasError()) return std::string("not UTF-8");
-  std::set<std::string> closed, series;
-  std::string current;
-  std::istringstream in(text);
-  int number = 0;
-  for (std::string line; std::getline(in, line);) {
-    const std::string where = "line " + std::to_string(++number) + ": ";
-    if (line.rfind("# HELP ", 0) == 0 || line.rfind("# TYPE ", 0) == 0) {
-      const std::size_t space = line.find(' ', 7);
-      if (space == std::string::npos) return where + "no text";
-      const std::string name = line.substr(7, space - 7), rest = line.substr(space + 1);
-      if (!IsName(name, true)) return where + "bad name";
-      if (closed.count(name)) return where + "family seen before";
-      if (current != name && !current.empty()) closed.insert(current);
-      current = name;
-      Family& f = out.families[name];
-      if (f.help.empty() && f.type.empty()) out.order.push_back(name);
-      if (!f.samples.empty()) return where + "HELP or TYPE after samples";
-      if (line[2] == 'H') {
-        if (!f.help.empty()) return where + "second HELP";
-        for (std::size_t i = 0; i < rest.size(); ++i)
-          if (rest[i] == '\\' && (i + 1 == rest.size() || (rest[i + 1] != '\\' && rest[i + 1] != 'n')))
-            return where + "bad escape in HELP";
-        f.help = rest;
-      } else {
-        if (!f.type.empty()) return where + "second TYPE";
-        static const std::set<std::string> kTypes{"counter", "gauge", "histogram", "summary", "untyped"};
-        if (!kTypes.count(rest)) return where + "unknown type";
-        f.type = rest;
-      }
-      continue;
-    }
-    if (line.empty() || line[0] == '#') return where + "a line this writer never writes";
-    std::size_t i = 0;
-    while (i < line.size() && line[i] != '{' && line[i] != ' ') ++i;
-    Sample s;
-    s.name = line.substr(0, i);
-    if (!IsName(s.name, true)) return where + "bad metric name";
-    if (i < line.size() && line[i] == '{') {
-      ++i;
-      while (i < line.size() && line[i] != '}') {
-        const std::size_t eq = line.find('=', i);
-        if (eq == std::string::npos) return where + "label without value";
-        const std::string label = line.substr(i, eq - i);
-        if (!IsName(label, false) || label.rfind("__", 0) == 0) return where + "bad label name";
-        i = eq + 1;
-        if (i >= line.size() || line[i] != '"') return where + "label value not quoted";
-        std::string value;
-        for (++i; i < line.size() && line[i] != '"'; ++i) {
-          if (line[i] == '\\') {
-            if (++i >= line.size()) return where + "cut escape";
-            if (line[i] == 'n') {
-              value += '\n';
-            } else if (line[i] == '\\' || line[i] == '"') {
-              value += line[i];
-            } else {
-              return where + "bad escape in label value";
-            }
-          } else {
-            value += line[i];
-          }
-        }
-        if (i >= line.size()) return where + "unterminated label value";
-        ++i;
-        if (!s.labels.emplace(label, value).second) return where + "label twice";
-        if (i < line.size() && line[i] == ',') ++i;
-      }
-      if (i >= line.size()) return where + "no }";
-      ++i;
-    }
-    if (i >= line.size() || line[i] != ' ') return where + "no value";
-    const std::string value = line.substr(i + 1);
-    if (value.find(' ') != std::string::npos) return where + "a timestamp, or more after the value";
-    try {
-      std::size_t used = 0;
-      s.value = std::stod(value, &used);
-      if (used != value.size()) return where + "bad value";
-    } catch (const std::exception&) {
-      if (value != "NaN" && value != "+Inf" && value != "-Inf") return where + "bad value";
-    }
-    if (s.name != current || out.families[current].type.empty()) return where + "sample outside its family";
-    std::string key = s.name;
-    for (const auto& [k, v] : s.labels) key += '\0' + k + '\0' + v;
-    if (!series.insert(key).second) return where + "series twice";
-    out.families[current].samples.push_back(s);
-  }
-  for (const auto& [name, f] : out.families)
-    if (f.help.empty() || f.type.empty()) return name + " lacks HELP or TYPE";
-  return out;
-}
+using test::Exposition;
+using test::Family;
+using test::ReadExposition;
 
 class WatchMetricsTest : public testing::Test {
  protected:
@@ -817,6 +699,236 @@ TEST(WatchMetricsLabelTest, BeforeTheFirstSearchNoTimeIsWritten) {
   ASSERT_TRUE(std::holds_alternative<Exposition>(read)) << std::get<std::string>(read);
   EXPECT_FALSE(std::get<Exposition>(read).families.count("dorix_last_search_timestamp_seconds"));
   EXPECT_EQ(std::get<Exposition>(read).families.at("dorix_searches_total").samples.at(0).value, 0);
+}
+
+// --- the site: in it or not -------------------------------------------------------------------------
+
+struct SiteRow {
+  const char* name;
+  bool site;  // the watch was given a site (SetSite) rather than labels alone
+  std::vector<std::string> searches;
+  // The last search's events: the line for people after its time, and "inSite" in the JSON
+  // ("" when absent).
+  std::vector<std::pair<std::string, std::string>> events;
+};
+void PrintTo(const SiteRow& row, std::ostream* os) { *os << row.name; }
+
+class WatchSiteTest : public testing::TestWithParam<SiteRow> {};
+
+// Devices 1 ("Gate 1") and 2 (no label) are the site's; 3 is not.
+TEST_P(WatchSiteTest, SaysWhetherADeviceThatCameOrWentIsTheSites) {
+  Watch watch(1);
+  std::unordered_map<MacAddress, QString> site{{Record(1).mac, "Gate 1"}, {Record(2).mac, ""}};
+  if (GetParam().site) {
+    watch.SetSite(site);
+  } else {
+    watch.SetLabels(site);
+  }
+  std::vector<WatchEvent> events;
+  int n = 0;
+  for (const std::string& found : GetParam().searches) events = watch.Update(Search(found), kStart.addSecs(15 * n++));
+  ASSERT_EQ(events.size(), GetParam().events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const QString text = EventText(events[i]);
+    EXPECT_EQ(text.mid(text.indexOf(u' ') + 1).toStdString(), GetParam().events[i].first);
+    const QJsonObject json = QJsonDocument::fromJson(EventJsonLine(events[i])).object();
+    const std::string inSite = !json.contains("inSite") ? "" : json["inSite"].toBool() ? "true" : "false";
+    EXPECT_EQ(inSite, GetParam().events[i].second) << GetParam().events[i].first;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WatchSiteTest,
+    testing::Values(SiteRow{"AppearedOutsideTheSiteSaysSo",
+                            true,
+                            {"1 2 3"},
+                            {{"Appeared: 00 0E 0C 0A FF 01 \"Gate 1\" at 10.77.1.21 (DORIX-100)", "true"},
+                             {"Appeared: 00 0E 0C 0A FF 02 at 10.77.1.22 (DORIX-100)", "true"},
+                             {"Appeared: 00 0E 0C 0A FF 03 at 10.77.1.23 (DORIX-100), not in the site", "false"}}},
+                    SiteRow{"ASiteDeviceGoneIsMissingFromIt",
+                            true,
+                            {"1 3", "3"},
+                            {{"Gone: 00 0E 0C 0A FF 01 \"Gate 1\", last seen 2026-12-01T14:03:05+01:00 at 10.77.1.21 "
+                              "(DORIX-100), missing from the site",
+                              "true"}}},
+                    SiteRow{"AnotherDeviceGoneIsNoSitesConcern",
+                            true,
+                            {"1 3", "1"},
+                            {{"Gone: 00 0E 0C 0A FF 03, last seen 2026-12-01T14:03:05+01:00 at 10.77.1.23 (DORIX-100)",
+                              "false"}}},
+                    SiteRow{"BackOutsideTheSiteSaysSoToo",
+                            true,
+                            {"3", "", "3"},
+                            {{"Back: 00 0E 0C 0A FF 03 at 10.77.1.23 (DORIX-100), not in the site", "false"}}},
+                    SiteRow{"MovedSaysNothingOfTheSite",
+                            true,
+                            {"3", "3@30"},
+                            {{"Moved: 00 0E 0C 0A FF 03 from 10.77.1.23 to 10.77.1.30", "false"}}},
+                    SiteRow{"LabelsAloneSayNothingOfASite",
+                            false,
+                            {"1 3"},
+                            {{"Appeared: 00 0E 0C 0A FF 01 \"Gate 1\" at 10.77.1.21 (DORIX-100)", ""},
+                             {"Appeared: 00 0E 0C 0A FF 03 at 10.77.1.23 (DORIX-100)", ""}}}),
+    [](const testing::TestParamInfo<SiteRow>& row) { return row.param.name; });
+
+// --- the window's list of events ---------------------------------------------------------------------
+
+QString Local(const QDateTime& time) { return time.toLocalTime().toString("yyyy-MM-dd HH:mm:ss"); }
+
+struct ListedRow {
+  const char* name;
+  std::vector<std::string> searches;
+  // The last event's texts: time, event, MAC, label, address.
+  std::array<QString, eventcol::kCount> row;
+};
+void PrintTo(const ListedRow& row, std::ostream* os) { *os << row.name; }
+
+class EventRowTest : public testing::TestWithParam<ListedRow> {};
+
+TEST_P(EventRowTest, ListsTheEventWithItsTimeKindMacLabelAndAddress) {
+  Watch watch(2);
+  watch.SetSite({{Record(1).mac, "Gate 1"}, {Record(2).mac, ""}});
+  std::vector<WatchEvent> events;
+  int n = 0;
+  for (const std::string& found : GetParam().searches) {
+    if (auto e = watch.Update(Search(found), kStart.addSecs(15 * n++)); !e.empty()) events = std::move(e);
+  }
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(EventRowTexts(events.back()), GetParam().row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EventRowTest,
+    testing::Values(
+        ListedRow{"Appeared", {"1"}, {Local(kStart), "Appeared", "00 0E 0C 0A FF 01", "Gate 1", "10.77.1.21"}},
+        ListedRow{"AppearedOutsideTheSite",
+                  {"3"},
+                  {Local(kStart), "Appeared, not in the site", "00 0E 0C 0A FF 03", "", "10.77.1.23"}},
+        ListedRow{"GoneWithWhenItWasLastSeen",
+                  {"1 2", "1", "1"},
+                  {Local(kStart.addSecs(30)), "Gone, last seen " + Local(kStart) + ", missing from the site",
+                   "00 0E 0C 0A FF 02", "", "10.77.1.22"}},
+        ListedRow{"BackFromAnotherAddress",
+                  {"1", "", "", "1@30"},
+                  {Local(kStart.addSecs(45)), "Back from 10.77.1.21 to 10.77.1.30", "00 0E 0C 0A FF 01", "Gate 1",
+                   "10.77.1.30"}},
+        ListedRow{"MovedFromAToB",
+                  {"1", "1@30"},
+                  {Local(kStart.addSecs(15)), "Moved from 10.77.1.21 to 10.77.1.30", "00 0E 0C 0A FF 01", "Gate 1",
+                   "10.77.1.30"}},
+        ListedRow{
+            "MovedWithAnotherGatewayToo",
+            {"1", "1@30~g"},
+            {Local(kStart.addSecs(15)), "Moved from 10.77.1.21 to 10.77.1.30, gateway 10.77.1.254 (was 10.0.0.254)",
+             "00 0E 0C 0A FF 01", "Gate 1", "10.77.1.30"}},
+        ListedRow{"ChangedEachSettingBeforeAndNow",
+                  {"1", "1~p~t"},
+                  {Local(kStart.addSecs(15)), "Changed: Software Port 6000 (was 5051), Terminal ID 999 (was 1)",
+                   "00 0E 0C 0A FF 01", "Gate 1", "10.77.1.21"}}),
+    [](const testing::TestParamInfo<ListedRow>& row) { return row.param.name; });
+
+WatchEvent AppearedEvent(int n, const QString& label = {}) {
+  WatchEvent e;
+  e.time = kStart.addSecs(n);
+  e.mac = MacAddress::FromNumber(0x000E0C000000ull + static_cast<std::uint64_t>(n));
+  e.record = Record(1);
+  e.record.mac = e.mac;
+  e.label = label;
+  return e;
+}
+
+TEST(EventLogTest, KeepsTheLastTenThousandAndSaysHowManyOfTheOldestWent) {
+  EventLog log;
+  std::vector<WatchEvent> many;
+  for (int i = 0; i < 9999; ++i) many.push_back(AppearedEvent(i));
+  EXPECT_EQ(log.Add(many), 0u);
+  EXPECT_EQ(log.Add({AppearedEvent(9999), AppearedEvent(10000), AppearedEvent(10001)}), 2u);
+  ASSERT_EQ(log.Size(), kMaxLoggedEvents);
+  EXPECT_EQ(log.Events().front().mac, AppearedEvent(2).mac);
+  EXPECT_EQ(log.Events().back().mac, AppearedEvent(10001).mac);
+  // More than it keeps at once: the newest stay.
+  std::vector<WatchEvent> flood;
+  for (int i = 0; i < 12000; ++i) flood.push_back(AppearedEvent(20000 + i));
+  EXPECT_EQ(log.Add(flood), 12000u);
+  EXPECT_EQ(log.Events().front().mac, AppearedEvent(22000).mac);
+}
+
+TEST(EventLogTest, AFilterFindsAnyTextOfARowWhateverItsCase) {
+  const auto row = EventRowTexts(AppearedEvent(5, "Gate North"));
+  for (const char* found : {"", "gate north", "NORTH", "00 0e 0c 00 00 05", "10.77.1.21", "appeared"}) {
+    EXPECT_TRUE(RowMatches(row, found)) << found;
+  }
+  for (const char* missed : {"south", "10.77.1.22", "gone"}) EXPECT_FALSE(RowMatches(row, missed)) << missed;
+}
+
+TEST(EventLogTest, TheCsvIsSafeForASpreadsheetAndSaysWhenWithTheOffset) {
+  const WatchEvent hostile = AppearedEvent(1, "=HYPERLINK(\"http://x\",\"y\")");
+  WatchEvent control = AppearedEvent(2, "Gate\x01\n2");
+  const QByteArray csv = EventsCsv({&hostile, &control});
+  ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+  const auto rows = test::ParseCsv(csv.mid(3).toStdString());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"Time", "Event", "MAC Address", "Label", "IP Address"}));
+  EXPECT_EQ(rows[1][0], "2026-12-01T14:03:06+01:00");
+  EXPECT_EQ(rows[1][1], "Appeared");
+  EXPECT_EQ(rows[1][3], "'=HYPERLINK(\"http://x\",\"y\")");
+  EXPECT_EQ(rows[2][3],
+            "Gate\xEF\xBF\xBD\xEF\xBF\xBD"
+            "2");
+  EXPECT_EQ(rows[2][4], "10.77.1.21");
+}
+
+TEST(NotificationTest, NamesAFewDevicesThatCameOrWentAndCountsMany) {
+  Watch watch(1);
+  watch.SetLabels({{Record(1).mac, "Gate 1"}});
+  EXPECT_EQ(NotificationText(watch.Update(Search("1 2"), kStart)),
+            "Appeared: 00 0E 0C 0A FF 01 \"Gate 1\" at 10.77.1.21\nAppeared: 00 0E 0C 0A FF 02 at 10.77.1.22");
+  EXPECT_EQ(NotificationText(watch.Update(Search("1@30"), kStart.addSecs(15))),
+            "Gone: 00 0E 0C 0A FF 02 last at 10.77.1.22")
+      << "moved says nothing";
+  EXPECT_EQ(NotificationText(watch.Update(Search("1@30~g"), kStart.addSecs(30))), "");
+  EXPECT_EQ(NotificationText(watch.Update(Search("1@30~g 2 3 4 5"), kStart.addSecs(45))), "4 appeared");
+  EXPECT_EQ(NotificationText(watch.Update(Search("6 7 8"), kStart.addSecs(60))), "3 appeared, 5 gone");
+}
+
+// --- the service -------------------------------------------------------------------------------------
+
+// The unit's command line, as systemd runs it for dorix-watch@depot with the options an
+// administrator puts in /etc/dorix/depot.env, is one dorix watch reads.
+TEST(WatchServiceTest, TheUnitsCommandLineIsOneTheWatchTakes) {
+#ifndef DORIX_WATCH_UNIT
+  GTEST_SKIP() << "the service is for systemd: there is none on Windows";
+#else
+  QFile unit(DORIX_WATCH_UNIT);
+  ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
+  QStringList exec;
+  for (const QString& line : QString::fromUtf8(unit.readAll()).split(u'\n')) {
+    if (line.startsWith("ExecStart=")) exec = line.mid(10).split(u' ', Qt::SkipEmptyParts);
+  }
+  ASSERT_GE(exec.size(), 2);
+  EXPECT_EQ(exec.takeFirst(), "/usr/bin/dorix");
+  for (const QString& options : {QString(), QString("--interval 30 --sweep 10.77.1.0"), QString("--misses 5")}) {
+    QStringList args;
+    for (const QString& a : exec) {
+      if (a == "$DORIX_WATCH_OPTIONS") {
+        args += options.split(u' ', Qt::SkipEmptyParts);  // systemd splits an unquoted $VAR at blanks
+      } else {
+        args << QString(a).replace("%i", "depot");
+      }
+    }
+    const console::Command command = console::ParseArguments(args);
+    ASSERT_TRUE(std::holds_alternative<console::WatchCommand>(command))
+        << args.join(' ').toStdString() << ": "
+        << (std::holds_alternative<console::UsageError>(command) ? std::get<console::UsageError>(command).text
+                                                                 : QString())
+               .toStdString();
+    const auto& watch = std::get<console::WatchCommand>(command);
+    EXPECT_EQ(watch.sitePath, "/etc/dorix/depot.json");
+    EXPECT_EQ(watch.metricsPath, "/var/lib/prometheus/node-exporter/dorix-depot.prom");
+    EXPECT_TRUE(watch.json);
+    EXPECT_EQ(watch.count, 0) << "the service runs until it is stopped";
+  }
+#endif
 }
 
 }  // namespace

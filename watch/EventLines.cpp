@@ -25,6 +25,14 @@ QString EventKey(WatchEvent::Kind kind) {
   return {};
 }
 
+QString SiteText(const WatchEvent& e) {
+  if (!e.inSite) return {};
+  const bool arrived = e.kind == WatchEvent::Kind::Appeared || e.kind == WatchEvent::Kind::Back;
+  if (arrived && !*e.inSite) return QStringLiteral("not in the site");
+  if (e.kind == WatchEvent::Kind::Gone && *e.inSite) return QStringLiteral("missing from the site");
+  return {};
+}
+
 QString OffsetTimeText(const QDateTime& time) {
   // A local time is written without its offset by Qt: say it.
   return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
@@ -56,6 +64,7 @@ QString EventText(const WatchEvent& e) {
       text += (e.kind == WatchEvent::Kind::Changed ? QStringLiteral(": ") : QStringLiteral(", ")) +
               settings.join(QStringLiteral(", "));
   }
+  if (const QString site = SiteText(e); !site.isEmpty()) text += QStringLiteral(", ") + site;
   return OffsetTimeText(e.time) + u' ' + text;
 }
 
@@ -77,6 +86,7 @@ QJsonObject EventJson(const WatchEvent& e) {
   }
   if (e.kind == WatchEvent::Kind::Gone && e.lastSeen.isValid())
     o.insert(QStringLiteral("lastSeen"), OffsetTimeText(e.lastSeen));
+  if (e.inSite) o.insert(QStringLiteral("inSite"), *e.inSite);
   return o;
 }
 

@@ -9,7 +9,15 @@ Watch::Watch(int misses) : misses_(misses) {
   if (misses < 1) throw std::invalid_argument("a device is gone after at least one missed search");
 }
 
-void Watch::SetLabels(std::unordered_map<MacAddress, QString> labels) { labels_ = std::move(labels); }
+void Watch::SetLabels(std::unordered_map<MacAddress, QString> labels) {
+  labels_ = std::move(labels);
+  site_ = false;
+}
+
+void Watch::SetSite(std::unordered_map<MacAddress, QString> devices) {
+  labels_ = std::move(devices);
+  site_ = true;
+}
 
 QString Watch::Label(MacAddress mac) const {
   const auto it = labels_.find(mac);
@@ -32,6 +40,7 @@ std::vector<WatchEvent> Watch::Update(const DeviceList& found, const QDateTime& 
     e.kind = kind;
     e.mac = record.mac;
     e.label = Label(record.mac);
+    if (site_) e.inSite = labels_.contains(record.mac);
     e.record = record;
     return e;
   };
@@ -44,8 +53,7 @@ std::vector<WatchEvent> Watch::Update(const DeviceList& found, const QDateTime& 
     const auto seen = now.find(w.device.Mac());
     if (seen != now.end()) {
       const Device& d = *seen->second;
-      if (std::vector<Setting> differences = DifferentSettings(w.device.record, d.record);
-          !differences.empty()) {
+      if (std::vector<Setting> differences = DifferentSettings(w.device.record, d.record); !differences.empty()) {
         const bool moved = differences.front() == Setting::Address;
         WatchEvent& e = event(moved ? WatchEvent::Kind::Moved : WatchEvent::Kind::Changed, d.record);
         e.previous = w.device.record;

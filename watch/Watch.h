@@ -43,6 +43,8 @@ struct WatchEvent {
   std::optional<DeviceRecord> previous;
   std::vector<Setting> differences;
   QDateTime lastSeen;  // gone: the end of the last search it answered
+  // With a site given to the watch: whether the device is one of its devices; nothing without.
+  std::optional<bool> inSite;
 
   Ipv4Address Address() const { return record.address; }
 };
@@ -69,6 +71,9 @@ class Watch {
 
   // The site's labels by MAC, which the events and the metrics name from now on.
   void SetLabels(std::unordered_map<MacAddress, QString> labels);
+  // The site's devices by MAC with their labels (empty for a device without one): the events
+  // name the labels and say whether each device is in the site.
+  void SetSite(std::unordered_map<MacAddress, QString> devices);
   QString Label(MacAddress mac) const;
 
   // Takes one whole search: its devices as listed when it ended at `time`. Gives what happened
@@ -97,6 +102,7 @@ class Watch {
 
   int misses_;
   std::unordered_map<MacAddress, QString> labels_;
+  bool site_ = false;  // labels_ holds every device of a site
   std::vector<WatchedDevice> listed_;
   std::list<GoneDevice> gone_;
   std::unordered_map<MacAddress, std::list<GoneDevice>::iterator> goneByMac_;
