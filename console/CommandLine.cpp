@@ -138,7 +138,10 @@ Command CommandLine::Read(const QStringList& arguments) const {
   if (operand.isEmpty() && !operands.isEmpty()) {
     return UsageOf(name, QStringLiteral("unexpected argument '%1'").arg(Shown(operands.front())));
   }
-  if (!operand.isEmpty() && operands.isEmpty()) return UsageOf(name, operandMissing + QStringLiteral(" is missing"));
+  // An empty operand ("") names nothing either.
+  if (!operand.isEmpty() && (operands.isEmpty() || operands.front().isEmpty())) {
+    return UsageOf(name, operandMissing + QStringLiteral(" is missing"));
+  }
   if (operands.size() > 1) return UsageOf(name, QStringLiteral("unexpected argument '%1'").arg(Shown(operands[1])));
   for (const auto& group : options) {
     QStringList given;

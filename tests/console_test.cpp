@@ -135,6 +135,8 @@ TEST(ConsoleArguments, RefusesWhatIsNoCommandSayingWhyAndWhereHelpIs) {
       {Args({"apply", "a.csv", "b.csv"}), "unexpected argument 'b.csv'"},
       {Args({"apply", "a.csv", "--report="}), "--report needs a file name"},
       {Args({"check"}), "the site file is missing"},
+      {Args({"check", ""}), "the site file is missing"},
+      {Args({"apply", "", "--dry-run"}), "the plan file is missing"},
       {Args({"check", "s.json", "--csv"}), "dorix check: unknown option '--csv'\nTry 'dorix check --help'."},
       {Args({"check", "a.json", "--update", "b.json"}), "unexpected argument 'b.json'"},
       {Args({"watch", "--interval", "0"}), "--interval '0' is not a number of seconds from 1 to 3600"},
