@@ -7,6 +7,7 @@
 #include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
+#include "watch/SafeText.h"
 
 namespace dorix::console {
 namespace {
@@ -48,7 +49,7 @@ const char* StateKey(SiteState::Kind kind) {
 }  // namespace
 
 QString TerminalText(const QString& text) {
-  QString shown = text;
+  QString shown = WellFormedText(text);
   for (QChar& c : shown) {
     if (c.category() == QChar::Other_Control || ReordersText(c.unicode())) c = QChar(QChar::ReplacementCharacter);
   }
@@ -84,32 +85,7 @@ QString TextTable(const QStringList& headings, const std::vector<QStringList>& r
 }
 
 QByteArray JsonBytes(const QJsonObject& object) {
-  const QByteArray utf8 = QJsonDocument(object).toJson(QJsonDocument::Indented);
-  QByteArray out;
-  out.reserve(utf8.size());
-  const auto escape = [&](unsigned code) { out += QStringLiteral("\\u%1").arg(code, 4, 16, QChar(u'0')).toLatin1(); };
-  // Outside strings a JSON document is ASCII, so these sequences are only ever inside one.
-  for (qsizetype i = 0; i < utf8.size(); ++i) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    const auto next = [&](qsizetype k) { return i + k < utf8.size() ? static_cast<unsigned char>(utf8[i + k]) : 0u; };
-    if (b == 0x7F) {
-      escape(0x7F);
-    } else if (b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
-      escape(next(1));
-      i += 1;
-    } else if (b == 0xE2 && (next(1) == 0x80 || next(1) == 0x81) && next(2) >= 0x80 && next(2) <= 0xBF) {
-      const unsigned code = 0x2000u + ((next(1) & 0x3Fu) << 6) + (next(2) & 0x3Fu);
-      if (code == 0x2028 || code == 0x2029 || ReordersText(static_cast<char16_t>(code))) {
-        escape(code);
-        i += 2;
-      } else {
-        out += utf8[i];
-      }
-    } else {
-      out += utf8[i];
-    }
-  }
-  return out;
+  return TerminalSafeJson(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 QJsonObject DeviceJson(const Device& d) {

@@ -17,7 +17,8 @@
 namespace dorix::console {
 
 // A text as a terminal may show it: the control characters (C0, DEL and C1, where a terminal
-// reads escape sequences) and the marks that reorder text on screen become U+FFFD.
+// reads escape sequences), the marks that reorder text on screen and each lone surrogate (half
+// of a pair, which no encoding writes) become U+FFFD.
 QString TerminalText(const QString& text);
 // The same for a message of several lines: its line breaks stay.
 QString TerminalLines(const QString& text);
@@ -28,7 +29,8 @@ QString TextTable(const QStringList& headings, const std::vector<QStringList>& r
 
 // Indented UTF-8 JSON in which DEL, the C1 controls, the line and paragraph separators and the
 // marks that reorder text are written as \u escapes, as JSON allows for any character: the
-// document reads the same, and shown on a terminal it does nothing but show.
+// document reads the same, and shown on a terminal it does nothing but show. A lone surrogate
+// (a site file can hold one as a \u escape) is written as U+FFFD: strict readers refuse it.
 QByteArray JsonBytes(const QJsonObject& object);
 
 // The format of `dorix search --json` (docs/cli.md).

@@ -5,7 +5,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
@@ -26,11 +29,20 @@ QString Quoted(const QString& text) {
   return u'\'' + (text.size() > 40 ? text.left(40) + QStringLiteral("...") : text) + u'\'';
 }
 
+// A text of the file: no text holds a NUL, which many a program reads as its end.
+QString StringOf(const QJsonValue& v, const char* key, const QString& where) {
+  if (!v.isString()) throw Refused{QStringLiteral("%1: \"%2\" must be a text").arg(where, QLatin1String(key))};
+  QString text = v.toString();
+  if (text.contains(QChar(0))) {
+    throw Refused{QStringLiteral("%1: \"%2\" holds a NUL character").arg(where, QLatin1String(key))};
+  }
+  return text;
+}
+
 QString TextOf(const QJsonObject& o, const char* key, qsizetype max, const QString& where, bool required = false) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (v.isUndefined() && !required) return {};
-  if (!v.isString()) throw Refused{QStringLiteral("%1: \"%2\" must be a text").arg(where, QLatin1String(key))};
-  const QString text = v.toString();
+  const QString text = StringOf(v, key, where);
   if (text.size() > max) {
     throw Refused{QStringLiteral("%1: \"%2\" is longer than %3 characters").arg(where, QLatin1String(key)).arg(max)};
   }
@@ -59,8 +71,7 @@ std::optional<std::uint16_t> NumberOf(const QJsonObject& o, const char* key, con
 PlannedSettings SettingOf(const QJsonObject& o, const char* key, Setting setting, const QString& where) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (v.isUndefined() || v.isNull()) return {};
-  if (!v.isString()) throw Refused{QStringLiteral("%1: \"%2\" must be a text").arg(where, QLatin1String(key))};
-  Reading<PlannedSettings> read = ReadSetting(setting, v.toString());
+  Reading<PlannedSettings> read = ReadSetting(setting, StringOf(v, key, where));
   if (!read) {
     throw Refused{
         QStringLiteral("%1: \"%2\" '%3' %4").arg(where, QLatin1String(key), v.toString().left(40), read.error)};
@@ -72,8 +83,7 @@ std::optional<std::string> DeviceTextOf(const QJsonObject& o, const char* key, s
                                         const QString& where) {
   const QJsonValue v = o.value(QLatin1String(key));
   if (v.isUndefined() || v.isNull()) return std::nullopt;
-  if (!v.isString()) throw Refused{QStringLiteral("%1: \"%2\" must be a text").arg(where, QLatin1String(key))};
-  const auto bytes = DeviceBytes(v.toString());
+  const auto bytes = DeviceBytes(StringOf(v, key, where));
   if (!bytes || bytes->size() > width) {
     throw Refused{QStringLiteral("%1: \"%2\" is not a text a device can hold (at most %3 characters of its set)")
                       .arg(where, QLatin1String(key))
@@ -118,6 +128,10 @@ SiteDevice ReadDevice(const QJsonValue& value, const QString& where) {
     LastSeen l;
     l.time = QDateTime::fromString(TextOf(seen, "time", 64, at, true), Qt::ISODate);
     if (!l.time.isValid()) throw Refused{at + QStringLiteral(": \"time\" is not a date and time")};
+    // A time without its offset from UTC would be read as whatever zone the reader is in.
+    if (l.time.timeSpec() == Qt::LocalTime) {
+      throw Refused{at + QStringLiteral(": \"time\" has no offset from UTC (such as +01:00 or Z)")};
+    }
     l.record.mac = d.mac;
     l.record.address = AddressOf(seen, "address", at).value_or(Ipv4Address());
     l.record.mask = AddressOf(seen, "mask", at).value_or(Ipv4Address());
@@ -131,6 +145,55 @@ SiteDevice ReadDevice(const QJsonValue& value, const QString& where) {
     d.lastSeen = l;
   }
   return d;
+}
+
+// The members of every object in the value: what the file gives, less the keys it gave twice
+// in one object (Qt's reader keeps the last of them).
+qsizetype Members(const QJsonValue& v) {
+  qsizetype n = 0;
+  if (v.isObject()) {
+    const QJsonObject o = v.toObject();
+    n += o.size();
+    for (auto i = o.begin(); i != o.end(); ++i) n += Members(i.value());
+  } else if (v.isArray()) {
+    for (const QJsonValue& item : v.toArray()) n += Members(item);
+  }
+  return n;
+}
+
+// Walks JSON that Qt's reader took: each key, as the text writes it, with the keys before it in
+// its object. Gives the first key given twice in one object, or nothing; and counts every key.
+struct KeyScan {
+  qsizetype keys = 0;
+  std::optional<QByteArray> twice;
+};
+KeyScan ScanKeys(const QByteArray& json) {
+  KeyScan scan;
+  std::vector<std::optional<QSet<QByteArray>>> open;  // per open object its keys; nothing for a list
+  QByteArray last;                                    // the last text read, quotes and escapes kept
+  for (qsizetype i = 0; i < json.size(); ++i) {
+    const char c = json[i];
+    if (c == '"') {
+      const qsizetype start = i;
+      for (++i; i < json.size() && json[i] != '"'; ++i) {
+        if (json[i] == '\\') ++i;
+      }
+      last = json.mid(start, i - start + 1);
+    } else if (c == '{') {
+      open.emplace_back(QSet<QByteArray>());
+    } else if (c == '[') {
+      open.emplace_back(std::nullopt);
+    } else if ((c == '}' || c == ']') && !open.empty()) {
+      open.pop_back();
+    } else if (c == ':') {
+      ++scan.keys;
+      if (!open.empty() && open.back() && !scan.twice) {
+        if (open.back()->contains(last)) scan.twice = last;
+        open.back()->insert(last);
+      }
+    }
+  }
+  return scan;
 }
 
 SiteRead TooLarge() {
@@ -150,6 +213,15 @@ SiteRead ReadSite(const QByteArray& bytes) {
                               .arg(error.offset)};
   }
   const QJsonObject root = document.object();
+  // A key given twice in one object is refused: which of the two would be meant?
+  if (const KeyScan keys = ScanKeys(bytes);
+      keys.twice || keys.keys != Members(document.isArray() ? QJsonValue(document.array()) : QJsonValue(root))) {
+    return {
+        std::nullopt,
+        keys.twice
+            ? QStringLiteral("It gives the key %1 twice in one object.").arg(QString::fromUtf8(keys.twice->left(60)))
+            : QStringLiteral("It gives a key twice in one object.")};
+  }
   if (!document.isObject() || root.value(QLatin1String("format")).toString() != QLatin1String(kSiteFormat)) {
     return {std::nullopt, QStringLiteral("It is not a DORIX Search site file.")};
   }
@@ -208,7 +280,8 @@ QByteArray WriteSite(const Site& site) {
     o["planned"] = planned;
     if (d.lastSeen) {
       QJsonObject seen = Settings(d.lastSeen->record);
-      seen["time"] = d.lastSeen->time.toString(Qt::ISODate);
+      // To the millisecond where the time has them, so that it reads back the same.
+      seen["time"] = d.lastSeen->time.toString(d.lastSeen->time.time().msec() ? Qt::ISODateWithMs : Qt::ISODate);
       seen["interface"] = d.lastSeen->interfaceName;
       o["lastSeen"] = seen;
     }

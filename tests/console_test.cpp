@@ -315,6 +315,25 @@ TEST(ConsoleOutput, TerminalTextShowsNoControlCharacter) {
   const QString r(QChar::ReplacementCharacter);
   EXPECT_EQ(shown, "a" + r + "[2Jb" + r + r + "31mc" + r + "gnp.exe" + r + "d\u00e9");
   EXPECT_EQ(TerminalLines(QStringLiteral("one\x1b\ntwo")), "one" + r + "\ntwo");
+  // Half of a surrogate pair, which a site file can hold as a \u escape, is no character.
+  EXPECT_EQ(TerminalText(QString(QChar(0xD800)) + "x" + QChar(0xDC00) + QString::fromUtf8("\U0001F6AA")),
+            r + "x" + r + QString::fromUtf8("\U0001F6AA"));
+}
+
+// The console's JSON is strict: a lone surrogate is written as U+FFFD, a whole pair as it is.
+TEST(ConsoleOutput, JsonNeverCarriesALoneSurrogate) {
+  const QString pair = QString::fromUtf8("\U0001F6AA");
+  const QJsonObject object{{QStringLiteral("label"), QString(QChar(0xD800)) + "a" + QChar(0xDFFF) + pair},
+                           {QStringLiteral("list"), QJsonArray{QString(QChar(0xDC00))}}};
+  const QByteArray bytes = JsonBytes(object);
+  EXPECT_FALSE(bytes.contains("\\ud800")) << bytes.toStdString();
+  EXPECT_FALSE(bytes.contains("\\udfff"));
+  EXPECT_FALSE(bytes.contains("\\udc00"));
+  EXPECT_FALSE(bytes.contains("?"));
+  const QJsonDocument read = QJsonDocument::fromJson(bytes);
+  const QString r(QChar::ReplacementCharacter);
+  EXPECT_EQ(read.object()[QStringLiteral("label")].toString(), r + "a" + r + pair);
+  EXPECT_EQ(read.object()[QStringLiteral("list")].toArray().at(0).toString(), r);
 }
 
 TEST(ConsoleOutput, JsonEscapesWhatATerminalWouldTakeAndReadsBackTheSame) {

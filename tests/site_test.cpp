@@ -50,6 +50,21 @@ TEST(SiteFileTest, WhatIsWrittenIsReadBackUnchanged) {
   EXPECT_EQ(read.site->devices[0].lastSeen->time.offsetFromUtc(), 3600);  // the zone is kept
 }
 
+// The same key in two objects is no key given twice; a time in UTC or to the millisecond reads
+// back the same.
+TEST(SiteFileTest, KeysOfEachObjectAndTimesWithTheirOffsetAreTaken) {
+  const QByteArray bytes =
+      R"({"format":"DORIX Search site","version":1,"name":"n","devices":[)"
+      R"({"mac":"00 0E 0C 0A FF 01","label":"a:\"b\"","lastSeen":{"time":"2026-12-01T14:03:00.125Z","address":"10.0.0.1"}},)"
+      R"({"mac":"00 0E 0C 0A FF 02","label":"{\"label\":1}","lastSeen":{"time":"2026-12-01T14:03:00-05:30"}}]})";
+  const SiteRead read = ReadSite(bytes);
+  ASSERT_TRUE(read.site) << read.error.toStdString();
+  EXPECT_EQ(read.site->devices[1].label, R"({"label":1})");
+  EXPECT_EQ(read.site->devices[0].lastSeen->time.time().msec(), 125);
+  EXPECT_EQ(read.site->devices[1].lastSeen->time.offsetFromUtc(), -(5 * 3600 + 1800));
+  EXPECT_EQ(*ReadSite(WriteSite(*read.site)).site, *read.site);
+}
+
 // A site with no devices, or a device with nothing planned, is a site too.
 TEST(SiteFileTest, AnEmptySiteAndAnEmptyPlanAreSites) {
   Site empty;
@@ -120,6 +135,27 @@ INSTANTIATE_TEST_SUITE_P(
             "' can hold at most 64 characters"},
         RefusalCase{"LastSeenWithoutTime", SiteJson(R"({"mac":"00 0E 0C 0A FF 01","lastSeen":{"address":"10.0.0.1"}})"),
                     "Device 1, lastSeen: \"time\" must be a text"},
+        RefusalCase{"LastSeenWithoutItsOffset",
+                    SiteJson(R"({"mac":"00 0E 0C 0A FF 01","lastSeen":{"time":"2026-12-01T14:03:00"}})"),
+                    "Device 1, lastSeen: \"time\" has no offset from UTC (such as +01:00 or Z)."},
+        RefusalCase{"NulInALabel", SiteJson(R"({"mac":"00 0E 0C 0A FF 01","label":"Gate\u00001"})"),
+                    "Device 1: \"label\" holds a NUL character."},
+        RefusalCase{"NulInTheSiteName", R"({"format":"DORIX Search site","version":1,"name":"a\u0000","devices":[]})",
+                    "The site: \"name\" holds a NUL character."},
+        RefusalCase{"NulInAPlannedText",
+                    SiteJson(R"({"mac":"00 0E 0C 0A FF 01","planned":{"softwareIp":"10.0.0.1\u0000x"}})"),
+                    "Device 1, planned: \"softwareIp\" holds a NUL character."},
+        RefusalCase{
+            "NulInALastSeenText",
+            SiteJson(R"({"mac":"00 0E 0C 0A FF 01","lastSeen":{"time":"2026-12-01T14:03:00Z","model":"D\u0000"}})"),
+            "Device 1, lastSeen: \"model\" holds a NUL character."},
+        RefusalCase{"AKeyGivenTwice", SiteJson(R"({"mac":"00 0E 0C 0A FF 01","label":"a","label":"b"})"),
+                    "It gives the key \"label\" twice in one object."},
+        RefusalCase{"AKeyGivenTwiceAtTheTop", R"({"format":"DORIX Search site","version":1,"version":1,"devices":[]})",
+                    "It gives the key \"version\" twice in one object."},
+        RefusalCase{"AKeyGivenTwiceWrittenTwoWays",
+                    SiteJson(R"({"mac":"00 0E 0C 0A FF 01","planned":{"mask":"255.0.0.0","m\u0061sk":"255.0.0.0"}})"),
+                    "It gives a key twice in one object."},
         RefusalCase{"TooLarge", QByteArray(kMaxSiteFileBytes + 1, ' '), "larger than 16 MiB"}),
     test::CaseName());
 

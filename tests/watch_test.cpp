@@ -466,10 +466,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WatchLinesTest, TheConsolesIndentedJsonAndTheWatchsAreMadeSafeAlike) {
   // The one rule for JSON a terminal may show: console::JsonBytes and TerminalSafeJson agree on
-  // every text but a lone surrogate, which JsonBytes still writes as Qt does (a \ud800 escape).
-  QString label = HostileLabel();
-  label.remove(QChar(0xD800));
-  label.remove(QChar(0xDC00));
+  // every text, lone surrogates too.
+  const QString label = HostileLabel();
+  ASSERT_TRUE(label.contains(QChar(0xD800)));
   const QJsonObject o{{"label", label}, {"list", QJsonArray{label, 1}}};
   EXPECT_EQ(console::JsonBytes(o), TerminalSafeJson(QJsonDocument(o).toJson(QJsonDocument::Indented)));
 }
