@@ -7,6 +7,7 @@
 #include "console/Commands.h"
 #include "console/ConsoleWriter.h"
 #include "platform/Console.h"
+#include "platform/FileNames.h"
 
 int main(int argc, char** argv) {
   dorix::KeepStandardStreamsOpen();
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
   dorix::console::ConsoleWriter out(stdOut);
   dorix::console::ConsoleWriter err(stdErr);
   dorix::console::ConsoleIo io{out, err, dorix::IsTerminal(stderr), [] { return dorix::InterruptAsked(); }};
-  const dorix::console::Command command = dorix::console::ParseArguments(QCoreApplication::arguments().mid(1));
+  // Names as the system gave them: a file name that is no UTF-8 still names its file.
+  const dorix::console::Command command = dorix::console::ParseArguments(dorix::ProgramArguments(argc, argv).mid(1));
   // Help and usage errors need no network: nothing is even opened for them.
   const bool network = !std::holds_alternative<dorix::console::HelpText>(command) &&
                        !std::holds_alternative<dorix::console::UsageError>(command);

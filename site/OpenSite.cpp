@@ -1,9 +1,10 @@
 #include "site/OpenSite.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include "platform/Errors.h"
+#include "platform/FileNames.h"
+#include "platform/SaveFile.h"
 #include "site/SiteFile.h"
 
 namespace dorix {
@@ -13,8 +14,8 @@ QString LockPath(const QString& path) { return path + QStringLiteral(".lock"); }
 
 // The file's bytes now, up to the most a site holds; empty when it cannot be read.
 QByteArray BytesNow(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  QFile file;
+  if (!OpenToRead(file, path).isEmpty()) return {};
   return file.read(kMaxSiteFileBytes + 1);
 }
 
@@ -25,9 +26,12 @@ std::variant<std::unique_ptr<OpenSite>, QString> OpenSite::Open(const QString& p
   if (!read.site) return read.error;
   std::unique_ptr<OpenSite> open(new OpenSite);
   open->site_ = std::move(*read.site);
-  open->path_ = QFileInfo(path).absoluteFilePath();
+  open->path_ = AbsoluteFileName(path);
   open->written_ = BytesNow(path);
   open->readOnly_ = !open->Lock(open->path_);
+  // What a save cut short by a crash left beside the file goes, while no other save can be under
+  // way.
+  if (!open->readOnly_) RemoveSaveLeftovers(open->path_);
   return open;
 }
 
@@ -63,13 +67,14 @@ void OpenSite::Save() {
                         .arg(path_)
                         .toStdString());
   }
+  RemoveSaveLeftovers(path_);
   SaveSiteFile(path_, site_);
   written_ = WriteSite(site_);
   changed_ = false;
 }
 
 void OpenSite::SaveAs(const QString& path) {
-  const QString absolute = QFileInfo(path).absoluteFilePath();
+  const QString absolute = AbsoluteFileName(path);
   if (absolute != path_) {
     // The new file is this window's: another window holding it keeps it.
     std::unique_ptr<QLockFile> previous = std::move(lock_);
@@ -80,6 +85,7 @@ void OpenSite::SaveAs(const QString& path) {
                           .toStdString());
     }
   }
+  RemoveSaveLeftovers(absolute);
   SaveSiteFile(absolute, site_);
   path_ = absolute;
   readOnly_ = false;

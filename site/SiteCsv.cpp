@@ -7,6 +7,7 @@
 #include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
+#include "platform/FileNames.h"
 #include "platform/Spreadsheet.h"
 #include "protocol/Wire.h"
 
@@ -196,8 +197,10 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
 }
 
 std::variant<PlanImport, QString> ReadPlanFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("%1 cannot be read: %2.").arg(path, file.errorString());
+  QFile file;
+  if (const QString why = OpenToRead(file, path); !why.isEmpty()) {
+    return QStringLiteral("%1 cannot be read: %2.").arg(path, why);
+  }
   if (file.size() > kMaxPlanFileBytes) {
     return QStringLiteral("%1 is larger than any plan: nothing was imported.").arg(path);
   }

@@ -1,7 +1,6 @@
 #include "site/SiteFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +12,7 @@
 #include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
+#include "platform/FileNames.h"
 #include "platform/SaveFile.h"
 #include "protocol/Wire.h"
 
@@ -293,13 +293,13 @@ QByteArray WriteSite(const Site& site) {
 }
 
 SiteRead OpenSiteFile(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return {std::nullopt, QStringLiteral("There is no file %1.").arg(path)};
-  if (info.size() > kMaxSiteFileBytes) return TooLarge();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {std::nullopt, QStringLiteral("%1 cannot be read: %2.").arg(path, file.errorString())};
+  QFile file;
+  bool missing = false;
+  if (const QString why = OpenToRead(file, path, &missing); !why.isEmpty()) {
+    if (missing) return {std::nullopt, QStringLiteral("There is no file %1.").arg(path)};
+    return {std::nullopt, QStringLiteral("%1 cannot be read: %2.").arg(path, why)};
   }
+  if (file.size() > kMaxSiteFileBytes) return TooLarge();
   // Read with a bound: a file that grew since may not make this read endless.
   return ReadSite(file.read(kMaxSiteFileBytes + 1));
 }

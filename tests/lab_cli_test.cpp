@@ -8,9 +8,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <dirent.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "protocol/Wire.h"
@@ -542,6 +544,54 @@ TEST_F(LabCliTest, CheckComparesWithTheSiteAndUpdateRecordsWhereEachWasSeen) {
   SaveSiteFile(QString::fromStdString(path), asBuilt);
   const Run all = Dorix({"check", path});
   EXPECT_EQ(all.status, 0) << all.out;
+}
+
+// Names as the system writes them: under the C locale a site and a plan whose names hold
+// Latin-1 bytes (no UTF-8) are opened, the site is updated in place, and the program's messages
+// show those bytes as U+FFFD.
+TEST_F(LabCliTest, FilesNamedInTheSystemsEightBitEncodingAreOpened) {
+  lab->StartEmulator(0, {"--device", kDeviceA});
+  Site site;
+  site.name = "Depot";
+  site.devices = {SiteDevice{*MacAddress::Read("00:0E:0C:01:00:01"), "Gate 1", "", {}, std::nullopt}};
+  const std::string sitePath = lab->Dir() + "/caf\xE9.json";
+  {
+    const QByteArray bytes = WriteSite(site);
+    std::ofstream(sitePath, std::ios::binary).write(bytes.constData(), bytes.size());
+  }
+  const std::string planPath =
+      File("pl\xE4n.csv", "MAC Address,Label,IP Address\n00:0E:0C:01:00:01,Gate 1,10.77.1.41\n");
+  const std::string inC = "LC_ALL=C exec \"$0\" \"$@\"";
+
+  const Run check = DorixShell(inC, {"check", sitePath, "--update"});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(check.err, "");
+  std::ifstream in(sitePath, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const SiteRead updated = ReadSite(QByteArray::fromStdString(bytes));
+  ASSERT_TRUE(updated.site) << updated.error.toStdString();
+  ASSERT_TRUE(updated.site->devices[0].lastSeen);
+  EXPECT_EQ(updated.site->devices[0].lastSeen->record.address, *Ipv4Address::Read("10.77.1.21"));
+  // Nothing of the save is left beside it, and no file was made under another name.
+  std::vector<std::string> beside;
+  if (DIR* dir = ::opendir(lab->Dir().c_str())) {
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.rfind("caf", 0) == 0) beside.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  EXPECT_EQ(beside, std::vector<std::string>{"caf\xE9.json"});
+
+  const Run apply = DorixShell(inC, {"apply", planPath, "--dry-run"});
+  EXPECT_EQ(apply.status, 0) << apply.out << apply.err;
+  EXPECT_NE(apply.out.find("10.77.1.41"), std::string::npos) << apply.out;
+
+  // A name that is not there is said as the terminal can show it.
+  const Run missing = DorixShell(inC, {"check", lab->Dir() + "/n\xF6ne.json"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("There is no file " + lab->Dir() + "/n\xEF\xBF\xBDne.json."), std::string::npos)
+      << missing.err;
 }
 
 }  // namespace

@@ -120,3 +120,77 @@ TEST(DeviceTextTest, EveryHighByteIsOneCharacterOfTheSystemsSetAndGoesBackAsItCa
 
 }  // namespace
 }  // namespace dorix
+
+#ifndef _WIN32
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "platform/FileNames.h"
+
+namespace dorix {
+namespace {
+
+struct NameCase {
+  const char* name;
+  QByteArray bytes;
+  bool utf8;  // well-formed UTF-8: read as Qt reads it
+};
+DORIX_PRINTS_NAME(NameCase)
+
+class FileNameTest : public testing::TestWithParam<NameCase> {};
+
+// Any bytes of a name go back to the system as they came; a UTF-8 name reads as UTF-8, and one
+// that is not shows U+FFFD where its stray bytes are.
+TEST_P(FileNameTest, GoesBackToTheSystemAsItCame) {
+  const NameCase& c = GetParam();
+  const QString name = FileNameFromSystem(c.bytes);
+  EXPECT_EQ(SystemFileName(name), c.bytes);
+  if (c.utf8) {
+    EXPECT_EQ(name, QString::fromUtf8(c.bytes));
+    EXPECT_EQ(SystemFileName(name), QFile::encodeName(name));
+  } else {
+    EXPECT_NE(name, QString::fromUtf8(c.bytes));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FileNameTest,
+                         testing::Values(NameCase{"Ascii", "/srv/site 3.json", true},
+                                         NameCase{"Utf8", "caf\xC3\xA9 \xE2\x82\xAC.json", true},
+                                         NameCase{"Emoji", "\xF0\x9F\x9A\xAA.json", true},
+                                         NameCase{"Latin1", "caf\xE9.json", false},
+                                         NameCase{"Latin1AfterUtf8", "\xC3\xA9t\xE9", false},
+                                         NameCase{"OverlongSlash",
+                                                  "a\xC0\xAF"
+                                                  "b",
+                                                  false},
+                                         NameCase{"EncodedSurrogate", "\xED\xA0\x80", false},
+                                         NameCase{"CutShort", "x\xE2\x82", false},
+                                         NameCase{"BeyondUnicode", "\xF4\x90\x80\x80", false},
+                                         NameCase{"EscapeLookalike", "\xED\xB3\xA9", false}),
+                         test::CaseName());
+
+// A name that is not UTF-8 opens the file it names.
+TEST(FileNameTest, ANameInLatin1OpensItsFile) {
+  QTemporaryDir dir;
+  const QByteArray path = QFile::encodeName(dir.path()) + "/caf\xE9.csv";
+  {
+    std::FILE* f = std::fopen(path.constData(), "wb");
+    ASSERT_TRUE(f);
+    std::fputs("x", f);
+    std::fclose(f);
+  }
+  QFile file;
+  bool missing = true;
+  EXPECT_EQ(OpenToRead(file, FileNameFromSystem(path), &missing), "");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(file.readAll(), "x");
+  QFile none;
+  EXPECT_NE(OpenToRead(none, FileNameFromSystem(path + "x"), &missing), "");
+  EXPECT_TRUE(missing);
+  // As Qt reads it, the name is another file's.
+  EXPECT_FALSE(QFile::exists(QString::fromLocal8Bit(path)));
+}
+
+}  // namespace
+}  // namespace dorix
+#endif

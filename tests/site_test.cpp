@@ -9,6 +9,15 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include "devices/SearchChanges.h"
 #include "session/SiteCommands.h"
 #include "site/OpenSite.h"
@@ -541,6 +550,133 @@ TEST_F(OpenSiteTest, CommandsRefuseBadFilesAndLoseNothing) {
   commands.Keep();
   EXPECT_EQ(OpenSiteFile(dir.filePath("imported.json")).site->devices.front().label, "Gate");
 }
+
+#ifndef _WIN32
+// The folder's entries but the site and its lock, sorted.
+QStringList Beside(const QTemporaryDir& dir) {
+  QStringList names =
+      QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  names.removeAll(QStringLiteral("plant.json"));
+  names.removeAll(QStringLiteral("plant.json.lock"));
+  return names;
+}
+
+// A save cut short: a process that dies by a signal in the middle of writing the site (its
+// file size limit is below the site's size), as a crash or a power cut would.
+void SaveKilledHalfWay(const QString& path, const Site& site) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_DFL);
+    SaveSiteFile(path, site);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+}
+
+Site Large() {
+  Site site = Sample();
+  site.devices[1].note = QString(2000, u'n');
+  site.devices.push_back(site.devices[1]);
+  site.devices.back().mac = Mac("00 0E 0C 0A FF 03");
+  return site;
+}
+
+TEST_F(OpenSiteTest, WhatASaveCutShortLeftBesideTheSiteGoesAtTheNextOpenOrSave) {
+  SaveKilledHalfWay(path, Large());
+  const QStringList left = Beside(dir);
+  ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();  // the save's temporary file
+  EXPECT_EQ(OpenSiteFile(path).site, Sample());                // the site as it was
+  // Files of the user's that only look alike, another file's, a link and a folder stay.
+  const QStringList kept{"plant.json.backup",
+                         "plant.json.dorix-save-12345",
+                         "plant.json.dorix-save-1234567",
+                         "plant.json.dorix-save-ab-def",
+                         "other.json.dorix-save-Ab12Cd",
+                         "plant.json.dorix-save-Link00",
+                         "plant.json.dorix-save-Dir000",
+                         "plant.jso.dorix-save-Ab12Cd"};
+  for (const QString& name : kept) {
+    if (name.endsWith("Link00")) {
+      ASSERT_TRUE(QFile::link(path, dir.filePath(name)));
+    } else if (name.endsWith("Dir000")) {
+      ASSERT_TRUE(QDir(dir.path()).mkdir(name));
+    } else {
+      QFile f(dir.filePath(name));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+  }
+  QStringList expected = kept;
+  expected.sort();
+
+  {
+    // A window that opens it read-only leaves it: another may be saving it.
+    auto holder = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(path));
+    EXPECT_EQ(Beside(dir), expected);
+    SaveKilledHalfWay(path, Large());
+    auto second = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(path));
+    ASSERT_TRUE(second->ReadOnly());
+    EXPECT_EQ(Beside(dir).size(), expected.size() + 1);
+    // The window that holds it removes it when it saves.
+    holder->Edit().name = "saved";
+    holder->Save();
+    EXPECT_EQ(Beside(dir), expected);
+  }
+  SaveKilledHalfWay(path, Large());
+  auto opened = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(path));
+  EXPECT_FALSE(opened->ReadOnly());
+  EXPECT_EQ(Beside(dir), expected);
+  EXPECT_EQ(opened->Get().name, "saved");
+}
+
+struct KeptCase {
+  const char* name;
+  mode_t mode;
+  bool otherOwner;  // owned by another user and group (only root may keep them)
+};
+DORIX_PRINTS_NAME(KeptCase)
+
+class SiteKeepsItsOwnerAndModeTest : public testing::TestWithParam<KeptCase> {};
+
+TEST_P(SiteKeepsItsOwnerAndModeTest, WhenTheProgramRewritesIt) {
+  const KeptCase& c = GetParam();
+  if (c.otherOwner && ::geteuid() != 0) GTEST_SKIP() << "only root gives a file to another user";
+  QTemporaryDir dir;
+  const QString path = dir.filePath("plant.json");
+  SaveSiteFile(path, Sample());
+  const QByteArray name = QFile::encodeName(path);
+  ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+  if (c.otherOwner) {
+    ASSERT_EQ(::chown(name.constData(), 4321, 8765), 0);
+  }
+  // Through a link too: the link stays a link, the file it names is rewritten.
+  const QString link = dir.filePath("link.json");
+  ASSERT_TRUE(QFile::link(path, link));
+  for (const QString& through : {path, link}) {
+    auto site = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(through));
+    site->Edit().name = "rewritten " + through;
+    site->Save();
+    struct stat st {};
+    ASSERT_EQ(::stat(name.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << through.toStdString();
+    if (c.otherOwner) {
+      EXPECT_EQ(st.st_uid, 4321u);
+      EXPECT_EQ(st.st_gid, 8765u);
+    }
+    EXPECT_EQ(OpenSiteFile(path).site->name, "rewritten " + through);
+  }
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SiteKeepsItsOwnerAndModeTest,
+                         testing::Values(KeptCase{"OwnerOnly", 0600, false}, KeptCase{"GroupReads", 0640, false},
+                                         KeptCase{"ReadOnlyForAll", 0444, false},
+                                         KeptCase{"AnotherUsersFile", 0664, true}),
+                         test::CaseName());
+#endif
 
 }  // namespace
 }  // namespace dorix

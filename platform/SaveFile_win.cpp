@@ -1,8 +1,7 @@
-#include "platform/SaveFile.h"
-
 #include <QSaveFile>
 
 #include "platform/Errors.h"
+#include "platform/SaveFile.h"
 
 namespace dorix {
 
@@ -20,5 +19,7 @@ void SaveFileAtomically(const QString& path, const QByteArray& bytes, const QStr
   if (!file.flush()) fail();
   if (!file.commit()) fail();
 }
+
+int RemoveSaveLeftovers(const QString&) { return 0; }
 
 }  // namespace dorix
