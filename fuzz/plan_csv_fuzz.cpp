@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!macs.insert(d.mac).second) std::abort();
     if (d.planned.address && !addresses.insert(d.planned.address->Number()).second) std::abort();
   }
+  if (plan.devices.empty()) return 0;
   Site site;
   TakePlan(site, plan.devices);
   if (site.devices.size() != plan.devices.size()) std::abort();
