@@ -458,6 +458,38 @@ TEST_F(ConsoleCommandTest, APlanTakesNoLongerThanItsHelpSays) {
       QStringLiteral("%1 s with the default").arg(PlanLongestSeconds(kDefaultRestartWaitSeconds))));
 }
 
+// Ctrl+C during apply, once the first change is sent: no more is sent, the status is 1 (as the
+// help and docs/cli.md say) and the report is written with what is known of each device.
+TEST_F(ConsoleCommandTest, CtrlCDuringApplyEndsWithStatusOneAndStillWritesTheReport) {
+  QTemporaryDir dir;
+  const QString plan = dir.filePath(QStringLiteral("plan.csv"));
+  const QString report = dir.filePath(QStringLiteral("report.csv"));
+  QFile file(plan);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("MAC Address,Terminal ID\n00 0E 0C 0A FF 50,7\n00 0E 0C 0A FF 51,8\n");
+  file.close();
+  bool interrupted = false;
+  io.stopAsked = [&] { return interrupted; };
+  int changes = 0;
+  endpoint->onSend = [&](const std::string& line) {
+    if (endpoint->payloads.back().size() != wire::kSearchRequestSize) {
+      ++changes;
+      interrupted = true;
+    } else if (line == "broadcast :5051") {
+      endpoint->Deliver(test::Store({test::Device(0x50, {10, 0, 0, 50}), test::Device(0x51, {10, 0, 0, 51})}));
+    }
+  };
+  EXPECT_EQ(Run({QStringLiteral("apply"), plan, QStringLiteral("--report"), report}), kDoesNotHold);
+  EXPECT_EQ(changes, 1);
+  QFile written(report);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << "the report is written after Ctrl+C";
+  const QByteArray csv = written.readAll();
+  EXPECT_TRUE(csv.contains("Not verified")) << csv.toStdString();
+  EXPECT_TRUE(csv.contains("Not sent")) << csv.toStdString();
+  EXPECT_TRUE(ApplyCommandLine().Help().simplified().contains(
+      QStringLiteral("the report is written; the exit status is then 1")));
+}
+
 // A stand-in for standard output on a full disk: it takes `room` bytes, then refuses.
 class FullDevice final : public QIODevice {
  public:
