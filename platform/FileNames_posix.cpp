@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -97,6 +98,11 @@ QString OpenToRead(QFile& file, const QString& path, bool* missing) {
   if (fd < 0) {
     if (missing) *missing = errno == ENOENT;
     return QString::fromLocal8Bit(std::strerror(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return QString::fromLocal8Bit(std::strerror(EISDIR));
   }
   if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);

@@ -187,6 +187,10 @@ TEST(FileNameTest, ANameInLatin1OpensItsFile) {
   QFile none;
   EXPECT_NE(OpenToRead(none, FileNameFromSystem(path + "x"), &missing), "");
   EXPECT_TRUE(missing);
+  // A folder is no file to read.
+  QFile folder;
+  EXPECT_EQ(OpenToRead(folder, dir.path(), &missing), "Is a directory");
+  EXPECT_FALSE(missing);
   // As Qt reads it, the name is another file's.
   EXPECT_FALSE(QFile::exists(QString::fromLocal8Bit(path)));
 }
