@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <string>
 
 #include "app/SiteDialog.h"
 #include "site/SiteFile.h"
@@ -250,9 +252,20 @@ TEST_F(SiteWindowTest, AddRemoveAndATooLongLabelChangeTheSiteAsItsRulesSay) {
 const QString kLongLabel =
     QString("Gate 1, the north entrance beside the loading bay, ").repeated(4).left(kMaxLabelLength);
 
-class LongLabelSiteTest : public SiteWindowTest {
+// The font's size in points over the system's: 0, and larger, as a wider font (Windows') or a
+// user's choice makes the columns wider than the dialog.
+class LongLabelSiteTest : public SiteWindowTest, public ::testing::WithParamInterface<double> {
  protected:
-  LongLabelSiteTest() { firstLabel = kLongLabel; }
+  LongLabelSiteTest() : font_(QApplication::font()) {
+    firstLabel = kLongLabel;
+    QFont larger = font_;
+    larger.setPointSizeF(font_.pointSizeF() + GetParam());
+    QApplication::setFont(larger);
+  }
+  ~LongLabelSiteTest() override { QApplication::setFont(font_); }
+
+ private:
+  QFont font_;
 };
 
 // The Site view as a sighted user sees it, in its default size, when a label is as long as a
@@ -260,7 +273,7 @@ class LongLabelSiteTest : public SiteWindowTest {
 // its tooltip, and each row's MAC, state and result in sight without scrolling sideways, before
 // the plan is applied and after. A picture of the view after Apply is kept beside the test
 // program.
-TEST_F(LongLabelSiteTest, EveryRowIsPaintedAndTheMacStateAndResultStayInSightBesideALongLabel) {
+TEST_P(LongLabelSiteTest, EveryRowIsPaintedAndTheMacStateAndResultStayInSightBesideALongLabel) {
   ASSERT_EQ(kLongLabel.size(), kMaxLabelLength);
   h->form->show();
   QApplication::setActiveWindow(h->form.get());
@@ -303,7 +316,9 @@ TEST_F(LongLabelSiteTest, EveryRowIsPaintedAndTheMacStateAndResultStayInSightBes
     dialog->findChild<QPushButton*>("ApplyPlan")->click();
     result = model->index(1, SiteDialog::kResult).data().toString();
     check("after Apply");
-    const QString picture = QDir(QCoreApplication::applicationDirPath()).filePath("site_dialog_after_apply.png");
+    const QString picture =
+        QDir(QCoreApplication::applicationDirPath())
+            .filePath(QString("site_dialog_after_apply%1.png").arg(GetParam() > 0 ? "_larger_font" : ""));
     if (!dialog->grab().save(picture)) problems << "not saved: " + picture;
     dialog->close();
   });
@@ -311,6 +326,13 @@ TEST_F(LongLabelSiteTest, EveryRowIsPaintedAndTheMacStateAndResultStayInSightBes
   EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
   EXPECT_EQ(result, "Confirmed");
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, LongLabelSiteTest, ::testing::Values(0.0, 2.0),
+                         [](const ::testing::TestParamInfo<double>& param) {
+                           return param.param > 0
+                                      ? "LargerBy" + std::to_string(static_cast<int>(param.param)) + "Points"
+                                      : std::string("SystemFont");
+                         });
 
 }  // namespace
 }  // namespace dorix
