@@ -216,11 +216,7 @@ Interfaces ReadInterfaces() {
 }
 
 ProbeVerdict Verdict(ProbeVerdict::Kind kind, Ipv4Address address, QString why) {
-  ProbeVerdict v;
-  v.kind = kind;
-  v.address = address;
-  v.why = std::move(why);
-  return v;
+  return MakeVerdict(kind, address, std::move(why));
 }
 
 // An address that is to be asked on a link, and what became of it.
@@ -274,6 +270,13 @@ std::optional<ProbeVerdict> Judge(Ipv4Address address, const QString& on, const 
 class LinuxAddressProbe final : public AddressProbe {
  public:
   std::vector<ProbeVerdict> Probe(const std::vector<Ipv4Address>& addresses, int timeoutMs) override {
+    return ProbeEachHostOnce(addresses,
+                             [&](const std::vector<Ipv4Address>& hosts) { return ProbeHosts(hosts, timeoutMs); });
+  }
+
+ private:
+  // Each a distinct host's address.
+  static std::vector<ProbeVerdict> ProbeHosts(const std::vector<Ipv4Address>& addresses, int timeoutMs) {
     using Kind = ProbeVerdict::Kind;
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(std::max(timeoutMs, 0));
@@ -281,21 +284,11 @@ class LinuxAddressProbe final : public AddressProbe {
     Netlink nl;
     const Interfaces interfaces = ReadInterfaces();
     std::vector<Pending> pending;
-    std::map<std::uint32_t, std::size_t> first;  // an address asked twice is asked once
-    std::vector<std::pair<std::size_t, std::size_t>> copies;
 
     for (std::size_t i = 0; i < addresses.size(); ++i) {
       const Ipv4Address a = addresses[i];
       ProbeVerdict& v = verdicts[i];
       v.address = a;
-      if (const auto [it, added] = first.emplace(a.Number(), i); !added) {
-        copies.emplace_back(i, it->second);
-        continue;
-      }
-      if (!a.IsHostAddress()) {
-        v = Verdict(Kind::Unchecked, a, QStringLiteral("is no host's address"));
-        continue;
-      }
       if (nl.Fd() < 0) {
         v = Verdict(Kind::Unchecked, a, QStringLiteral("cannot be asked: the routing table cannot be read"));
         continue;
@@ -346,11 +339,9 @@ class LinuxAddressProbe final : public AddressProbe {
     }
     Send(addresses, verdicts, pending, interfaces);
     Watch(nl, addresses, verdicts, pending, interfaces, start, deadline);
-    for (const auto& [copy, original] : copies) verdicts[copy] = verdicts[original];
     return verdicts;
   }
 
- private:
   // One empty datagram to each address the table has no fresh answer for. A socket's queue holds those that wait for
   // their address's resolution; when it is full, another socket takes the rest.
   static void Send(const std::vector<Ipv4Address>& addresses, std::vector<ProbeVerdict>& verdicts,
