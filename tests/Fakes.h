@@ -162,6 +162,19 @@ inline std::vector<std::string> OneWaitLog(const std::vector<std::string>& from,
   return log;
 }
 
+// What the fake endpoint logs for a sweep of `network` (its first three octets and a dot) cut
+// short after host `last`: one request to each host from each address in turn, then the close.
+inline std::vector<std::string> SweepLog(const std::vector<std::string>& from, const std::string& network, int last) {
+  std::string opened;
+  for (const std::string& ip : from) opened += (opened.empty() ? "" : ", ") + ip;
+  std::vector<std::string> log{"open " + opened};
+  for (int host = 1; host <= last; ++host) {
+    for (const std::string& ip : from) log.push_back("send " + network + std::to_string(host) + ":5051 from " + ip);
+  }
+  log.push_back("close");
+  return log;
+}
+
 class FakeWaits : public Waits {
  public:
   void Sleep(int ms) override {
