@@ -237,6 +237,8 @@ std::optional<MapCell> NetworkMapView::FocusCell() const {
 
 QString NetworkMapView::StatusText() const { return status_->text(); }
 
+std::vector<QWidget*> NetworkMapView::Controls() const { return {previous_, next_, grid_}; }
+
 bool NetworkMapView::eventFilter(QObject* watched, QEvent* event) {
   // The pointer left the grid: the line says the focus cell again.
   if (watched == grid_->viewport() && event->type() == QEvent::Leave) ShowStatus({});

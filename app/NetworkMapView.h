@@ -11,6 +11,7 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "commissioning/NetworkMap.h"
 
@@ -60,6 +61,9 @@ class NetworkMapView final : public QWidget {
   std::optional<MapCell> FocusCell() const;
   // What the status line says.
   QString StatusText() const;
+  // The controls that take the keyboard focus, in their Tab order: the buttons that turn the /24,
+  // then the grid.
+  std::vector<QWidget*> Controls() const;
 
  signals:
   // A free cell was clicked, or chosen with Enter: the plan may start at its address.

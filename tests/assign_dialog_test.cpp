@@ -106,19 +106,21 @@ TEST_F(AssignDialogTest, EveryRowIsPaintedWithItsResultInSightBeforeAndAfterAppl
   EXPECT_TRUE(d->grab().save(picture)) << picture.toStdString();
 }
 
-// Tab goes through the fields, the list and the buttons in their order (a disabled button is
-// passed over), and each caption's letter with Alt reaches its field.
+// Tab goes through the fields, the map, the list and the buttons in their order (a disabled
+// button is passed over: a /24 has no other to turn to), and each caption's letter with Alt
+// reaches its field.
 TEST_F(AssignDialogTest, TabAndTheCaptionsLettersReachTheControlsInOrder) {
   auto d = Open();
   QApplication::setActiveWindow(d.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
   QStringList order{QApplication::focusWidget()->objectName()};
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 11; ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     order << QApplication::focusWidget()->objectName();
   }
-  EXPECT_EQ(order, (QStringList{"FirstAddress", "SubnetMask", "Gateway", "SoftwareIp", "SoftwarePort",
-                                "FirstTerminalId", "RestartWait", "Plan", "Apply", "Close", "FirstAddress"}));
+  EXPECT_EQ(order,
+            (QStringList{"FirstAddress", "SubnetMask", "Gateway", "SoftwareIp", "SoftwarePort", "FirstTerminalId",
+                         "RestartWait", "NetworkMapGrid", "Plan", "Apply", "Close", "FirstAddress"}));
   const std::pair<Qt::Key, const char*> letters[] = {{Qt::Key_M, "SubnetMask"},      {Qt::Key_G, "Gateway"},
                                                      {Qt::Key_I, "SoftwareIp"},      {Qt::Key_P, "SoftwarePort"},
                                                      {Qt::Key_T, "FirstTerminalId"}, {Qt::Key_R, "RestartWait"},
