@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -446,6 +448,67 @@ TEST_F(SiteMapTest, AFreeCellChosenPlansItsAddressForTheSelectedDevices) {
   EXPECT_EQ(saved.devices[3].planned.address, "10.0.0.50"_ip);
   for (const auto& p : endpoint->payloads) EXPECT_FALSE(ReadAlterRequest(p)) << "a change was sent";
 }
+
+#ifdef DORIX_PDFTOTEXT
+// A label as anything typed or imported may hold: markup, a formula, quotes.
+const QString kHostileLabel = R"(<b>Gate</b> & =1+"2")";
+
+class HostileLabelSiteTest : public SiteWindowTest {
+ protected:
+  HostileLabelSiteTest() { firstLabel = kHostileLabel; }
+};
+
+// "Export as-built report...", from the table's menu and from the Site view: the file asked for
+// through the window's boxes, the PDF saved there whole, and its text, read back by poppler's
+// pdftotext, holding the site's name and every device's MAC and label as typed.
+TEST_F(HostileLabelSiteTest, ExportAsBuiltReportSavesAPdfThatHoldsEveryMacAndLabelAsTyped) {
+  h->form->show();
+  QApplication::setActiveWindow(h->form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h->form.get()));
+  auto* action = h->form->findChild<QAction*>("ExportAsBuiltReport");
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->text(), "Export as-built report...");
+  for (const bool fromSiteView : {false, true}) {
+    SCOPED_TRACE(fromSiteView ? "from the Site view" : "from the table's menu");
+    const QString file = dir.filePath(fromSiteView ? "from-view.pdf" : "from-menu.pdf");
+    h->dialogs->savePath = file;
+    if (fromSiteView) {
+      bool clicked = false;
+      QTimer::singleShot(0, [&] {
+        if (auto* dialog = h->form->findChild<SiteDialog*>()) {
+          if (auto* button = dialog->findChild<QPushButton*>("ExportAsBuiltReport"); button && button->isEnabled()) {
+            button->click();
+            clicked = true;
+          }
+          dialog->close();
+        }
+      });
+      QTest::keyClick(h->Get<StringGridView>("StringGrid"), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+      ASSERT_TRUE(clicked);
+    } else {
+      ASSERT_TRUE(action->isEnabled());
+      action->trigger();
+    }
+    ASSERT_FALSE(h->dialogs->suggestedNames.isEmpty());
+    EXPECT_EQ(h->dialogs->suggestedNames.back(), "Hall B-as-built.pdf");
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    QProcess text;
+    text.start(DORIX_PDFTOTEXT, {"-enc", "UTF-8", file, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    ASSERT_EQ(text.exitCode(), 0) << text.readAllStandardError().toStdString();
+    const QString read = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& expected :
+         {QString("As-built report: Hall B"), QString("00 0E 0C 0A FF 01"), QString("00 0E 0C 0A FF 02"),
+          QString("00 0E 0C 0A FF 03"), QString("00 0E 0C 0A FF 09"), kHostileLabel, QString("Gate 2"),
+          QString("Gate 9"), QString("Network 10.0.0.0/24")}) {
+      EXPECT_TRUE(read.contains(expected)) << expected.toStdString() << "\n" << read.toStdString();
+    }
+  }
+  EXPECT_EQ(h->dialogs->errors, QStringList());
+}
+#endif
 
 }  // namespace
 }  // namespace dorix
