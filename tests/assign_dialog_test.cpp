@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/AssignDialog.h"
 #include "app/NetworkMapView.h"
@@ -359,6 +360,37 @@ TEST_F(AssignMapTest, TheKeyboardMovesOverTheMapAndEnterChoosesAFreeCell) {
   EXPECT_TRUE(d->isVisible());
   EXPECT_EQ(QApplication::focusWidget(), grid);
   EXPECT_EQ(status->text(), "10.77.1.23: planned for 00 0E 0C 0A FF 01, now at 10.77.1.20");
+}
+
+// A larger network is shown one /24 at a time: first the computer's, then the next with the
+// button beside the caption (or Page Down), and the map follows a mask typed.
+TEST_F(AssignMapTest, ALargerNetworkIsShownOneSlash24AtATime) {
+  auto d = Open();
+  auto* caption = d->findChild<QLabel*>("NetworkMapCaption");
+  auto* next = d->findChild<QToolButton*>("NextBlock");
+  auto* previous = d->findChild<QToolButton*>("PreviousBlock");
+  EXPECT_EQ(caption->text(), "10.77.1.0/24");
+  EXPECT_FALSE(next->isEnabled());
+  d->findChild<QLineEdit*>("SubnetMask")->setText("255.255.252.0");
+  EXPECT_EQ(caption->text(), "10.77.1.0/24 of 10.77.0.0/22 (2 of 4)");
+  EXPECT_EQ(test::MapCellShown(grid, "10.77.1.1"_ip).painted, CellKind::Computer);
+  ASSERT_TRUE(next->isEnabled());
+  next->click();
+  EXPECT_EQ(caption->text(), "10.77.2.0/24 of 10.77.0.0/22 (3 of 4)");
+  EXPECT_EQ(test::MapCellShown(grid, "10.77.2.0"_ip).said,
+            "10.77.2.0: not for a device: Alter refuses an address whose last part is 0");
+  EXPECT_EQ(test::MapCellShown(grid, "10.77.2.1"_ip).said, "10.77.2.1: free");
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_PageDown);
+  EXPECT_EQ(caption->text(), "10.77.3.0/24 of 10.77.0.0/22 (4 of 4)");
+  EXPECT_EQ(test::MapCellShown(grid, "10.77.3.255"_ip).painted, CellKind::Broadcast);
+  EXPECT_FALSE(next->isEnabled());
+  previous->click();
+  previous->click();
+  previous->click();
+  EXPECT_EQ(caption->text(), "10.77.0.0/24 of 10.77.0.0/22 (1 of 4)");
+  EXPECT_EQ(test::MapCellShown(grid, "10.77.0.0"_ip).painted, CellKind::Network);
+  EXPECT_FALSE(previous->isEnabled());
 }
 
 }  // namespace

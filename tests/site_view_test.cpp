@@ -333,7 +333,11 @@ class SiteMapTest : public SiteWindowTest {
     site.devices[2].planned.address = "10.0.0.23"_ip;
     SiteDevice gate7{Mac("00 0E 0C 0A FF 07"), "Gate 7", {}, {}, std::nullopt};
     gate7.planned.address = "10.0.0.50"_ip;
+    // Gate 8, never seen, planned in another network.
+    SiteDevice gate8{Mac("00 0E 0C 0A FF 08"), "Gate 8", {}, {}, std::nullopt};
+    gate8.planned.address = "10.0.1.50"_ip;
     site.devices.push_back(gate7);
+    site.devices.push_back(gate8);
   }
   void SetUp() override {
     SiteWindowTest::SetUp();
@@ -396,6 +400,25 @@ TEST_F(SiteMapTest, EachCellIsPaintedAndSaidAsWhatHoldsIt) {
       if (shown.painted != c.kind) problems << "painted otherwise: " + c.said;
     }
   });
+}
+
+// The Network box offers each network of the site, the interface's first; choosing one by
+// keyboard turns the map to it.
+TEST_F(SiteMapTest, TheNetworkBoxTurnsTheMapToEachNetworkOfTheSite) {
+  QStringList offered;
+  QString caption, said;
+  InSiteView([&](SiteDialog& dialog, QTableView* grid, QStringList& problems) {
+    auto* network = dialog.findChild<QComboBox*>("SiteNetwork");
+    for (int i = 0; i < network->count(); ++i) offered << network->itemText(i);
+    if (!network->isEnabled()) problems << "the network box is disabled";
+    network->setFocus();
+    QTest::keyClick(network, Qt::Key_Down);
+    caption = dialog.findChild<QLabel*>("NetworkMapCaption")->text();
+    said = test::MapCellShown(grid, "10.0.1.50"_ip).said;
+  });
+  EXPECT_EQ(offered, (QStringList{"10.0.0.0/24", "10.0.1.0/24"}));
+  EXPECT_EQ(caption, "10.0.1.0/24");
+  EXPECT_EQ(said, "10.0.1.50: planned for Gate 8 (00 0E 0C 0A FF 08), missing");
 }
 
 // A free cell chosen, by a click or by Enter, plans its address for the selected devices of the
