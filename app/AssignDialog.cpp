@@ -62,6 +62,8 @@ AssignDialog::AssignDialog(AssignContext context, const PlanFields& defaults, QW
   connect(ui_->Stop, &QPushButton::clicked, this, &AssignDialog::StopClick);
   connect(ui_->ExportReport, &QPushButton::clicked, this, &AssignDialog::ExportClick);
   connect(ui_->Close, &QPushButton::clicked, this, &QDialog::close);
+  // Cells a little smaller than the map's own: the dialog and its rows fit a laptop's screen.
+  ui_->NetworkMapView->SetCellPixels(kDialogMapCellPixels);
   // The map comes after the fields in the Tab order, before the rows.
   QWidget* before = ui_->RestartWait;
   for (QWidget* w : ui_->NetworkMapView->Controls()) {

@@ -70,6 +70,8 @@ SiteDialog::SiteDialog(SiteViewContext context, QWidget* parent)
   });
   connect(ui_->Close, &QPushButton::clicked, this, &QDialog::close);
   connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SiteDialog::SelectionChanged);
+  // Cells a little smaller than the map's own: the dialog and its rows fit a laptop's screen.
+  ui_->NetworkMapView->SetCellPixels(kDialogMapCellPixels);
   // The map comes after the network it shows in the Tab order, before the rows.
   QWidget* before = ui_->SiteNetwork;
   for (QWidget* w : ui_->NetworkMapView->Controls()) {
