@@ -4,8 +4,10 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "app/NetworkMapView.h"
 #include "change/PlanReport.h"
 #include "commissioning/LinkCheck.h"
+#include "commissioning/NetworkMap.h"
 #include "devices/NetworkRules.h"
 #include "interfaces/Passes.h"
 #include "platform/DeviceText.h"
@@ -60,6 +62,16 @@ AssignDialog::AssignDialog(AssignContext context, const PlanFields& defaults, QW
   connect(ui_->Stop, &QPushButton::clicked, this, &AssignDialog::StopClick);
   connect(ui_->ExportReport, &QPushButton::clicked, this, &AssignDialog::ExportClick);
   connect(ui_->Close, &QPushButton::clicked, this, &QDialog::close);
+  // Cells a little smaller than the map's own: the dialog and its rows fit a laptop's screen.
+  ui_->NetworkMapView->SetCellPixels(kDialogMapCellPixels);
+  // The map comes after the fields in the Tab order, before the rows.
+  QWidget* before = ui_->RestartWait;
+  for (QWidget* w : ui_->NetworkMapView->Controls()) {
+    setTabOrder(before, w);
+    before = w;
+  }
+  setTabOrder(before, ui_->Plan);
+  connect(ui_->NetworkMapView, &NetworkMapView::freeAddressChosen, this, &AssignDialog::FreeAddressChosen);
   UpdatePlan();
   ui_->FirstAddress->setFocus();
 }
@@ -103,6 +115,22 @@ void AssignDialog::UpdatePlan() {
     SetStatus(text + QStringLiteral(". Nothing is sent until Apply."));
   }
   ui_->Apply->setEnabled(plan_.CanApply());
+  UpdateMap();
+}
+
+void AssignDialog::UpdateMap() {
+  const PlanFields fields{ui_->FirstAddress->text(), ui_->SubnetMask->text(),   ui_->Gateway->text(),
+                          ui_->SoftwareIp->text(),   ui_->SoftwarePort->text(), ui_->FirstTerminalId->text(),
+                          ui_->RestartWait->text()};
+  // While a field is typed into, the map stays on the last network it could tell.
+  const auto network = PlanNetwork(c_.devices, fields);
+  if (!network) return;
+  ui_->NetworkMapView->SetMap(NetworkMap(PlanMapInput(*network, c_.holders, c_.form.state.devices, plan_)));
+}
+
+void AssignDialog::FreeAddressChosen(Ipv4Address address) {
+  if (running_ || ran_) return;  // the plan that ran stays as it ran
+  ui_->FirstAddress->setText(AddressText(address));
 }
 
 void AssignDialog::ShowRows() {
@@ -158,8 +186,12 @@ void AssignDialog::ApplyClick() {
   // answers there, and its address is given to nobody.
   SetStatus(QStringLiteral("Asking the links whether another host answers for the new addresses..."));
   status_->repaint();  // the asking takes a moment: it is said first
-  CheckPlanAddresses(c_.form.probe, plan_, c_.form.state.devices);
+  // The hosts that answered stay taken: the map shows them, and a plan made anew skips them.
+  for (AddressHolder& h : CheckPlanAddresses(c_.form.probe, plan_, c_.form.state.devices)) {
+    c_.holders.push_back(std::move(h));
+  }
   ShowRows();
+  UpdateMap();
   if (!plan_.CanApply()) {
     SetStatus(QStringLiteral("No device can be planned: each row says why."));
     return;
@@ -186,6 +218,7 @@ void AssignDialog::ApplyClick() {
   running_ = false;
   ran_ = true;
   ShowRows();
+  UpdateMap();  // the devices where the checks found them
   SetStatus(result_.Summary());
   ui_->Stop->setEnabled(false);
   ui_->ExportReport->setEnabled(true);

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <set>
 
+#include "app/AsBuiltReport.h"
 #include "app/AssignDialog.h"
 #include "app/CountedDialogs.h"
 #include "app/KeyFilter.h"
@@ -169,6 +170,8 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
           &TSearchFrm::ImportPlanClick);
   command(exportAsBuilt_, QStringLiteral("Export as-built..."), "ExportAsBuilt", QKeySequence(),
           &TSearchFrm::ExportAsBuiltClick);
+  command(exportAsBuiltReport_, QStringLiteral("Export as-built report..."), "ExportAsBuiltReport", QKeySequence(),
+          &TSearchFrm::ExportAsBuiltReportClick);
   // The watch: what it said happened, and a device found by plugging it in.
   command(events_, QStringLiteral("Events..."), "Events", QKeySequence(Qt::CTRL | Qt::Key_E), &TSearchFrm::EventsClick);
   command(identify_, QStringLiteral("Identify..."), "Identify", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
@@ -364,6 +367,7 @@ void TSearchFrm::SiteDone() {
   saveSite_->setEnabled(state_.site != nullptr);
   saveSiteAs_->setEnabled(state_.site != nullptr);
   exportAsBuilt_->setEnabled(state_.site != nullptr);
+  exportAsBuiltReport_->setEnabled(state_.site != nullptr);
 }
 
 void TSearchFrm::OpenSiteClick() {
@@ -388,6 +392,22 @@ void TSearchFrm::ExportAsBuiltClick() {
   Guarded([this] { site_.ExportAsBuiltAsked(); });
 }
 
+void TSearchFrm::ExportAsBuiltReportClick() {
+  Guarded([this] { ExportAsBuiltReport(); });
+}
+
+void TSearchFrm::ExportAsBuiltReport() {
+  if (!state_.site) return;
+  const auto path = services_.dialogs->AskSavePath(site_.SuggestedName(QStringLiteral("-as-built.pdf")),
+                                                   QStringLiteral("PDF (*.pdf)"));
+  if (!path) return;
+  const QByteArray pdf =
+      AsBuiltReportPdf(state_.site->Get(), state_.devices,
+                       AddressHolders(state_.inventory.report, state_.devices, services_.adapters->Neighbours()),
+                       QDateTime::currentDateTime());
+  SaveFileAtomically(*path, pdf, QStringLiteral("The as-built report"));
+}
+
 void TSearchFrm::SiteClick() {
   Guarded([this] {
     if (!state_.site) {
@@ -398,7 +418,8 @@ void TSearchFrm::SiteClick() {
     }
     SiteViewContext context{
         Context(), AddressHolders(state_.inventory.report, state_.devices, services_.adapters->Neighbours()),
-        [this] { site_.Keep(); }, [this] { RunGuarded(*services_.dialogs, [this] { site_.ExportAsBuiltAsked(); }); }};
+        [this] { site_.Keep(); }, [this] { RunGuarded(*services_.dialogs, [this] { site_.ExportAsBuiltAsked(); }); },
+        [this] { RunGuarded(*services_.dialogs, [this] { ExportAsBuiltReport(); }); }};
     SiteDialog dialog(std::move(context), this);
     dialog.exec();
     site_.NoteListed();
@@ -500,7 +521,9 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
   UpdateTableActions();
   menu.addAction(assignAddresses_);
   menu.addSeparator();
-  for (QAction* a : {openSite_, saveSite_, saveSiteAs_, siteView_, importPlan_, exportAsBuilt_}) menu.addAction(a);
+  for (QAction* a : {openSite_, saveSite_, saveSiteAs_, siteView_, importPlan_, exportAsBuilt_, exportAsBuiltReport_}) {
+    menu.addAction(a);
+  }
   menu.addSeparator();
   menu.addAction(events_);
   menu.addAction(identify_);

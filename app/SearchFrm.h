@@ -85,13 +85,14 @@ class TSearchFrm : public QWidget, private FormView {
   void CopyRowsClick();
   void ExportClick();
   void AssignAddressesClick();
-  // The site: its file, its view, a plan imported, the as-built list; the changes line.
+  // The site: its file, its view, a plan imported, the as-built list and report; the changes line.
   void OpenSiteClick();
   void SaveSiteClick();
   void SaveSiteAsClick();
   void SiteClick();
   void ImportPlanClick();
   void ExportAsBuiltClick();
+  void ExportAsBuiltReportClick();
   void SearchChangesClick();
   // The watch: its check box and interval, each of its searches, the Events list, Identify.
   void WatchClick();
@@ -137,6 +138,8 @@ class TSearchFrm : public QWidget, private FormView {
   void ApplyDesignedFonts();
   void FitCaptions();
   void Guarded(const std::function<void()>& handler);
+  // "Export as-built report...": the open site as a PDF, saved whole or not at all.
+  void ExportAsBuiltReport();
 
   std::unique_ptr<Ui::TSearchFrm> ui_;
   // Before the endpoint, so that it outlives the endpoint's receiving thread, which writes it:
@@ -159,6 +162,7 @@ class TSearchFrm : public QWidget, private FormView {
   QAction* siteView_;
   QAction* importPlan_;
   QAction* exportAsBuilt_;
+  QAction* exportAsBuiltReport_;
   QAction* events_;
   QAction* identify_;
   QString baseCaption_;

@@ -1,5 +1,6 @@
 #include "app/SiteDialog.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -9,7 +10,9 @@
 #include <map>
 #include <set>
 
+#include "app/NetworkMapView.h"
 #include "commissioning/LinkCheck.h"
+#include "commissioning/NetworkMap.h"
 #include "devices/NetworkRules.h"
 #include "interfaces/Passes.h"
 #include "platform/DeviceText.h"
@@ -62,8 +65,22 @@ SiteDialog::SiteDialog(SiteViewContext context, QWidget* parent)
   connect(ui_->ExportAsBuilt, &QPushButton::clicked, this, [this] {
     if (c_.exportAsBuilt) c_.exportAsBuilt();
   });
+  connect(ui_->ExportAsBuiltReport, &QPushButton::clicked, this, [this] {
+    if (c_.exportAsBuiltReport) c_.exportAsBuiltReport();
+  });
   connect(ui_->Close, &QPushButton::clicked, this, &QDialog::close);
   connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SiteDialog::SelectionChanged);
+  // Cells a little smaller than the map's own: the dialog and its rows fit a laptop's screen.
+  ui_->NetworkMapView->SetCellPixels(kDialogMapCellPixels);
+  // The map comes after the network it shows in the Tab order, before the rows.
+  QWidget* before = ui_->SiteNetwork;
+  for (QWidget* w : ui_->NetworkMapView->Controls()) {
+    setTabOrder(before, w);
+    before = w;
+  }
+  setTabOrder(before, table);
+  connect(ui_->SiteNetwork, &QComboBox::currentIndexChanged, this, &SiteDialog::ShowMap);
+  connect(ui_->NetworkMapView, &NetworkMapView::freeAddressChosen, this, &SiteDialog::FreeAddressChosen);
   ShowRows();
   table->setFocus();
 }
@@ -116,6 +133,79 @@ void SiteDialog::ShowRows() {
                 .arg(counts[static_cast<int>(K::Missing)])
                 .arg(counts[static_cast<int>(K::NotInSite)]));
   SelectionChanged();
+
+  // The networks of the rows; the one shown stays when the rows still have it.
+  const QString was = ui_->SiteNetwork->currentText();
+  networks_ = NetworksOfSite(rows_);
+  {
+    const QSignalBlocker quiet(ui_->SiteNetwork);
+    ui_->SiteNetwork->clear();
+    for (const Ipv4Network& n : networks_) ui_->SiteNetwork->addItem(NetworkText(n));
+    const int keep = ui_->SiteNetwork->findText(was);
+    ui_->SiteNetwork->setCurrentIndex(networks_.empty() ? -1 : std::max(keep, 0));
+  }
+  ui_->SiteNetwork->setEnabled(networks_.size() > 1);
+  ShowMap();
+}
+
+void SiteDialog::ShowMap() {
+  const int shown = ui_->SiteNetwork->currentIndex();
+  if (shown < 0 || shown >= static_cast<int>(networks_.size())) return;
+  ui_->NetworkMapView->SetMap(NetworkMap(SiteMapInput(networks_[shown], c_.holders, rows_)));
+}
+
+void SiteDialog::FreeAddressChosen(Ipv4Address first) {
+  if (running_ || !c_.form.state.site) return;
+  // The site's devices among those selected, in the rows' order as shown.
+  std::vector<MacAddress> macs;
+  const std::vector<MacAddress> selected = SelectedMacs();
+  for (int r = 0; r < filtered_.rowCount(); ++r) {
+    const MacAddress mac = MacAddress::FromNumber(filtered_.index(r, kMac).data(kMacRole).toULongLong());
+    if (std::find(selected.begin(), selected.end(), mac) == selected.end()) continue;
+    const OpenSite* site = c_.form.state.site.get();
+    if (site->Get().Find(mac)) macs.push_back(mac);
+  }
+  if (macs.empty()) {
+    SetStatus(QStringLiteral("Select the devices of the site to plan an address for, then choose a free cell."));
+    return;
+  }
+  // One free address each, from the chosen one upwards, as the map shows them.
+  const NetworkMap& map = ui_->NetworkMapView->Map();
+  std::vector<Ipv4Address> addresses;
+  for (std::uint32_t a = first.Number(); addresses.size() < macs.size() && map.Network().Contains(Ipv4Address(a));
+       ++a) {
+    if (map.Cell(Ipv4Address(a)).kind == CellKind::Free) addresses.push_back(Ipv4Address(a));
+    if (a == 0xFFFFFFFFu) break;
+  }
+  if (addresses.size() < macs.size()) {
+    SetStatus(QStringLiteral("%1 has fewer than %2 free addresses from %3: nothing was planned.")
+                  .arg(NetworkText(map.Network()))
+                  .arg(macs.size())
+                  .arg(AddressText(first)));
+    return;
+  }
+  EditSite([&](Site& s) {
+    for (std::size_t i = 0; i < macs.size(); ++i) s.Find(macs[i])->planned.address = addresses[i];
+    return true;
+  });
+  ShowRows();
+  SelectMacs(macs);
+  SetStatus(macs.size() == 1
+                ? QStringLiteral("Planned %1. Nothing is sent until Apply plan.").arg(AddressText(addresses.front()))
+                : QStringLiteral("Planned %1 to %2 for %3 devices. Nothing is sent until Apply plan.")
+                      .arg(AddressText(addresses.front()), AddressText(addresses.back()))
+                      .arg(macs.size()));
+}
+
+void SiteDialog::SelectMacs(const std::vector<MacAddress>& macs) {
+  QItemSelection rows;
+  for (int r = 0; r < filtered_.rowCount(); ++r) {
+    const MacAddress mac = MacAddress::FromNumber(filtered_.index(r, kMac).data(kMacRole).toULongLong());
+    if (std::find(macs.begin(), macs.end(), mac) != macs.end()) {
+      rows.select(filtered_.index(r, 0), filtered_.index(r, kColumns - 1));
+    }
+  }
+  ui_->SiteDevices->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
 }
 
 std::vector<MacAddress> SiteDialog::SelectedMacs() const {
@@ -145,6 +235,7 @@ void SiteDialog::SelectionChanged() {
   ui_->RemoveFromSite->setEnabled(open && anyPlanned);
   ui_->ApplyPlan->setEnabled(open && anyDiffers);
   ui_->ExportAsBuilt->setEnabled(open);
+  ui_->ExportAsBuiltReport->setEnabled(open);
 }
 
 bool SiteDialog::EditSite(const std::function<bool(Site&)>& edit) {
@@ -219,7 +310,11 @@ void SiteDialog::ApplyClick() {
   if (plan.CanApply()) {
     SetStatus(QStringLiteral("Asking the links whether another host answers for the new addresses..."));
     status_->repaint();  // the asking takes a moment: it is said first
-    CheckPlanAddresses(c_.form.probe, plan, c_.form.state.devices);
+    // The hosts that answered stay taken: the map shows them, and a plan made anew skips them.
+    for (AddressHolder& h : CheckPlanAddresses(c_.form.probe, plan, c_.form.state.devices)) {
+      c_.holders.push_back(std::move(h));
+    }
+    ShowMap();
   }
   if (!plan.CanApply()) {
     QStringList why;
@@ -235,7 +330,10 @@ void SiteDialog::ApplyClick() {
   }
   running_ = true;
   stopAsked_ = false;
-  for (QPushButton* b : {ui_->AddToSite, ui_->RemoveFromSite, ui_->ApplyPlan, ui_->ExportAsBuilt}) b->setEnabled(false);
+  for (QPushButton* b :
+       {ui_->AddToSite, ui_->RemoveFromSite, ui_->ApplyPlan, ui_->ExportAsBuilt, ui_->ExportAsBuiltReport}) {
+    b->setEnabled(false);
+  }
   ui_->Stop->setEnabled(true);
   ui_->Stop->setFocus();
   const PlanRunHooks hooks{[this](const QString& progress) { SetStatus(progress); }, [this] { return stopAsked_; }};

@@ -27,6 +27,7 @@ struct SiteViewContext {
   std::vector<AddressHolder> holders;
   std::function<void()> siteChanged;  // the window keeps the site saved
   std::function<void()> exportAsBuilt;
+  std::function<void()> exportAsBuiltReport;
 };
 
 class SiteDialog final : public PlanRunDialog {
@@ -46,6 +47,11 @@ class SiteDialog final : public PlanRunDialog {
   void RemoveClick();
   void ApplyClick();
   void SelectionChanged();
+  // The map of the network chosen, as the rows stand; the networks offered follow the rows.
+  void ShowMap();
+  // A free cell of the map chosen: the selected devices of the site are planned from there.
+  void FreeAddressChosen(Ipv4Address first);
+  void SelectMacs(const std::vector<MacAddress>& macs);
   // One of the site's edits: the open site takes it, and is kept saved, only when it changed
   // something.
   bool EditSite(const std::function<bool(Site&)>& edit);
@@ -54,6 +60,7 @@ class SiteDialog final : public PlanRunDialog {
   SiteViewContext c_;
   std::vector<SiteRow> rows_;
   std::map<MacAddress, Verdict> results_;  // the last Apply plan's, by device
+  std::vector<Ipv4Network> networks_;      // of the rows, as the network box lists them
   bool filling_ = false;
 
   QStandardItemModel model_;

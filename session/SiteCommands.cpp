@@ -110,6 +110,10 @@ void SiteCommands::ExportAsBuiltAsked() {
   SaveFileAtomically(*path, AsBuiltCsv(c_.state.site->Get(), c_.state.devices), QStringLiteral("The as-built list"));
 }
 
+QString SiteCommands::SuggestedName(const QString& suffix) const {
+  return (c_.state.site ? NameOf(*c_.state.site) : QStringLiteral("new site")) + suffix;
+}
+
 void SiteCommands::Keep() { SaveKept(true); }
 
 void SiteCommands::KeepNow() { SaveKept(false); }

@@ -36,6 +36,9 @@ class SiteCommands {
   bool ImportAsked();
   // "Export as-built...": the site with each device's state and last-seen values, as CSV.
   void ExportAsBuiltAsked();
+  // The name a file of the open site is offered under: the site's name (or its file's) and
+  // `suffix`, "Hall B-as-built.pdf".
+  QString SuggestedName(const QString& suffix) const;
   // After each command: a site that changed is saved to its file (nothing is lost). A site with
   // no file of its own yet is kept in the window until it is saved, and asked about at the close.
   // A site whose only change since it was last saved is the watch's last-seen values waits until

@@ -40,6 +40,7 @@
 #include "tests/Bytes.h"
 #include "tests/LabDevices.h"
 #include "tests/LabWindow.h"
+#include "tests/MapCells.h"
 #include "tools/devsim/Emulator.h"
 
 namespace dorix {
@@ -900,7 +901,8 @@ class PlanLabTest : public test::LabWindowTest {
  protected:
   // Every listed device selected, the dialog opened by its command, `fill` sets the fields, Apply
   // runs (Stop is clicked at the pump `stopAtPump` when given), and the dialog closes.
-  PlanOutcome RunPlan(const std::function<void(AssignDialog*)>& fill, int stopAtPump = -1) {
+  PlanOutcome RunPlan(const std::function<void(AssignDialog*)>& fill, int stopAtPump = -1,
+                      const std::function<void(AssignDialog*)>& afterApply = {}) {
     PlanOutcome out;
     auto* grid = h->Get<StringGridView>("StringGrid");
     grid->setFocus();
@@ -924,6 +926,7 @@ class PlanLabTest : public test::LabWindowTest {
       dialog->findChild<QPushButton*>("Apply")->click();
       for (int r = 0; r < plan->model()->rowCount(); ++r) out.results[cell(r, 0)] = cell(r, 5);
       out.summary = dialog->findChild<QLabel*>("PlanStatus")->text();
+      if (afterApply) afterApply(dialog);
       dialog->findChild<QPushButton*>("Close")->click();
     });
     auto* assign = h->form->findChild<QAction*>("AssignAddresses");
@@ -984,13 +987,27 @@ TEST_F(StrangerLabTest, AlterAsksNamingItsMacAndNoSendsNothing) {
   EXPECT_EQ(Changes(a.log), changes);  // No: nothing sent
 }
 
+// The dialog's map shows the address as planned until Apply asks the link, then as the host's.
 TEST_F(StrangerLabTest, APlanLeavesItsRowUnplannedAndSendsNothingThere) {
   const std::size_t changes = Changes(a.log);
-  const PlanOutcome o = RunPlan([](AssignDialog* d) { Fields(d, "10.77.1.2", "", "0"); });
+  const auto cell = [](AssignDialog* d) {
+    return test::MapCellShown(d->findChild<QTableView*>("NetworkMapGrid"), "10.77.1.2"_ip);
+  };
+  test::ShownCell before, after;
+  const PlanOutcome o = RunPlan(
+      [&](AssignDialog* d) {
+        Fields(d, "10.77.1.2", "", "0");
+        before = cell(d);
+      },
+      -1, [&](AssignDialog* d) { after = cell(d); });
   ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
   EXPECT_TRUE(o.results.at("00 0E 0C 01 00 66").startsWith("Not planned: 10.77.1.2 is answered by another host, "))
       << o.results.at("00 0E 0C 01 00 66").toStdString();
   EXPECT_EQ(Changes(a.log), changes);
+  EXPECT_EQ(before.said, "10.77.1.2: planned for 00 0E 0C 01 00 66, now at 192.168.0.66");
+  EXPECT_EQ(before.painted, CellKind::Planned);
+  EXPECT_TRUE(after.said.startsWith("10.77.1.2: a host the computer has seen (")) << after.said.toStdString();
+  EXPECT_EQ(after.painted, CellKind::Host);
 }
 
 // Devices already in the network, renumbered with the gateway field left empty: each keeps its

@@ -4,24 +4,32 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <string>
 
+#include "app/NetworkMapView.h"
 #include "app/SiteDialog.h"
+#include "protocol/Messages.h"
 #include "site/SiteFile.h"
 #include "table/DeviceTable.h"
 #include "table/view/StringGridView.h"
 #include "tests/Bytes.h"
+#include "tests/MapCells.h"
 #include "tests/PaintedRows.h"
 #include "tests/Records.h"
 #include "tests/WindowHarness.h"
@@ -58,6 +66,7 @@ class SiteWindowTest : public testing::Test {
     c.lastSeen =
         LastSeen{QDateTime::fromString("2026-12-01T14:03:00Z", Qt::ISODate), test::Device(9, {10, 0, 0, 29}), {}};
     site.devices = {a, b, c};
+    Plan(site);
     path = dir.filePath("hall-b.json");
     SaveSiteFile(path, site);
     auto e = std::make_unique<test::FakeEndpoint>();
@@ -69,6 +78,8 @@ class SiteWindowTest : public testing::Test {
         std::vector<NetworkAdapter>{NetworkAdapter{"eth0", {{"10.0.0.9"_ip, "255.255.255.0"_ip}}, {Ipv4Address()}}},
         nullptr, std::string(), std::move(e), path);
   }
+  // What a test adds to the site before it is saved.
+  virtual void Plan(Site&) {}
   ModelGrid& Grid() { return h->Get<StringGridView>("StringGrid")->Grid(); }
   int RowOf(const char* mac) {
     for (const int r : Grid().DeviceRows()) {
@@ -333,6 +344,216 @@ INSTANTIATE_TEST_SUITE_P(Fonts, LongLabelSiteTest, ::testing::Values(0.0, 2.0),
                                       ? "LargerBy" + std::to_string(static_cast<int>(param.param)) + "Points"
                                       : std::string("SystemFont");
                          });
+
+// The map in the Site view: a host in the neighbour table at 10.0.0.5; Gate 1 planned with the
+// gateway 10.0.0.254; Gate 9, missing, planned at 10.0.0.23 where the device not in the site
+// answers; Gate 7, never seen, planned at 10.0.0.50.
+class SiteMapTest : public SiteWindowTest {
+ protected:
+  void Plan(Site& site) override {
+    site.devices[0].planned.gateway = "10.0.0.254"_ip;
+    site.devices[2].planned.address = "10.0.0.23"_ip;
+    SiteDevice gate7{Mac("00 0E 0C 0A FF 07"), "Gate 7", {}, {}, std::nullopt};
+    gate7.planned.address = "10.0.0.50"_ip;
+    // Gate 8, never seen, planned in another network.
+    SiteDevice gate8{Mac("00 0E 0C 0A FF 08"), "Gate 8", {}, {}, std::nullopt};
+    gate8.planned.address = "10.0.1.50"_ip;
+    site.devices.push_back(gate7);
+    site.devices.push_back(gate8);
+  }
+  void SetUp() override {
+    SiteWindowTest::SetUp();
+    h->adapters->neighbours = {{"10.0.0.5"_ip, *MacAddress::Read("52:54:00:aa:bb:cc"), 2}};
+    h->form->show();
+    QApplication::setActiveWindow(h->form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(h->form.get()));
+  }
+  // Opens the Site view with Ctrl+Shift+O, runs `work` in it and closes it.
+  void InSiteView(const std::function<void(SiteDialog&, QTableView* grid, QStringList& problems)>& work) {
+    QStringList problems;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = h->form->findChild<SiteDialog*>();
+      if (!dialog) {
+        problems << "no Site view";
+        return;
+      }
+      QApplication::setActiveWindow(dialog);
+      if (!QTest::qWaitForWindowActive(dialog)) problems << "not active";
+      auto* grid = dialog->findChild<QTableView*>("NetworkMapGrid");
+      if (!grid) {
+        problems << "no map";
+      } else {
+        work(*dialog, grid, problems);
+      }
+      dialog->close();
+    });
+    QTest::keyClick(h->Get<StringGridView>("StringGrid"), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+  }
+};
+
+// Each cell of the site's network painted in its kind's colour and read by a screen reader as
+// what holds it.
+TEST_F(SiteMapTest, EachCellIsPaintedAndSaidAsWhatHoldsIt) {
+  using K = CellKind;
+  const struct {
+    Ipv4Address address;
+    K kind;
+    QString said;
+  } cells[] = {
+      {"10.0.0.9"_ip, K::Computer, "10.0.0.9: this computer's address (eth0)"},
+      {"10.0.0.254"_ip, K::Gateway, "10.0.0.254: the gateway planned for Gate 1 (00 0E 0C 0A FF 01)"},
+      {"10.0.0.21"_ip, K::AsPlanned, "10.0.0.21: device Gate 1 (00 0E 0C 0A FF 01, DORIX-100), as planned"},
+      {"10.0.0.22"_ip, K::Differs,
+       "10.0.0.22: device Gate 2 (00 0E 0C 0A FF 02, DORIX-100), differs: Terminal ID 2 (planned 42)"},
+      {"10.0.0.23"_ip, K::Clash,
+       "10.0.0.23: clash: device 00 0E 0C 0A FF 03 (DORIX-200), not in the site, planned for Gate 9 (00 0E 0C 0A FF "
+       "09), missing"},
+      {"10.0.0.5"_ip, K::Host, "10.0.0.5: a host the computer has seen (52:54:00:aa:bb:cc)"},
+      {"10.0.0.50"_ip, K::Planned, "10.0.0.50: planned for Gate 7 (00 0E 0C 0A FF 07), missing"},
+      {"10.0.0.60"_ip, K::Free, "10.0.0.60: free"},
+  };
+  InSiteView([&](SiteDialog& dialog, QTableView* grid, QStringList& problems) {
+    auto* network = dialog.findChild<QComboBox*>("SiteNetwork");
+    if (network->currentText() != "10.0.0.0/24") problems << "network " + network->currentText();
+    for (const auto& c : cells) {
+      const test::ShownCell shown = test::MapCellShown(grid, c.address);
+      if (shown.said != c.said) problems << "said " + shown.said + " for " + c.said;
+      if (shown.painted != c.kind) problems << "painted otherwise: " + c.said;
+    }
+  });
+}
+
+// The Network box offers each network of the site, the interface's first; choosing one by
+// keyboard turns the map to it.
+TEST_F(SiteMapTest, TheNetworkBoxTurnsTheMapToEachNetworkOfTheSite) {
+  QStringList offered;
+  QString caption, said;
+  InSiteView([&](SiteDialog& dialog, QTableView* grid, QStringList& problems) {
+    auto* network = dialog.findChild<QComboBox*>("SiteNetwork");
+    for (int i = 0; i < network->count(); ++i) offered << network->itemText(i);
+    if (!network->isEnabled()) problems << "the network box is disabled";
+    network->setFocus();
+    QTest::keyClick(network, Qt::Key_Down);
+    caption = dialog.findChild<QLabel*>("NetworkMapCaption")->text();
+    said = test::MapCellShown(grid, "10.0.1.50"_ip).said;
+  });
+  EXPECT_EQ(offered, (QStringList{"10.0.0.0/24", "10.0.1.0/24"}));
+  EXPECT_EQ(caption, "10.0.1.0/24");
+  EXPECT_EQ(said, "10.0.1.50: planned for Gate 8 (00 0E 0C 0A FF 08), missing");
+}
+
+// A free cell chosen, by a click or by Enter, plans its address for the selected devices of the
+// site, from there upwards over what is taken, saved at once; nothing is sent until Apply plan.
+// With no device of the site selected it says what to do, and plans nothing.
+TEST_F(SiteMapTest, AFreeCellChosenPlansItsAddressForTheSelectedDevices) {
+  QStringList planned, states, said;
+  QString nothingSelected, status;
+  InSiteView([&](SiteDialog& dialog, QTableView* grid, QStringList& problems) {
+    auto* table = dialog.findChild<QTableView*>("SiteDevices");
+    auto* model = table->model();
+    const auto click = [&](Ipv4Address a) {
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(test::MapIndex(grid, a)).center());
+    };
+    table->clearSelection();
+    click("10.0.0.30"_ip);
+    nothingSelected = dialog.findChild<QLabel*>("SiteStatus")->text();
+    // Gate 2 and Gate 9 (rows 1 and 2) from 10.0.0.49: Gate 7 has 10.0.0.50.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(model->index(1, SiteDialog::kMac)).center());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      table->visualRect(model->index(2, SiteDialog::kMac)).center());
+    click("10.0.0.49"_ip);
+    status = dialog.findChild<QLabel*>("SiteStatus")->text();
+    said << test::MapCellShown(grid, "10.0.0.49"_ip).said << test::MapCellShown(grid, "10.0.0.51"_ip).said;
+    // Gate 1 alone, by the keyboard: Enter on the focus cell, moved there from 10.0.0.49.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(model->index(0, SiteDialog::kMac)).center());
+    grid->setFocus();
+    if (!QTest::qWaitFor([&] { return grid->hasFocus(); }, 2000)) problems << "the map has no focus";
+    QTest::keyClick(grid, Qt::Key_Down);   // .65
+    QTest::keyClick(grid, Qt::Key_Right);  // .66
+    QTest::keyClick(grid, Qt::Key_Enter);
+    for (int r = 0; r < 3; ++r) {
+      planned << model->index(r, SiteDialog::kPlanned).data().toString();
+      states << model->index(r, SiteDialog::kState).data().toString();
+    }
+  });
+  EXPECT_EQ(nothingSelected, "Select the devices of the site to plan an address for, then choose a free cell.");
+  EXPECT_EQ(status, "Planned 10.0.0.49 to 10.0.0.51 for 2 devices. Nothing is sent until Apply plan.");
+  EXPECT_EQ(said, (QStringList{"10.0.0.49: planned for Gate 2 (00 0E 0C 0A FF 02), now at 10.0.0.22",
+                               "10.0.0.51: planned for Gate 9 (00 0E 0C 0A FF 09), missing"}));
+  EXPECT_EQ(planned, (QStringList{"10.0.0.66", "10.0.0.49", "10.0.0.51"}));
+  ASSERT_EQ(states.size(), 3);
+  EXPECT_TRUE(states[0].startsWith("Differs: address 10.0.0.21 (planned 10.0.0.66)")) << states[0].toStdString();
+  const Site saved = *OpenSiteFile(path).site;
+  EXPECT_EQ(saved.devices[0].planned.address, "10.0.0.66"_ip);
+  EXPECT_EQ(saved.devices[1].planned.address, "10.0.0.49"_ip);
+  EXPECT_EQ(saved.devices[2].planned.address, "10.0.0.51"_ip);
+  EXPECT_EQ(saved.devices[3].planned.address, "10.0.0.50"_ip);
+  for (const auto& p : endpoint->payloads) EXPECT_FALSE(ReadAlterRequest(p)) << "a change was sent";
+}
+
+#ifdef DORIX_PDFTOTEXT
+// A label as anything typed or imported may hold: markup, a formula, quotes.
+const QString kHostileLabel = R"(<b>Gate</b> & =1+"2")";
+
+class HostileLabelSiteTest : public SiteWindowTest {
+ protected:
+  HostileLabelSiteTest() { firstLabel = kHostileLabel; }
+};
+
+// "Export as-built report...", from the table's menu and from the Site view: the file asked for
+// through the window's boxes, the PDF saved there whole, and its text, read back by poppler's
+// pdftotext, holding the site's name and every device's MAC and label as typed.
+TEST_F(HostileLabelSiteTest, ExportAsBuiltReportSavesAPdfThatHoldsEveryMacAndLabelAsTyped) {
+  h->form->show();
+  QApplication::setActiveWindow(h->form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h->form.get()));
+  auto* action = h->form->findChild<QAction*>("ExportAsBuiltReport");
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->text(), "Export as-built report...");
+  for (const bool fromSiteView : {false, true}) {
+    SCOPED_TRACE(fromSiteView ? "from the Site view" : "from the table's menu");
+    const QString file = dir.filePath(fromSiteView ? "from-view.pdf" : "from-menu.pdf");
+    h->dialogs->savePath = file;
+    if (fromSiteView) {
+      bool clicked = false;
+      QTimer::singleShot(0, [&] {
+        if (auto* dialog = h->form->findChild<SiteDialog*>()) {
+          if (auto* button = dialog->findChild<QPushButton*>("ExportAsBuiltReport"); button && button->isEnabled()) {
+            button->click();
+            clicked = true;
+          }
+          dialog->close();
+        }
+      });
+      QTest::keyClick(h->Get<StringGridView>("StringGrid"), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+      ASSERT_TRUE(clicked);
+    } else {
+      ASSERT_TRUE(action->isEnabled());
+      action->trigger();
+    }
+    ASSERT_FALSE(h->dialogs->suggestedNames.isEmpty());
+    EXPECT_EQ(h->dialogs->suggestedNames.back(), "Hall B-as-built.pdf");
+    QFile pdf(file);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    QProcess text;
+    text.start(DORIX_PDFTOTEXT, {"-enc", "UTF-8", file, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    ASSERT_EQ(text.exitCode(), 0) << text.readAllStandardError().toStdString();
+    const QString read = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString& expected :
+         {QString("As-built report: Hall B"), QString("00 0E 0C 0A FF 01"), QString("00 0E 0C 0A FF 02"),
+          QString("00 0E 0C 0A FF 03"), QString("00 0E 0C 0A FF 09"), kHostileLabel, QString("Gate 2"),
+          QString("Gate 9"), QString("Network 10.0.0.0/24")}) {
+      EXPECT_TRUE(read.contains(expected)) << expected.toStdString() << "\n" << read.toStdString();
+    }
+  }
+  EXPECT_EQ(h->dialogs->errors, QStringList());
+}
+#endif
 
 }  // namespace
 }  // namespace dorix
