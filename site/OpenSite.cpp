@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "platform/Errors.h"
+#include "platform/ReadFile.h"
 #include "site/SiteFile.h"
 
 namespace dorix {
@@ -12,11 +13,7 @@ namespace {
 QString LockPath(const QString& path) { return path + QStringLiteral(".lock"); }
 
 // The file's bytes now, up to the most a site holds; empty when it cannot be read.
-QByteArray BytesNow(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.read(kMaxSiteFileBytes + 1);
-}
+QByteArray BytesNow(const QString& path) { return ReadRegularFile(path, kMaxSiteFileBytes).bytes; }
 
 }  // namespace
 

@@ -1,12 +1,12 @@
 #include "site/SiteCsv.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <unordered_map>
 
 #include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
+#include "platform/ReadFile.h"
 #include "platform/Spreadsheet.h"
 #include "protocol/Wire.h"
 
@@ -196,16 +196,15 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
 }
 
 std::variant<PlanImport, QString> ReadPlanFile(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("%1 cannot be read: %2.").arg(path, file.errorString());
-  if (file.size() > kMaxPlanFileBytes) {
+  FileRead file = ReadRegularFile(path, kMaxPlanFileBytes);
+  if (file.trouble == FileRead::Trouble::TooLarge) {
     return QStringLiteral("%1 is larger than any plan: nothing was imported.").arg(path);
   }
-  // A file that grows while it is read is cut at the limit and refused the same way.
-  const QByteArray bytes = file.read(kMaxPlanFileBytes + 1);
-  if (bytes.size() > kMaxPlanFileBytes)
-    return QStringLiteral("%1 is larger than any plan: nothing was imported.").arg(path);
-  return ReadPlanCsv(bytes);
+  if (file.trouble == FileRead::Trouble::Missing) {
+    return QStringLiteral("%1 cannot be read: there is no file of that name.").arg(path);
+  }
+  if (!file) return file.why;
+  return ReadPlanCsv(file.bytes);
 }
 
 void TakePlan(Site& site, const std::vector<ImportedDevice>& devices) {

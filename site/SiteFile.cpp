@@ -1,7 +1,5 @@
 #include "site/SiteFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +8,7 @@
 #include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
+#include "platform/ReadFile.h"
 #include "platform/SaveFile.h"
 #include "protocol/Wire.h"
 
@@ -220,15 +219,10 @@ QByteArray WriteSite(const Site& site) {
 }
 
 SiteRead OpenSiteFile(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return {std::nullopt, QStringLiteral("There is no file %1.").arg(path)};
-  if (info.size() > kMaxSiteFileBytes) return TooLarge();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {std::nullopt, QStringLiteral("%1 cannot be read: %2.").arg(path, file.errorString())};
-  }
-  // Read with a bound: a file that grew since may not make this read endless.
-  return ReadSite(file.read(kMaxSiteFileBytes + 1));
+  FileRead file = ReadRegularFile(path, kMaxSiteFileBytes);
+  if (file.trouble == FileRead::Trouble::TooLarge) return TooLarge();
+  if (!file) return {std::nullopt, file.why};
+  return ReadSite(file.bytes);
 }
 
 void SaveSiteFile(const QString& path, const Site& site) {

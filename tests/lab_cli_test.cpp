@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -167,6 +168,9 @@ TEST_F(LabCliDevicesTest, SetChangesOneDeviceChecksItAndKeepsWhatWasNotGiven) {
 TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
   const std::string badPlan = File("bad-plan.csv", "MAC Address,IP Address\n00 0E 0C,10.77.1.50\n");
   const std::string notASite = File("not-a-site.json", "{\"format\": \"something else\"}");
+  // A named pipe no one writes to: a reader that opened it would wait for ever.
+  const std::string fifo = lab->Dir() + "/fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -185,6 +189,10 @@ TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
       {{"apply", badPlan, "--dry-run", "--report", "/no/such/folder/r.csv"}, 2, Case::kNothing, "Line 2"},
       {{"check", notASite}, 2, Case::kNothing, "It is not a DORIX Search site file."},
       {{"check", notASite, "--update"}, 2, Case::kNothing, "cannot be opened"},
+      {{"check", fifo}, 2, Case::kNothing, "fifo.json is a named pipe (FIFO), not a regular file"},
+      {{"check", fifo, "--update"}, 2, Case::kNothing, "fifo.json is a named pipe (FIFO), not a regular file"},
+      {{"apply", fifo, "--dry-run"}, 2, Case::kNothing, "fifo.json is a named pipe (FIFO), not a regular file"},
+      {{"watch", "--site", fifo, "--count", "1"}, 2, Case::kNothing, "fifo.json is a named pipe (FIFO)"},
       {{"frobnicate"}, 2, Case::kNothing, "unknown command"},
       {{}, 2, Case::kNothing, "Usage: dorix COMMAND"},
       {{"search", "--help"}, 0, Case::kNothing, "Usage: dorix search"},

@@ -8,6 +8,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "devices/SearchChanges.h"
 #include "session/SiteCommands.h"
@@ -505,6 +512,108 @@ TEST_F(OpenSiteTest, CommandsRefuseBadFilesAndLoseNothing) {
   commands.Keep();
   EXPECT_EQ(OpenSiteFile(dir.filePath("imported.json")).site->devices.front().label, "Gate");
 }
+
+// --- only regular files are read -----------------------------------------------------------------
+
+// What a name can be besides a file; each made in the folder, or one the system has.
+struct SpecialFileCase {
+  const char* name;
+  std::function<QString(const QDir& dir)> make;
+  const char* says;
+};
+DORIX_PRINTS_NAME(SpecialFileCase)
+
+QString Fifo(const QDir& dir) {
+  const QString path = dir.filePath("fifo.json");
+  EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  return path;
+}
+
+QString Socket(const QDir& dir) {
+  const QString path = dir.filePath("socket.json");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray name = QFile::encodeName(path);
+  EXPECT_LT(name.size(), static_cast<qsizetype>(sizeof(address.sun_path)));
+  std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ::listen(fd, 1);
+  ::close(fd);  // the socket's name stays in the folder
+  return path;
+}
+
+class NoPreferences : public Preferences {
+ public:
+  std::optional<QString> LastSite() override { return std::nullopt; }
+  void SetLastSite(const QString&) override {}
+};
+
+// Each reader of a site or a plan, the window's too, with what it said.
+struct Reader {
+  const char* name;
+  std::function<QString(const QString& path)> read;
+};
+const Reader kReaders[] = {
+    {"OpenSiteFile", [](const QString& path) { return OpenSiteFile(path).error; }},
+    {"ReadPlanFile",
+     [](const QString& path) {
+       auto read = ReadPlanFile(path);
+       return std::holds_alternative<QString>(read) ? std::get<QString>(read) : QString();
+     }},
+    {"OpenSite::Open",
+     [](const QString& path) {
+       auto open = OpenSite::Open(path);
+       return std::holds_alternative<QString>(open) ? std::get<QString>(open) : QString();
+     }},
+    {"the window's Open site",
+     [](const QString& path) {
+       test::FakeForm f;
+       NoPreferences none;
+       SiteCommands commands(f.Context(), none);
+       return commands.Open(path) || f.dialogs.errors.isEmpty() ? QString() : f.dialogs.errors.last();
+     }},
+    {"the window's Import plan",
+     [](const QString& path) {
+       test::FakeForm f;
+       NoPreferences none;
+       SiteCommands commands(f.Context(), none);
+       f.dialogs.openPath = path;
+       return commands.ImportAsked() || f.dialogs.errors.isEmpty() ? QString() : f.dialogs.errors.last();
+     }},
+};
+
+class SpecialFileTest : public testing::TestWithParam<SpecialFileCase> {};
+
+// A named pipe with no writer made every reader wait for ever; a socket, a device or a folder
+// is no site either. Each is refused at once, saying what it is.
+TEST_P(SpecialFileTest, IsRefusedAtOnceByEveryReader) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = GetParam().make(QDir(dir.path()));
+  for (const Reader& reader : kReaders) {
+    auto said = std::async(std::launch::async, reader.read, path);
+    if (said.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // A reader waiting for a writer is given one that writes nothing, so the test ends.
+      const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << reader.name << " still waits on " << path.toStdString();
+    }
+    const QString why = said.get();
+    EXPECT_TRUE(why.contains(QString::fromUtf8(GetParam().says))) << reader.name << ": " << why.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SpecialFileTest,
+    testing::Values(SpecialFileCase{"Fifo", Fifo, "is a named pipe (FIFO), not a regular file: only a file is read."},
+                    SpecialFileCase{"Socket", Socket, "is a socket, not a regular file"},
+                    SpecialFileCase{"Device", [](const QDir&) { return QStringLiteral("/dev/zero"); },
+                                    "/dev/zero is a device, not a regular file"},
+                    SpecialFileCase{"Folder", [](const QDir& dir) { return dir.path(); },
+                                    "is a folder, not a regular file"},
+                    SpecialFileCase{"Missing", [](const QDir& dir) { return dir.filePath("none.json"); }, "no file"}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace dorix
