@@ -171,6 +171,17 @@ TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
   // A named pipe no one writes to: a reader that opened it would wait for ever.
   const std::string fifo = lab->Dir() + "/fifo.json";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A good plan with columns a report has not: a report written over it would lose them. It is
+  // named again by another path, a symbolic link and a hard link.
+  const std::string planText =
+      "MAC Address,Label,Software IP,Software Port,Terminal ID\n00:0E:0C:01:00:01,Gate 1,"
+      "10.77.1.5,5051,141\n";
+  const std::string plan = File("kept-plan.csv", planText);
+  ASSERT_EQ(::mkdir((lab->Dir() + "/sub").c_str(), 0700), 0);
+  const std::string planByLink = lab->Dir() + "/plan-link.csv";
+  const std::string planByHardLink = lab->Dir() + "/plan-hard-link.csv";
+  ASSERT_EQ(::symlink(plan.c_str(), planByLink.c_str()), 0);
+  ASSERT_EQ(::link(plan.c_str(), planByHardLink.c_str()), 0);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -193,6 +204,10 @@ TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
       {{"check", fifo, "--update"}, 2, Case::kNothing, "fifo.json is a named pipe (FIFO), not a regular file"},
       {{"apply", fifo, "--dry-run"}, 2, Case::kNothing, "fifo.json is a named pipe (FIFO), not a regular file"},
       {{"watch", "--site", fifo, "--count", "1"}, 2, Case::kNothing, "fifo.json is a named pipe (FIFO)"},
+      {{"apply", plan, "--report", plan}, 2, Case::kNothing, "that is the plan"},
+      {{"apply", plan, "--report", lab->Dir() + "/sub/../kept-plan.csv"}, 2, Case::kNothing, "that is the plan"},
+      {{"apply", plan, "--report", planByLink}, 2, Case::kNothing, "that is the plan"},
+      {{"apply", planByLink, "--report", planByHardLink, "--dry-run"}, 2, Case::kNothing, "that is the plan"},
       {{"frobnicate"}, 2, Case::kNothing, "unknown command"},
       {{}, 2, Case::kNothing, "Usage: dorix COMMAND"},
       {{"search", "--help"}, 0, Case::kNothing, "Usage: dorix search"},
@@ -236,6 +251,7 @@ TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
       EXPECT_EQ(Changes(a.log), changesBefore) << line;
     }
   }
+  EXPECT_EQ(ReadText(plan), planText);
 }
 
 // Output that is lost is no success: standard output on a full disk, closed, or a pipe whose
@@ -305,6 +321,22 @@ TEST_F(LabCliDevicesTest, ApplyDryRunSendsNoChangeAndSaysWhatWouldBeSent) {
   EXPECT_EQ(Changes(a.log), 0u);
   EXPECT_EQ(Changes(b.log), 0u);
   EXPECT_EQ(Received(a.log).size(), 3u);  // the search only
+
+  // With --report, the dry run's table is saved as the report: what each device would be sent.
+  const std::string report = lab->Dir() + "/dry-run-report.csv";
+  const Run reported = Dorix({"apply", plan, "--dry-run", "--report", report});
+  EXPECT_EQ(reported.status, 0) << reported.out << reported.err;
+  const std::string saved = ReadText(report);
+  ASSERT_GE(saved.size(), 3u);
+  const auto rows = test::ParseCsv(saved.substr(3));
+  ASSERT_EQ(rows.size(), 3u) << saved;
+  EXPECT_EQ(rows[0][7], "Result");
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_EQ(rows[r][7], "Would be sent (--dry-run)") << saved;
+  }
+  EXPECT_EQ(rows[1][3], "10.77.1.41");
+  EXPECT_EQ(rows[2][3], "10.77.1.42");
+  EXPECT_EQ(Changes(a.log), 0u);
 }
 
 TEST_F(LabCliDevicesTest, ApplyChangesThePlannedDevicesByMacChecksEachAndWritesItsReport) {
