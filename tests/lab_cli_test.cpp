@@ -444,7 +444,7 @@ TEST_F(LabCliDevicesTest, APlanPuttingTwoDevicesOnOneAddressIsRefusedBeforeAnyth
 TEST_F(LabCliTest, WhatADeviceSendsIsNeverAControlSequenceOnATerminalAndParsesBackFromJsonAndCsv) {
   const std::string model =
       "\x1b[2J\x9b"
-      "31m\"x;y";  // no comma: the emulator's option takes none
+      "31m\"x;y\tz";  // no comma: the emulator's option takes none
   const std::string sip = "=HYPERLINK(\"a\")";
   lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:07,model=" + model + ",ip=10.77.1.27,sip=" + sip});
 
@@ -453,7 +453,7 @@ TEST_F(LabCliTest, WhatADeviceSendsIsNeverAControlSequenceOnATerminalAndParsesBa
   EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(table.out.find("\xC2\x9B"), std::string::npos);  // U+009B in UTF-8
   EXPECT_NE(table.out.find("\xEF\xBF\xBD[2J\xEF\xBF\xBD"
-                           "31m\"x;y"),
+                           "31m\"x;y\xEF\xBF\xBDz"),
             std::string::npos)
       << table.out;
 
@@ -469,7 +469,7 @@ TEST_F(LabCliTest, WhatADeviceSendsIsNeverAControlSequenceOnATerminalAndParsesBa
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][1],
             "\xEF\xBF\xBD[2J\xEF\xBF\xBD"
-            "31m\"x;y");             // controls made U+FFFD, as Export does
+            "31m\"x;y\tz");          // controls made U+FFFD, as Export does, and the TAB kept as cli.md says
   EXPECT_EQ(rows[1][6], "'" + sip);  // never a formula
 }
 
