@@ -60,16 +60,17 @@ void OpenSite::Save() {
                         .arg(path_)
                         .toStdString());
   }
-  SaveSiteFile(path_, site_);
-  written_ = WriteSite(site_);
+  written_ = SaveSiteFile(path_, site_);
   changed_ = false;
 }
 
 void OpenSite::SaveAs(const QString& path) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
-  if (absolute != path_) {
+  std::unique_ptr<QLockFile> previous;
+  const bool another = absolute != path_;
+  if (another) {
     // The new file is this window's: another window holding it keeps it.
-    std::unique_ptr<QLockFile> previous = std::move(lock_);
+    previous = std::move(lock_);
     if (!Lock(absolute)) {
       lock_ = std::move(previous);
       throw Exception(QStringLiteral("The site %1 is open in another DORIX Search window: it is not overwritten.")
@@ -77,10 +78,15 @@ void OpenSite::SaveAs(const QString& path) {
                           .toStdString());
     }
   }
-  SaveSiteFile(absolute, site_);
+  try {
+    written_ = SaveSiteFile(absolute, site_);
+  } catch (...) {
+    // Not saved: the window keeps the file it had, and its lock.
+    if (another) lock_ = std::move(previous);
+    throw;
+  }
   path_ = absolute;
   readOnly_ = false;
-  written_ = WriteSite(site_);
   changed_ = false;
 }
 

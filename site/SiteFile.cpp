@@ -8,6 +8,7 @@
 #include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
+#include "platform/Errors.h"
 #include "platform/ReadFile.h"
 #include "platform/SaveFile.h"
 #include "protocol/Wire.h"
@@ -215,7 +216,12 @@ QByteArray WriteSite(const Site& site) {
   }
   const QJsonObject root{
       {"format", QLatin1String(kSiteFormat)}, {"version", kSiteVersion}, {"name", site.name}, {"devices", devices}};
-  return QJsonDocument(root).toJson(QJsonDocument::Indented);
+  const QJsonDocument document(root);
+  QByteArray bytes = document.toJson(QJsonDocument::Indented);
+  // The indentation of a large site is a good part of its size: left out rather than written
+  // past what the reader takes.
+  if (bytes.size() > kMaxSiteFileBytes) bytes = document.toJson(QJsonDocument::Compact);
+  return bytes;
 }
 
 SiteRead OpenSiteFile(const QString& path) {
@@ -225,8 +231,19 @@ SiteRead OpenSiteFile(const QString& path) {
   return ReadSite(file.bytes);
 }
 
-void SaveSiteFile(const QString& path, const Site& site) {
-  SaveFileAtomically(path, WriteSite(site), QStringLiteral("The site"));
+QByteArray SaveSiteFile(const QString& path, const Site& site) {
+  const QByteArray bytes = WriteSite(site);
+  if (bytes.size() > kMaxSiteFileBytes) {
+    throw Exception(QStringLiteral("The site could not be saved to %1: it would take %2 bytes, more than the %3 MiB "
+                                   "a site file may hold, and could not be opened again. The file is as it was; "
+                                   "shorter notes or a site split in two fit.")
+                        .arg(path)
+                        .arg(bytes.size())
+                        .arg(kMaxSiteFileBytes >> 20)
+                        .toStdString());
+  }
+  SaveFileAtomically(path, bytes, QStringLiteral("The site"));
+  return bytes;
 }
 
 }  // namespace dorix

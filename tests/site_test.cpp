@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <functional>
 #include <future>
@@ -141,6 +143,99 @@ TEST(SiteFileTest, MoreDevicesThanASiteHoldsAreRefused) {
   EXPECT_FALSE(read.site);
   EXPECT_TRUE(read.error.contains("a site holds 10000 at most")) << read.error.toStdString();
 }
+
+// --- a site near the most a site file holds ------------------------------------------------------
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A site of many devices with notes as long as a note may be, whose file, written compact, is
+// `missing` bytes short of the most a site file holds (past it when negative).
+// The site's file written compact, whatever WriteSite chooses for it.
+qint64 Compact(const Site& site) {
+  return QJsonDocument::fromJson(WriteSite(site)).toJson(QJsonDocument::Compact).size();
+}
+
+Site SiteNearTheLimit(qint64 missing) {
+  const auto device = [](std::size_t i, qsizetype note, qsizetype longerLabel = 0) {
+    return SiteDevice{MacAddress::FromNumber(i + 1),
+                      QStringLiteral("Gate") + QString(longerLabel, u'l'),
+                      QString(note, u'n'),
+                      {},
+                      std::nullopt};
+  };
+  Site site;
+  site.name = QStringLiteral("Large");
+  const qint64 none = Compact(site);
+  site.devices = {device(0, 0)};
+  const qint64 first = Compact(site) - none;  // a device of no note
+  site.devices.push_back(device(1, 0));
+  const qint64 each = Compact(site) - none - first;  // one more, with its comma
+  const qint64 target = kMaxSiteFileBytes - missing;
+  // Full devices, then one whose note (and label, past the longest note) makes up the rest, a
+  // byte a character.
+  const qint64 full = (target - none - first) / (each + kMaxNoteLength);
+  site.devices.clear();
+  for (qint64 i = 0; i < full; ++i) site.devices.push_back(device(static_cast<std::size_t>(i), kMaxNoteLength));
+  const qint64 rest = target - none - first - full * (each + kMaxNoteLength);
+  const qsizetype note = static_cast<qsizetype>(std::min<qint64>(rest, kMaxNoteLength));
+  site.devices.push_back(device(static_cast<std::size_t>(full), note, static_cast<qsizetype>(rest - note)));
+  return site;
+}
+
+struct LimitCase {
+  const char* name;
+  qint64 missing;
+  bool saved;
+};
+DORIX_PRINTS_NAME(LimitCase)
+
+class SiteLimitTest : public testing::TestWithParam<LimitCase> {};
+
+// Indented, a large site's file was larger than the reader takes, and from then on it could not
+// be opened. What the window or a command saves opens again; a site too large for any file is
+// not saved, and the file keeps the site it had.
+TEST_P(SiteLimitTest, WhatIsSavedOpensAgainAndWhatCannotBeIsNotSaved) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("large.json");
+  SaveSiteFile(path, Sample());
+  const QByteArray before = FileBytes(path);
+  const Site large = SiteNearTheLimit(GetParam().missing);
+  ASSERT_LE(large.devices.size(), kMaxSiteDevices);
+  auto open = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(path));
+  open->Edit() = large;
+  if (GetParam().saved) {
+    open->Save();
+    EXPECT_EQ(QFileInfo(path).size(), kMaxSiteFileBytes - GetParam().missing);
+    open.reset();
+    const SiteRead read = OpenSiteFile(path);
+    ASSERT_TRUE(read.site) << read.error.toStdString();
+    EXPECT_EQ(*read.site, large);
+    // Indented, it would not have fitted.
+    EXPECT_GT(QJsonDocument::fromJson(FileBytes(path)).toJson(QJsonDocument::Indented).size(), kMaxSiteFileBytes);
+  } else {
+    try {
+      open->Save();
+      ADD_FAILURE() << "saved " << QFileInfo(path).size() << " bytes";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains("more than the 16 MiB a site file may hold")) << e.what();
+    }
+    EXPECT_EQ(FileBytes(path), before);
+    // Saved as another file, it is refused the same way, and no file is left.
+    const QString other = dir.filePath("other.json");
+    EXPECT_THROW(open->SaveAs(other), Exception);
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_EQ(open->Path(), QFileInfo(path).absoluteFilePath());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SiteLimitTest,
+                         testing::Values(LimitCase{"IndentedItWouldPassTheLimit", 4096, true},
+                                         LimitCase{"ExactlyTheLimit", 0, true}, LimitCase{"OneByteOver", -1, false}),
+                         test::CaseName());
 
 // --- the site's edits -----------------------------------------------------------------------
 
