@@ -66,10 +66,8 @@ int CheckCommandRun(const CheckCommand& c, ConsoleServices& services, ConsoleIo&
     }
     site = std::move(std::get<std::unique_ptr<OpenSite>>(opened));
     if (site->ReadOnly()) {
-      Write(io.err,
-            TerminalLines(QStringLiteral("The site %1 is open in a DORIX Search window: it cannot be updated. Nothing "
-                                         "was sent.\n")
-                              .arg(site->Path())));
+      Write(io.err, TerminalLines(QStringLiteral("The site %1 cannot be updated: %2. Nothing was sent.\n")
+                                      .arg(site->Path(), site->ReadOnlyWhy())));
       return kCannotRun;
     }
   } else {

@@ -175,9 +175,9 @@ int WatchCommandRun(const WatchCommand& c, ConsoleServices& services, ConsoleIo&
     }
     site = std::move(std::get<std::unique_ptr<OpenSite>>(opened));
     if (site->ReadOnly()) {
-      Write(io.err, TerminalLines(QStringLiteral("The site %1 is open in a DORIX Search window: its last-seen values "
-                                                 "are not saved by this watch.")
-                                      .arg(site->Path())) +
+      Write(io.err, TerminalLines(QStringLiteral("The site %1 is read-only here: %2. Its last-seen values are not "
+                                                 "saved by this watch.")
+                                      .arg(site->Path(), site->ReadOnlyWhy())) +
                         u'\n');
     }
   }

@@ -4,17 +4,22 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "protocol/Wire.h"
+#include "site/OpenSite.h"
 #include "site/SiteFile.h"
 #include "tests/Csv.h"
 #include "tests/EmulatorLog.h"
@@ -582,6 +587,97 @@ TEST_F(LabCliTest, CheckComparesWithTheSiteAndUpdateRecordsWhereEachWasSeen) {
   SaveSiteFile(QString::fromStdString(path), asBuilt);
   const Run all = Dorix({"check", path});
   EXPECT_EQ(all.status, 0) << all.out;
+}
+
+// When the lock file beside a site cannot be made, `check --update` says why, before anything
+// is sent: each trouble its own words, never the window's for all of them.
+TEST_F(LabCliTest, TheLockSaysWhyItCannotBeMade) {
+  const auto emulator = lab->StartEmulator(0, {"--device", kDeviceA});
+  Site site;
+  site.name = "Depot";
+  site.devices = {SiteDevice{*MacAddress::Read("00:0E:0C:01:00:01"), "Gate 1", "", {}, std::nullopt}};
+  std::vector<std::string> mounted;
+  // A folder of its own, on a small file system of its own where asked (in this test's private
+  // mount namespace, which dorix shares).
+  const auto folder = [&](const std::string& name, bool ownDisk) {
+    const std::string path = lab->Dir() + "/" + name;
+    EXPECT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+    if (ownDisk) {
+      EXPECT_EQ(::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+      mounted.push_back(path);
+    }
+    const std::string sitePath = path + "/site.json";
+    SaveSiteFile(QString::fromStdString(sitePath), site);
+    return sitePath;
+  };
+  pid_t watcher = -1;
+  std::unique_ptr<OpenSite> window;
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;  // the site's path, its trouble made
+    std::function<std::string()> says;
+  };
+  const Case cases[] = {
+      {"a read-only folder",
+       [&] {
+         const std::string path = folder("read-only", true);
+         EXPECT_EQ(::mount(nullptr, mounted.back().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+             << std::strerror(errno);
+         return path;
+       },
+       [&] { return "the folder " + lab->Dir() + "/read-only is read-only, so its lock file cannot be made"; }},
+      {"a full disk",
+       [&] {
+         const std::string path = folder("full", true);
+         std::ofstream filler(lab->Dir() + "/full/filler", std::ios::binary);
+         const std::string block(4096, 'x');
+         for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) filler.flush();
+         return path;
+       },
+       [&] { return "its lock file " + lab->Dir() + "/full/site.json.lock cannot be made: No space left on device"; }},
+      {"a folder where the lock would be",
+       [&] {
+         const std::string path = folder("folder-lock", false);
+         EXPECT_EQ(::mkdir((path + ".lock").c_str(), 0755), 0);
+         return path;
+       },
+       [&] { return "there is a folder " + lab->Dir() + "/folder-lock/site.json.lock where its lock file would be"; }},
+      {"another dorix updating it",
+       [&] {
+         const std::string path = folder("watched", false);
+         watcher = lab->Spawn(
+             -1, {NetLab::ConsolePath(), "watch", "--site", path, "--host", "10.77.2.99", "--interval", "3600"},
+             lab->Dir() + "/watcher.out", lab->Dir() + "/watcher.err");
+         EXPECT_TRUE(test::WaitFor([&] { return QFileInfo::exists(QString::fromStdString(path + ".lock")); }));
+         return path;
+       },
+       [&] { return "another dorix (process " + std::to_string(watcher) + ") is updating it"; }},
+      {"a window that has it open",
+       [&] {
+         const std::string path = folder("window", false);
+         window = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(QString::fromStdString(path)));
+         EXPECT_FALSE(window->ReadOnly());
+         return path;
+       },
+       [&] { return "it is open in a DORIX Search window (process " + std::to_string(::getpid()) + ")"; }},
+  };
+  for (const Case& c : cases) {
+    const std::string path = c.make();
+    const std::string before = ReadText(path);
+    const std::size_t sent = Received(emulator.log).size();
+    const Run run = Dorix({"check", path, "--update"});
+    EXPECT_EQ(run.status, 2) << c.name << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find("The site " + path + " cannot be updated: " + c.says() + ". Nothing was sent."),
+              std::string::npos)
+        << c.name << "\n"
+        << run.err;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(Received(emulator.log).size(), sent) << c.name << ": sent something";
+    EXPECT_EQ(ReadText(path), before) << c.name;
+  }
+  if (watcher > 0) lab->Stop(watcher);
+  window.reset();
+  for (const std::string& m : mounted) ::umount2(m.c_str(), MNT_DETACH);
 }
 
 }  // namespace

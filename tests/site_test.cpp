@@ -3,6 +3,7 @@
 // open site kept by one window at a time.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -533,6 +534,12 @@ TEST(SearchChangesTest, NamesTheNewTheGoneTheMovedAndTheChanged) {
 
 // --- the open site, kept by one window ------------------------------------------------------------
 
+class NoPreferences : public Preferences {
+ public:
+  std::optional<QString> LastSite() override { return std::nullopt; }
+  void SetLastSite(const QString&) override {}
+};
+
 class OpenSiteTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -549,6 +556,8 @@ TEST_F(OpenSiteTest, ASecondWindowOpensItReadOnlyAndNeverOverwritesIt) {
   auto second = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(path));
   EXPECT_FALSE(first->ReadOnly());
   EXPECT_TRUE(second->ReadOnly());
+  EXPECT_EQ(second->ReadOnlyWhy(),
+            QStringLiteral("it is open in a DORIX Search window (process %1)").arg(QCoreApplication::applicationPid()));
   second->Edit().name = "mine";
   EXPECT_THROW(second->Save(), Exception);
   first->Edit().name = "first";
@@ -557,6 +566,21 @@ TEST_F(OpenSiteTest, ASecondWindowOpensItReadOnlyAndNeverOverwritesIt) {
   first.reset();  // the window closes: the file is free
   auto third = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(path));
   EXPECT_FALSE(third->ReadOnly());
+}
+
+// The window says why it opens a site read-only: here a folder is where the lock file would be.
+TEST_F(OpenSiteTest, TheWindowSaysWhyItOpensTheSiteReadOnly) {
+  ASSERT_TRUE(QDir().mkdir(path + ".lock"));
+  test::FakeForm f;
+  NoPreferences none;
+  SiteCommands commands(f.Context(), none);
+  ASSERT_TRUE(commands.Open(path));
+  EXPECT_TRUE(f.state.site->ReadOnly());
+  ASSERT_FALSE(f.dialogs.messages.isEmpty());
+  EXPECT_EQ(f.dialogs.messages.last(),
+            QStringLiteral("The site %1 is read-only here: there is a folder %1.lock where its lock file would be. "
+                           "\"Save site as...\" keeps a copy of your changes.")
+                .arg(QFileInfo(path).absoluteFilePath()));
 }
 
 TEST_F(OpenSiteTest, AFileChangedSinceItWasReadIsNotOverwritten) {
@@ -652,12 +676,6 @@ QString Socket(const QDir& dir) {
   ::close(fd);  // the socket's name stays in the folder
   return path;
 }
-
-class NoPreferences : public Preferences {
- public:
-  std::optional<QString> LastSite() override { return std::nullopt; }
-  void SetLastSite(const QString&) override {}
-};
 
 // Each reader of a site or a plan, the window's too, with what it said.
 struct Reader {
