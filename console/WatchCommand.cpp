@@ -232,6 +232,11 @@ int WatchCommandRun(const WatchCommand& c, ConsoleServices& services, ConsoleIo&
     if (searches > 0 && !WaitInterval(*services.waits, io, c.intervalSeconds * 1000)) break;
     SearchResult result = dorix::Search(session.Engine(), query, hooks);
     troubles.Say(result.Troubles());
+    // A search from no address is not taken: it would count as a miss for every device.
+    if (!result.Searched()) {
+      if (io.stopAsked()) break;
+      continue;
+    }
     // A sweep ended half-way would count as a miss for every host it did not ask.
     if (c.sweep && io.stopAsked()) break;
     const QDateTime now = Now();

@@ -41,6 +41,8 @@ class SearchRun {
   void Present(DeviceList devices);
   // The boxes naming what could not be used; nothing when all went well.
   void ShowTroubles(const QStringList& troubles);
+  // A search that could not be made, on the line under the progress bar.
+  void ShowUnsearched(const SearchResult& result);
 
  private:
   void RestoreNormalState();

@@ -589,6 +589,61 @@ TEST_F(LabCliTest, CheckComparesWithTheSiteAndUpdateRecordsWhereEachWasSeen) {
   EXPECT_EQ(all.status, 0) << all.out;
 }
 
+// A computer whose only interface is the loopback: no search can be made, and no command may take
+// that for devices gone. Each command says so and exits with 2, and nothing is written.
+class LabCliLoopbackOnlyTest : public LabCliTest {
+ protected:
+  LabCliLoopbackOnlyTest() { subnets = 0; }
+};
+
+TEST_F(LabCliLoopbackOnlyTest, NoAddressToSearchFromIsTroubleAndChangesNothing) {
+  Site site;
+  site.name = "Depot";
+  SiteDevice a{*MacAddress::Read("00:0E:0C:01:00:01"), "Gate 1", "", {}, std::nullopt};
+  LastSeen seen;
+  seen.time = QDateTime::fromString("2026-12-01T14:03:00+01:00", Qt::ISODate);
+  seen.record.mac = a.mac;
+  seen.record.address = *Ipv4Address::Read("10.77.1.21");
+  a.lastSeen = seen;
+  site.devices = {a};
+  const std::string sitePath = lab->Dir() + "/depot.json";
+  SaveSiteFile(QString::fromStdString(sitePath), site);
+  const std::string siteBytes = ReadText(sitePath);
+  const std::string plan = File("plan.csv", "MAC Address,Terminal ID\n00:0E:0C:01:00:01,141\n");
+  const std::string report = lab->Dir() + "/report.csv";
+  const std::vector<std::vector<std::string>> commands = {
+      {"search"},
+      {"search", "--json"},
+      {"search", "--csv"},
+      {"search", "--host", "10.77.1.21"},
+      {"check", sitePath},
+      {"check", sitePath, "--update"},
+      {"check", sitePath, "--update", "--json"},
+      {"set", "00:0E:0C:01:00:01", "--terminal-id", "5"},
+      {"apply", plan, "--report", report},
+      {"apply", plan, "--dry-run", "--report", report},
+  };
+  for (const auto& args : commands) {
+    std::string line;
+    for (const auto& arg : args) line += arg + " ";
+    const Run run = Dorix(args);
+    EXPECT_EQ(run.status, 2) << line << "\n" << run.out << run.err;
+    EXPECT_EQ(run.out, "") << line;
+    EXPECT_NE(run.err.find("This computer has no IPv4 address to search from"), std::string::npos) << line << "\n"
+                                                                                                   << run.err;
+    EXPECT_EQ(ReadText(sitePath), siteBytes) << line << ": the site was written";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(report))) << line << ": a report was written";
+  }
+  // The watch goes on, and takes no search from no address for one that missed every device.
+  const Run watch = Dorix({"watch", "--site", sitePath, "--interval", "1", "--count", "2"});
+  EXPECT_EQ(watch.status, 0) << watch.err;
+  EXPECT_EQ(watch.out, "");
+  const auto said = watch.err.find("This computer has no IPv4 address to search from");
+  EXPECT_NE(said, std::string::npos) << watch.err;
+  EXPECT_EQ(watch.err.find("This computer has no IPv4 address", said + 1), std::string::npos) << "said twice";
+  EXPECT_EQ(ReadText(sitePath), siteBytes);
+}
+
 // When the lock file beside a site cannot be made, `check --update` says why, before anything
 // is sent: each trouble its own words, never the window's for all of them.
 TEST_F(LabCliTest, TheLockSaysWhyItCannotBeMade) {
