@@ -42,11 +42,11 @@ void SearchRun::Run() {
   };
   hooks.stopAsked = [this] { return !c_.state.scanning; };
   SearchResult result = Search(c_.Engine(), *query, hooks);
+  unsearched_.reset();
   if (!result.Searched()) {
     // No search was made: the last one stays the one the next is compared with, and the site
     // keeps where its devices were last seen.
-    ShowUnsearched(result);
-    ShowTroubles(result.Troubles());
+    unsearched_ = std::move(result);
     return;
   }
   Present(std::move(result.devices));
@@ -109,6 +109,10 @@ void SearchRun::Refresh() {
     }
   }
   Run();
+  if (unsearched_) {
+    ShowUnsearched(*unsearched_);
+    ShowTroubles(unsearched_->Troubles());
+  }
 }
 
 void SearchRun::RestoreNormalState() {
