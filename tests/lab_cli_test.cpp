@@ -589,6 +589,39 @@ TEST_F(LabCliTest, CheckComparesWithTheSiteAndUpdateRecordsWhereEachWasSeen) {
   EXPECT_EQ(all.status, 0) << all.out;
 }
 
+// A site of 7807 devices with long notes, a little under the most a site file may be: written
+// indented by check --update it was larger than that, and from then on refused. What the command
+// writes, it reads again.
+TEST_F(LabCliTest, CheckUpdateOfALargeSiteWritesWhatItCanReadAgain) {
+  lab->StartEmulator(0, {"--device", kDeviceA});
+  Site site;
+  site.name = "Large";
+  site.devices.push_back(SiteDevice{*MacAddress::Read("00:0E:0C:01:00:01"), "Gate 1", "", {}, std::nullopt});
+  for (std::uint64_t i = 1; i < 7807; ++i) {
+    site.devices.push_back(SiteDevice{
+        MacAddress::FromNumber(0x000E0C100000 + i), QString(50, u'l'), QString(2000, u'n'), {}, std::nullopt});
+  }
+  const std::string path = lab->Dir() + "/large.json";
+  SaveSiteFile(QString::fromStdString(path), site);
+  const qint64 before = QFileInfo(QString::fromStdString(path)).size();
+  ASSERT_LE(before, kMaxSiteFileBytes);
+  // Indented, it would not fit.
+  ASSERT_GT(QJsonDocument::fromJson(QByteArray::fromStdString(ReadText(path))).toJson(QJsonDocument::Indented).size(),
+            kMaxSiteFileBytes);
+  const Run update = Dorix({"check", path, "--update"});
+  EXPECT_EQ(update.status, 1) << update.err;  // the others are missing
+  EXPECT_EQ(update.err, "");
+  const qint64 after = QFileInfo(QString::fromStdString(path)).size();
+  EXPECT_LE(after, kMaxSiteFileBytes) << "written " << after << " bytes, read " << before;
+  const auto read = OpenSiteFile(QString::fromStdString(path));
+  ASSERT_TRUE(read.site) << read.error.toStdString();
+  ASSERT_TRUE(read.site->devices[0].lastSeen);
+  EXPECT_EQ(read.site->devices[0].lastSeen->record.address, *Ipv4Address::Read("10.77.1.21"));
+  const Run again = Dorix({"check", path});
+  EXPECT_EQ(again.status, 1) << again.err;
+  EXPECT_EQ(again.err, "");
+}
+
 // A computer whose only interface is the loopback: no search can be made, and no command may take
 // that for devices gone. Each command says so and exits with 2, and nothing is written.
 class LabCliLoopbackOnlyTest : public LabCliTest {
