@@ -259,7 +259,7 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
     result.verdicts[i] = v;
   }
   result.checked = latest.Devices(places, e_.inventory.report);
-  result.troubles += SearchResult{{}, lost, failures, places}.Troubles();
+  result.troubles += SearchResult{{}, {}, lost, failures, places}.Troubles();
   return result;
 }
 

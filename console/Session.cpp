@@ -1,6 +1,7 @@
 #include "console/Session.h"
 
 #include "console/Output.h"
+#include "platform/Errors.h"
 
 namespace dorix::console {
 
@@ -45,7 +46,15 @@ const DeviceList& Session::Search(const SearchQuery& query) {
   hooks.stopAsked = [this] { return io_.stopAsked(); };
   SearchResult result = dorix::Search(Engine(), query, hooks);
   devices_ = std::move(result.devices);
-  Say(io_, result.Troubles());
+  QStringList troubles = result.Troubles();
+  if (!result.Searched()) {
+    // Nothing that follows a search may take its empty list for what is there: the command
+    // cannot be carried out (status 2), and nothing is sent or written.
+    troubles.removeFirst();
+    Say(io_, troubles);
+    throw Exception(result.unsearchable.toStdString());
+  }
+  Say(io_, troubles);
   return devices_;
 }
 

@@ -32,7 +32,8 @@ class Session {
   const Inventory& Computer() const { return inventory_; }
 
   // A search as Refresh runs it: a sweep shows its progress on a terminal, and Ctrl+C ends it
-  // after its host. What could not be searched is said on standard error.
+  // after its host. What could not be searched is said on standard error. A search that could
+  // not be made at all (no address to search from) throws dorix::Exception saying so.
   const DeviceList& Search(const SearchQuery& query);
   const DeviceList& Devices() const { return devices_; }
   // Who holds which address now: the computer, its gateways, the devices found, the neighbours.

@@ -42,8 +42,20 @@ void SearchRun::Run() {
   };
   hooks.stopAsked = [this] { return !c_.state.scanning; };
   SearchResult result = Search(c_.Engine(), *query, hooks);
+  unsearched_.reset();
+  if (!result.Searched()) {
+    // No search was made: the last one stays the one the next is compared with, and the site
+    // keeps where its devices were last seen.
+    unsearched_ = std::move(result);
+    return;
+  }
   Present(std::move(result.devices));
   ShowTroubles(result.Troubles());
+}
+
+void SearchRun::ShowUnsearched(const SearchResult& result) {
+  // The line under the progress bar says it while it lasts, in the box's first words.
+  c_.view.ShowSearchChanges(result.UnsearchedLine(), {});
 }
 
 void SearchRun::ShowTroubles(const QStringList& troubles) {
@@ -97,6 +109,10 @@ void SearchRun::Refresh() {
     }
   }
   Run();
+  if (unsearched_) {
+    ShowUnsearched(*unsearched_);
+    ShowTroubles(unsearched_->Troubles());
+  }
 }
 
 void SearchRun::RestoreNormalState() {

@@ -32,9 +32,9 @@ bool SiteCommands::Open(const QString& path) {
   saved_.start();
   preferences_.SetLastSite(c_.state.site->Path());
   if (c_.state.site->ReadOnly()) {
-    c_.dialogs.ShowMessage(QStringLiteral("The site %1 is open in another DORIX Search window: here it is read-only. "
-                                          "\"Save site as...\" keeps a copy of your changes.")
-                               .arg(c_.state.site->Path()));
+    c_.dialogs.ShowMessage(QStringLiteral("The site %1 is read-only here: %2. \"Save site as...\" keeps a copy of "
+                                          "your changes.")
+                               .arg(c_.state.site->Path(), c_.state.site->ReadOnlyWhy()));
   }
   NoteListed();
   return true;

@@ -44,6 +44,11 @@ WindowWatch::Outcome WindowWatch::Search(Waits& waits, const std::function<bool(
   SearchResult result = dorix::Search(engine, *query, hooks);
   outcome.troubles = result.Troubles();
   if (stopAsked && stopAsked()) return outcome;
+  if (!result.Searched()) {
+    // Not taken: a search from no address would count as a miss for every device.
+    c_.view.ShowSearchChanges(result.UnsearchedLine(), {});
+    return outcome;
+  }
   if (!watch_) return outcome;  // stopped while the search ran
 
   if (c_.state.site) {

@@ -1,7 +1,5 @@
 #include "site/SiteFile.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,6 +8,8 @@
 #include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
+#include "platform/Errors.h"
+#include "platform/ReadFile.h"
 #include "platform/SaveFile.h"
 #include "protocol/Wire.h"
 
@@ -216,23 +216,34 @@ QByteArray WriteSite(const Site& site) {
   }
   const QJsonObject root{
       {"format", QLatin1String(kSiteFormat)}, {"version", kSiteVersion}, {"name", site.name}, {"devices", devices}};
-  return QJsonDocument(root).toJson(QJsonDocument::Indented);
+  const QJsonDocument document(root);
+  QByteArray bytes = document.toJson(QJsonDocument::Indented);
+  // The indentation of a large site is a good part of its size: left out rather than written
+  // past what the reader takes.
+  if (bytes.size() > kMaxSiteFileBytes) bytes = document.toJson(QJsonDocument::Compact);
+  return bytes;
 }
 
 SiteRead OpenSiteFile(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return {std::nullopt, QStringLiteral("There is no file %1.").arg(path)};
-  if (info.size() > kMaxSiteFileBytes) return TooLarge();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return {std::nullopt, QStringLiteral("%1 cannot be read: %2.").arg(path, file.errorString())};
-  }
-  // Read with a bound: a file that grew since may not make this read endless.
-  return ReadSite(file.read(kMaxSiteFileBytes + 1));
+  FileRead file = ReadRegularFile(path, kMaxSiteFileBytes);
+  if (file.trouble == FileRead::Trouble::TooLarge) return TooLarge();
+  if (!file) return {std::nullopt, file.why};
+  return ReadSite(file.bytes);
 }
 
-void SaveSiteFile(const QString& path, const Site& site) {
-  SaveFileAtomically(path, WriteSite(site), QStringLiteral("The site"));
+QByteArray SaveSiteFile(const QString& path, const Site& site) {
+  const QByteArray bytes = WriteSite(site);
+  if (bytes.size() > kMaxSiteFileBytes) {
+    throw Exception(QStringLiteral("The site could not be saved to %1: it would take %2 bytes, more than the %3 MiB "
+                                   "a site file may hold, and could not be opened again. The file is as it was; "
+                                   "shorter notes or a site split in two fit.")
+                        .arg(path)
+                        .arg(bytes.size())
+                        .arg(kMaxSiteFileBytes >> 20)
+                        .toStdString());
+  }
+  SaveFileAtomically(path, bytes, QStringLiteral("The site"));
+  return bytes;
 }
 
 }  // namespace dorix

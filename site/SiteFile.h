@@ -21,13 +21,17 @@ struct SiteRead {
   QString error;
 };
 SiteRead ReadSite(const QByteArray& bytes);
+// The site as JSON: indented for people to read, or compact where the indented form would pass
+// kMaxSiteFileBytes, so that what is written can be read again. It may pass the limit all the
+// same (10000 devices with long notes): SaveSiteFile refuses to save such a site.
 QByteArray WriteSite(const Site& site);
 
 // The file at path, read as above; its size is checked before it is read.
 SiteRead OpenSiteFile(const QString& path);
 // Written through a temporary file beside it and renamed into place when all is written: a full
-// disk or a crash leaves the earlier file as it was. Throws dorix::Exception ("The site could
-// not be saved to <path>: <why>").
-void SaveSiteFile(const QString& path, const Site& site);
+// disk or a crash leaves the earlier file as it was. A site whose file would be larger than any
+// site file read is not saved: the file is left as it was. Throws dorix::Exception ("The site
+// could not be saved to <path>: <why>"). Gives the bytes written.
+QByteArray SaveSiteFile(const QString& path, const Site& site);
 
 }  // namespace dorix

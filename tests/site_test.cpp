@@ -3,11 +3,21 @@
 // open site kept by one window at a time.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "devices/SearchChanges.h"
 #include "session/SiteCommands.h"
@@ -134,6 +144,99 @@ TEST(SiteFileTest, MoreDevicesThanASiteHoldsAreRefused) {
   EXPECT_FALSE(read.site);
   EXPECT_TRUE(read.error.contains("a site holds 10000 at most")) << read.error.toStdString();
 }
+
+// --- a site near the most a site file holds ------------------------------------------------------
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A site of many devices with notes as long as a note may be, whose file, written compact, is
+// `missing` bytes short of the most a site file holds (past it when negative).
+// The site's file written compact, whatever WriteSite chooses for it.
+qint64 Compact(const Site& site) {
+  return QJsonDocument::fromJson(WriteSite(site)).toJson(QJsonDocument::Compact).size();
+}
+
+Site SiteNearTheLimit(qint64 missing) {
+  const auto device = [](std::size_t i, qsizetype note, qsizetype longerLabel = 0) {
+    return SiteDevice{MacAddress::FromNumber(i + 1),
+                      QStringLiteral("Gate") + QString(longerLabel, u'l'),
+                      QString(note, u'n'),
+                      {},
+                      std::nullopt};
+  };
+  Site site;
+  site.name = QStringLiteral("Large");
+  const qint64 none = Compact(site);
+  site.devices = {device(0, 0)};
+  const qint64 first = Compact(site) - none;  // a device of no note
+  site.devices.push_back(device(1, 0));
+  const qint64 each = Compact(site) - none - first;  // one more, with its comma
+  const qint64 target = kMaxSiteFileBytes - missing;
+  // Full devices, then one whose note (and label, past the longest note) makes up the rest, a
+  // byte a character.
+  const qint64 full = (target - none - first) / (each + kMaxNoteLength);
+  site.devices.clear();
+  for (qint64 i = 0; i < full; ++i) site.devices.push_back(device(static_cast<std::size_t>(i), kMaxNoteLength));
+  const qint64 rest = target - none - first - full * (each + kMaxNoteLength);
+  const qsizetype note = static_cast<qsizetype>(std::min<qint64>(rest, kMaxNoteLength));
+  site.devices.push_back(device(static_cast<std::size_t>(full), note, static_cast<qsizetype>(rest - note)));
+  return site;
+}
+
+struct LimitCase {
+  const char* name;
+  qint64 missing;
+  bool saved;
+};
+DORIX_PRINTS_NAME(LimitCase)
+
+class SiteLimitTest : public testing::TestWithParam<LimitCase> {};
+
+// Indented, a large site's file was larger than the reader takes, and from then on it could not
+// be opened. What the window or a command saves opens again; a site too large for any file is
+// not saved, and the file keeps the site it had.
+TEST_P(SiteLimitTest, WhatIsSavedOpensAgainAndWhatCannotBeIsNotSaved) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("large.json");
+  SaveSiteFile(path, Sample());
+  const QByteArray before = FileBytes(path);
+  const Site large = SiteNearTheLimit(GetParam().missing);
+  ASSERT_LE(large.devices.size(), kMaxSiteDevices);
+  auto open = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(path));
+  open->Edit() = large;
+  if (GetParam().saved) {
+    open->Save();
+    EXPECT_EQ(QFileInfo(path).size(), kMaxSiteFileBytes - GetParam().missing);
+    open.reset();
+    const SiteRead read = OpenSiteFile(path);
+    ASSERT_TRUE(read.site) << read.error.toStdString();
+    EXPECT_EQ(*read.site, large);
+    // Indented, it would not have fitted.
+    EXPECT_GT(QJsonDocument::fromJson(FileBytes(path)).toJson(QJsonDocument::Indented).size(), kMaxSiteFileBytes);
+  } else {
+    try {
+      open->Save();
+      ADD_FAILURE() << "saved " << QFileInfo(path).size() << " bytes";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains("more than the 16 MiB a site file may hold")) << e.what();
+    }
+    EXPECT_EQ(FileBytes(path), before);
+    // Saved as another file, it is refused the same way, and no file is left.
+    const QString other = dir.filePath("other.json");
+    EXPECT_THROW(open->SaveAs(other), Exception);
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_EQ(open->Path(), QFileInfo(path).absoluteFilePath());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SiteLimitTest,
+                         testing::Values(LimitCase{"IndentedItWouldPassTheLimit", 4096, true},
+                                         LimitCase{"ExactlyTheLimit", 0, true}, LimitCase{"OneByteOver", -1, false}),
+                         test::CaseName());
 
 // --- the site's edits -----------------------------------------------------------------------
 
@@ -353,6 +456,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "Line 4: the IP Address '10.77.1.300' is not an address such as 10.77.1.20.",
                  "Line 5: the Software Port '70000' must be a number from 0 to 65535.",
                  "Line 6: 00 0E 0C 0A 00 01 is planned twice (also on line 2)."}},
+        CsvCase{"AHeadingGivenTwiceAndALineWithMoreFieldsThanHeadingsAreListedWithTheOthers",
+                "MAC Address;IP Address;Label;ip address\n00 0E 0C 0A 00 01;10.77.1.20;Gate;10.77.1.30\n"
+                "00 0E 0C 0A 00 02;10.77.1.21;Gate; 2;\nbad;10.77.1.22;;\n",
+                {},
+                {},
+                {},
+                {"Line 1: the heading \"IP Address\" is given twice (columns 2 and 4).",
+                 "Line 3: it has 5 fields, more than the 4 headings (a separator in a field that is not in quotes?).",
+                 "Line 4: 'bad' is not a MAC address."}},
+        CsvCase{"AMacHeadingGivenTwice",
+                "MAC Address,mac address\n00 0E 0C 0A 00 01,00 0E 0C 0A 00 02\n",
+                {},
+                {},
+                {},
+                {"Line 1: the heading \"MAC Address\" is given twice (columns 1 and 2)."}},
         CsvCase{"NoMacHeading",
                 "Label,IP Address\nx,10.77.1.20\n",
                 {},
@@ -416,6 +534,12 @@ TEST(SearchChangesTest, NamesTheNewTheGoneTheMovedAndTheChanged) {
 
 // --- the open site, kept by one window ------------------------------------------------------------
 
+class NoPreferences : public Preferences {
+ public:
+  std::optional<QString> LastSite() override { return std::nullopt; }
+  void SetLastSite(const QString&) override {}
+};
+
 class OpenSiteTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -432,6 +556,8 @@ TEST_F(OpenSiteTest, ASecondWindowOpensItReadOnlyAndNeverOverwritesIt) {
   auto second = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(path));
   EXPECT_FALSE(first->ReadOnly());
   EXPECT_TRUE(second->ReadOnly());
+  EXPECT_EQ(second->ReadOnlyWhy(),
+            QStringLiteral("it is open in a DORIX Search window (process %1)").arg(QCoreApplication::applicationPid()));
   second->Edit().name = "mine";
   EXPECT_THROW(second->Save(), Exception);
   first->Edit().name = "first";
@@ -440,6 +566,21 @@ TEST_F(OpenSiteTest, ASecondWindowOpensItReadOnlyAndNeverOverwritesIt) {
   first.reset();  // the window closes: the file is free
   auto third = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(path));
   EXPECT_FALSE(third->ReadOnly());
+}
+
+// The window says why it opens a site read-only: here a folder is where the lock file would be.
+TEST_F(OpenSiteTest, TheWindowSaysWhyItOpensTheSiteReadOnly) {
+  ASSERT_TRUE(QDir().mkdir(path + ".lock"));
+  test::FakeForm f;
+  NoPreferences none;
+  SiteCommands commands(f.Context(), none);
+  ASSERT_TRUE(commands.Open(path));
+  EXPECT_TRUE(f.state.site->ReadOnly());
+  ASSERT_FALSE(f.dialogs.messages.isEmpty());
+  EXPECT_EQ(f.dialogs.messages.last(),
+            QStringLiteral("The site %1 is read-only here: there is a folder %1.lock where its lock file would be. "
+                           "\"Save site as...\" keeps a copy of your changes.")
+                .arg(QFileInfo(path).absoluteFilePath()));
 }
 
 TEST_F(OpenSiteTest, AFileChangedSinceItWasReadIsNotOverwritten) {
@@ -505,6 +646,102 @@ TEST_F(OpenSiteTest, CommandsRefuseBadFilesAndLoseNothing) {
   commands.Keep();
   EXPECT_EQ(OpenSiteFile(dir.filePath("imported.json")).site->devices.front().label, "Gate");
 }
+
+// --- only regular files are read -----------------------------------------------------------------
+
+// What a name can be besides a file; each made in the folder, or one the system has.
+struct SpecialFileCase {
+  const char* name;
+  std::function<QString(const QDir& dir)> make;
+  const char* says;
+};
+DORIX_PRINTS_NAME(SpecialFileCase)
+
+QString Fifo(const QDir& dir) {
+  const QString path = dir.filePath("fifo.json");
+  EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  return path;
+}
+
+QString Socket(const QDir& dir) {
+  const QString path = dir.filePath("socket.json");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray name = QFile::encodeName(path);
+  EXPECT_LT(name.size(), static_cast<qsizetype>(sizeof(address.sun_path)));
+  std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ::listen(fd, 1);
+  ::close(fd);  // the socket's name stays in the folder
+  return path;
+}
+
+// Each reader of a site or a plan, the window's too, with what it said.
+struct Reader {
+  const char* name;
+  std::function<QString(const QString& path)> read;
+};
+const Reader kReaders[] = {
+    {"OpenSiteFile", [](const QString& path) { return OpenSiteFile(path).error; }},
+    {"ReadPlanFile",
+     [](const QString& path) {
+       auto read = ReadPlanFile(path);
+       return std::holds_alternative<QString>(read) ? std::get<QString>(read) : QString();
+     }},
+    {"OpenSite::Open",
+     [](const QString& path) {
+       auto open = OpenSite::Open(path);
+       return std::holds_alternative<QString>(open) ? std::get<QString>(open) : QString();
+     }},
+    {"the window's Open site",
+     [](const QString& path) {
+       test::FakeForm f;
+       NoPreferences none;
+       SiteCommands commands(f.Context(), none);
+       return commands.Open(path) || f.dialogs.errors.isEmpty() ? QString() : f.dialogs.errors.last();
+     }},
+    {"the window's Import plan",
+     [](const QString& path) {
+       test::FakeForm f;
+       NoPreferences none;
+       SiteCommands commands(f.Context(), none);
+       f.dialogs.openPath = path;
+       return commands.ImportAsked() || f.dialogs.errors.isEmpty() ? QString() : f.dialogs.errors.last();
+     }},
+};
+
+class SpecialFileTest : public testing::TestWithParam<SpecialFileCase> {};
+
+// A named pipe with no writer made every reader wait for ever; a socket, a device or a folder
+// is no site either. Each is refused at once, saying what it is.
+TEST_P(SpecialFileTest, IsRefusedAtOnceByEveryReader) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = GetParam().make(QDir(dir.path()));
+  for (const Reader& reader : kReaders) {
+    auto said = std::async(std::launch::async, reader.read, path);
+    if (said.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // A reader waiting for a writer is given one that writes nothing, so the test ends.
+      const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << reader.name << " still waits on " << path.toStdString();
+    }
+    const QString why = said.get();
+    EXPECT_TRUE(why.contains(QString::fromUtf8(GetParam().says))) << reader.name << ": " << why.toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SpecialFileTest,
+    testing::Values(SpecialFileCase{"Fifo", Fifo, "is a named pipe (FIFO), not a regular file: only a file is read."},
+                    SpecialFileCase{"Socket", Socket, "is a socket, not a regular file"},
+                    SpecialFileCase{"Device", [](const QDir&) { return QStringLiteral("/dev/zero"); },
+                                    "/dev/zero is a device, not a regular file"},
+                    SpecialFileCase{"Folder", [](const QDir& dir) { return dir.path(); },
+                                    "is a folder, not a regular file"},
+                    SpecialFileCase{"Missing", [](const QDir& dir) { return dir.filePath("none.json"); }, "no file"}),
+    test::CaseName());
 
 }  // namespace
 }  // namespace dorix
