@@ -53,14 +53,21 @@ std::vector<AddressHolder> Session::Holders() {
   return AddressHolders(inventory_.report, devices_, services_.adapters->Neighbours());
 }
 
-PlanResult Session::Apply(const AddressPlan& plan) {
-  const PlanRunHooks hooks{[this](const QString& progress) {
-                             if (io_.errIsTerminal) Write(io_.err, QStringLiteral("\r\x1b[K") + progress);
-                           },
-                           [this] { return io_.stopAsked(); }};
-  PlanResult result = PlanRun(Engine()).Run(plan, hooks);
+PlanRunHooks Session::RunHooks() {
+  return {[this](const QString& progress) {
+            if (io_.errIsTerminal) Write(io_.err, QStringLiteral("\r\x1b[K") + progress);
+          },
+          [this] { return io_.stopAsked(); }};
+}
+
+void Session::RunEnded(const PlanResult& result) {
   if (io_.errIsTerminal) Write(io_.err, QStringLiteral("\r\x1b[K"));
   Say(io_, result.troubles);
+}
+
+PlanResult Session::Apply(const AddressPlan& plan) {
+  PlanResult result = PlanRun(Engine()).Run(plan, RunHooks());
+  RunEnded(result);
   return result;
 }
 

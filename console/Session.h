@@ -39,6 +39,10 @@ class Session {
   std::vector<AddressHolder> Holders();
   // The plan run, its progress on a terminal, Ctrl+C as the window's Stop.
   PlanResult Apply(const AddressPlan& plan);
+  // The same hooks for a run made elsewhere (the undo), and its end: the progress line gone and
+  // what could not be used said.
+  PlanRunHooks RunHooks();
+  void RunEnded(const PlanResult& result);
 
  private:
   ConsoleServices& services_;
