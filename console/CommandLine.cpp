@@ -143,7 +143,8 @@ Command CommandLine::Read(const QStringList& arguments) const {
   if (!manyOperands && !operand.isEmpty() && operands.isEmpty()) {
     return UsageOf(name, operandMissing + QStringLiteral(" is missing"));
   }
-  if (!manyOperands && operands.size() > 1) return UsageOf(name, QStringLiteral("unexpected argument '%1'").arg(Shown(operands[1])));
+  if (!manyOperands && operands.size() > 1)
+    return UsageOf(name, QStringLiteral("unexpected argument '%1'").arg(Shown(operands[1])));
   for (const auto& group : options) {
     QStringList given;
     for (const QCommandLineOption& option : group) {
@@ -158,9 +159,9 @@ Command CommandLine::Read(const QStringList& arguments) const {
 }
 
 const std::vector<const CommandLine*>& CommandLines() {
-  static const std::vector<const CommandLine*> commands{&SearchCommandLine(), &SetCommandLine(), &ApplyCommandLine(),
-                                                        &CheckCommandLine(), &WatchCommandLine(), &HistoryCommandLine(),
-                                                        &UndoCommandLine()};
+  static const std::vector<const CommandLine*> commands{
+      &SearchCommandLine(), &SetCommandLine(),     &ApplyCommandLine(), &CheckCommandLine(),
+      &WatchCommandLine(),  &HistoryCommandLine(), &UndoCommandLine()};
   return commands;
 }
 

@@ -47,13 +47,13 @@ Command Read(const GivenLine& line) {
   c.json = line.IsSet(o.json);
   if (const auto mac = line.Value(o.mac)) {
     c.mac = MacAddress::Read(mac->toStdString());
-    if (!c.mac) return line.Error(QStringLiteral("'%1' is not a MAC address such as 00:0e:0c:0a:ff:01").arg(Shown(*mac)));
+    if (!c.mac)
+      return line.Error(QStringLiteral("'%1' is not a MAC address such as 00:0e:0c:0a:ff:01").arg(Shown(*mac)));
   }
   if (const auto since = line.Value(o.since)) {
     c.since = ReadSince(*since);
     if (!c.since.isValid()) {
-      return line.Error(
-          QStringLiteral("'%1' is not a time such as 2026-12-01 or 2026-12-01T14:00").arg(Shown(*since)));
+      return line.Error(QStringLiteral("'%1' is not a time such as 2026-12-01 or 2026-12-01T14:00").arg(Shown(*since)));
     }
   }
   if (const auto site = line.Value(o.site)) {

@@ -70,9 +70,9 @@ QString UndoText(const UndoPlan& undo, const std::set<MacAddress>& confirmed) {
     for (const QString& id : r.alsoUndoes) entries += u' ' + id;
     rows.push_back({QString::fromLatin1(r.entry.Mac().Text()), r.entry.change.label, entries, what});
   }
-  return TextTable({QStringLiteral("MAC Address"), QStringLiteral("Label"), QStringLiteral("Undoes"),
-                    QStringLiteral("Given back")},
-                   rows);
+  return TextTable(
+      {QStringLiteral("MAC Address"), QStringLiteral("Label"), QStringLiteral("Undoes"), QStringLiteral("Given back")},
+      rows);
 }
 
 }  // namespace
