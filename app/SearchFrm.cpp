@@ -20,6 +20,7 @@
 
 #include "app/AssignDialog.h"
 #include "app/CountedDialogs.h"
+#include "app/HistoryDialog.h"
 #include "app/KeyFilter.h"
 #include "app/SiteDialog.h"
 #include "commissioning/AddressHolders.h"
@@ -34,6 +35,7 @@
 #include "platform/widgets/QtPlatform.h"
 #include "platform/widgets/TextFit.h"
 #include "session/Selection.h"
+#include "session/UndoInWindow.h"
 #include "table/DeviceTable.h"
 #include "ui_SearchFrm.h"
 
@@ -173,6 +175,9 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
   command(events_, QStringLiteral("Events..."), "Events", QKeySequence(Qt::CTRL | Qt::Key_E), &TSearchFrm::EventsClick);
   command(identify_, QStringLiteral("Identify..."), "Identify", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
           &TSearchFrm::IdentifyClick);
+  // The journal of the changes sent, and their undo.
+  command(history_, QStringLiteral("History..."), "History", QKeySequence(Qt::CTRL | Qt::Key_H),
+          &TSearchFrm::HistoryClick);
   // The watch's check box and interval, on the line under the progress bar; the next search
   // starts an interval after the last one ended.
   watchTimer_ = new QTimer(this);
@@ -405,6 +410,22 @@ void TSearchFrm::SiteClick() {
   });
 }
 
+void TSearchFrm::HistoryClick() {
+  Guarded([this] {
+    const QString folder = JournalFolder();
+    HistoryContext context{*services_.dialogs, [folder] { return ReadHistory(folder); },
+                           [this, folder](const std::vector<const JournalEntry*>& entries, const PlanRunHooks& hooks) {
+                             Journal journal(folder, ThisComputer(QStringLiteral(DORIX_VERSION)));
+                             UndoSite site;
+                             if (state_.site) site = {state_.site->Get().name, state_.site->Path()};
+                             return UndoInWindow(Context(), journal, entries, site, hooks).text;
+                           },
+                           folder};
+    HistoryDialog dialog(std::move(context), this);
+    dialog.exec();
+  });
+}
+
 void TSearchFrm::SearchChangesClick() {
   Guarded([this] {
     if (changedDevices_.isEmpty()) return;
@@ -504,6 +525,7 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
   menu.addSeparator();
   menu.addAction(events_);
   menu.addAction(identify_);
+  menu.addAction(history_);
   menu.addSeparator();
   menu.addAction(copyRows_);
   menu.addAction(exportTable_);

@@ -98,6 +98,8 @@ class TSearchFrm : public QWidget, private FormView {
   void WatchTimerFire();
   void EventsClick();
   void IdentifyClick();
+  // The journal: the changes sent, and their undo.
+  void HistoryClick();
   // One search of the watch; the window works meanwhile, but no handler starts until it ends.
   void WatchSearch();
   // The next watch search this long from now (the interval, or Identify's).
@@ -161,6 +163,7 @@ class TSearchFrm : public QWidget, private FormView {
   QAction* exportAsBuilt_;
   QAction* events_;
   QAction* identify_;
+  QAction* history_;
   QString baseCaption_;
   QStringList changedDevices_;  // what the changes line names, one device a line
   int handlersRunning_ = 0;

@@ -194,7 +194,13 @@ UndoResult RunUndo(const Engine& engine, Journal& journal, const UndoPlan& undo,
   for (std::size_t k = 0; k < rows.size(); ++k) {
     const auto& v = out.result.verdicts[rows[k]];
     const Verdict verdict = v.value_or(Verdict{Verdict::Kind::NotSent, {}});
-    out.recorded[k].verdict = journal.Complete(out.recorded[k].id, JournalVerdictOf(verdict.kind), verdict.details);
+    try {
+      out.recorded[k].verdict = journal.Complete(out.recorded[k].id, JournalVerdictOf(verdict.kind), verdict.details);
+    } catch (const JournalError& e) {
+      // Sent all the same: the entry stays without its verdict, as after a crash, and it is said.
+      out.result.troubles << QString::fromStdString(e.what());
+      break;
+    }
   }
   return out;
 }

@@ -81,7 +81,7 @@ struct UndoResult {
 
 // Records the undo's entries (each names the entry it undoes), then sends them through the plan
 // run and completes each with its verdict. Throws JournalError, with nothing sent, when they
-// cannot be recorded.
+// cannot be recorded; a verdict that cannot be recorded afterwards is said in the troubles.
 UndoResult RunUndo(const Engine& engine, Journal& journal, const UndoPlan& undo, const std::set<MacAddress>& confirmed,
                    const UndoSite& site, const PlanRunHooks& hooks);
 

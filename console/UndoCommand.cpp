@@ -160,7 +160,7 @@ int UndoCommandRun(const UndoCommand& c, ConsoleServices& services, ConsoleIo& i
     ran = RunUndo(session.Engine(), journal, undo, confirmed, {}, session.RunHooks());
   } catch (const JournalError& e) {
     Write(io.err, TerminalText(OneLine(e)) + u'\n');
-    return ran.recorded.empty() ? kCannotRun : kDoesNotHold;
+    return kCannotRun;  // nothing was sent
   }
   session.RunEnded(ran.result);
   std::vector<QString> labels;

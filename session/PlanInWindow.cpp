@@ -9,6 +9,11 @@ namespace dorix {
 
 PlanResult ApplyPlanInWindow(const FormContext& c, const AddressPlan& plan, const PlanRunHooks& hooks) {
   PlanResult result = PlanRun(c.Engine()).Run(plan, hooks);
+  ShowPlanOutcome(c, plan, result);
+  return result;
+}
+
+void ShowPlanOutcome(const FormContext& c, const AddressPlan& plan, const PlanResult& result) {
   SearchRun window(c);
   if (result.checked) {
     window.EmptyPanel();
@@ -26,7 +31,6 @@ PlanResult ApplyPlanInWindow(const FormContext& c, const AddressPlan& plan, cons
     window.EmptyPanel();
   }
   window.ShowTroubles(result.troubles);
-  return result;
 }
 
 }  // namespace dorix

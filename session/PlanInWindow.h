@@ -11,5 +11,7 @@ namespace dorix {
 // table keeps what it had and marks the devices sent a change as from before it. What could not
 // be used is said in boxes at the end.
 PlanResult ApplyPlanInWindow(const FormContext& context, const AddressPlan& plan, const PlanRunHooks& hooks);
+// The same outcome shown, for a plan run made elsewhere (an undo).
+void ShowPlanOutcome(const FormContext& context, const AddressPlan& plan, const PlanResult& result);
 
 }  // namespace dorix
