@@ -192,7 +192,7 @@ class FakeDialogs : public Dialogs {
   }
   bool Ask(const QString& q) override {
     questions << q;
-    return answerYes;
+    return onAsk ? onAsk(q) : answerYes;
   }
   std::optional<QString> AskSavePath(const QString& suggested, const QString&) override {
     suggestedNames << suggested;
@@ -208,6 +208,7 @@ class FakeDialogs : public Dialogs {
   bool answerYes = false;
   std::optional<QString> savePath;
   std::function<void()> onShow, onShowError;
+  std::function<bool(const QString&)> onAsk;  // the answer to each question, when set
 };
 
 }  // namespace dorix::test
