@@ -66,6 +66,9 @@ HistoryDialog::HistoryDialog(HistoryContext context, QWidget* parent)
   ui_->setupUi(this);
   QTableView* table = ui_->HistoryTable;
   table->setModel(&model_);
+  // Rows of one height: a list of 100,000 is laid out without measuring each.
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
   const int average = table->fontMetrics().averageCharWidth();
   for (int col = 0; col < history::kCount; ++col) {
     if (col < static_cast<int>(std::size(kWidths))) {
