@@ -51,6 +51,7 @@ FormServices FormServices::System() {
   s.shell = std::make_unique<DesktopShell>();
   s.preferences = SystemPreferences();
   s.probe = SystemAddressProbe();
+  s.journal = SystemJournal();
   return s;
 }
 
@@ -67,6 +68,11 @@ class NoPreferences final : public Preferences {
 FormServices& WithProbe(FormServices& s) {
   if (!s.probe) s.probe = NoAddressProbe();
   return s;
+}
+
+ChangeRecorder& JournalOf(FormServices& s) {
+  if (!s.journal) s.journal = SystemJournal();
+  return *s.journal;
 }
 
 Preferences& PreferencesOf(FormServices& s) {
@@ -86,11 +92,13 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
     : QWidget(parent),
       ui_(std::make_unique<Ui::TSearchFrm>()),
       services_(Counted(std::move(services))),
+      journal_(JournalOf(services_), [this] { return state_.site.get(); }),
       search_(Context()),
       alter_(Context()),
       site_(Context(), PreferencesOf(services_)),
       watch_(Context(), site_),
       counted_(static_cast<CountedDialogs*>(services_.dialogs.get())) {
+  state_.journal = &journal_;
   InitResources();
   ui_->setupUi(this);
   ApplyDesignedFonts();
