@@ -53,6 +53,7 @@ FormServices FormServices::System() {
   s.shell = std::make_unique<DesktopShell>();
   s.preferences = SystemPreferences();
   s.probe = SystemAddressProbe();
+  s.journal = SystemJournal();
   return s;
 }
 
@@ -69,6 +70,11 @@ class NoPreferences final : public Preferences {
 FormServices& WithProbe(FormServices& s) {
   if (!s.probe) s.probe = NoAddressProbe();
   return s;
+}
+
+ChangeRecorder& JournalOf(FormServices& s) {
+  if (!s.journal) s.journal = SystemJournal();
+  return *s.journal;
 }
 
 Preferences& PreferencesOf(FormServices& s) {
@@ -88,11 +94,13 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
     : QWidget(parent),
       ui_(std::make_unique<Ui::TSearchFrm>()),
       services_(Counted(std::move(services))),
+      journal_(JournalOf(services_), [this] { return state_.site.get(); }),
       search_(Context()),
       alter_(Context()),
       site_(Context(), PreferencesOf(services_)),
       watch_(Context(), site_),
       counted_(static_cast<CountedDialogs*>(services_.dialogs.get())) {
+  state_.journal = &journal_;
   InitResources();
   ui_->setupUi(this);
   ApplyDesignedFonts();
@@ -412,13 +420,11 @@ void TSearchFrm::SiteClick() {
 
 void TSearchFrm::HistoryClick() {
   Guarded([this] {
+    // The window records in the journal of the user's data folder; its history is read from there.
     const QString folder = JournalFolder();
     HistoryContext context{*services_.dialogs, [folder] { return ReadHistory(folder); },
-                           [this, folder](const std::vector<const JournalEntry*>& entries, const PlanRunHooks& hooks) {
-                             Journal journal(folder, ThisComputer(QStringLiteral(DORIX_VERSION)));
-                             UndoSite site;
-                             if (state_.site) site = {state_.site->Get().name, state_.site->Path()};
-                             return UndoInWindow(Context(), journal, entries, site, hooks).text;
+                           [this](const std::vector<const JournalEntry*>& entries, const PlanRunHooks& hooks) {
+                             return UndoInWindow(Context(), entries, hooks).text;
                            },
                            folder};
     HistoryDialog dialog(std::move(context), this);

@@ -150,59 +150,10 @@ AddressPlan UndoAddressPlan(const UndoPlan& undo, const std::set<MacAddress>& co
   return plan;
 }
 
-JournalVerdict::Kind JournalVerdictOf(Verdict::Kind kind) {
-  using J = JournalVerdict::Kind;
-  switch (kind) {
-    case Verdict::Kind::Confirmed:
-    case Verdict::Kind::AlreadyAsPlanned: return J::Confirmed;
-    case Verdict::Kind::NotApplied: return J::NotApplied;
-    case Verdict::Kind::Different: return J::Different;
-    case Verdict::Kind::AnsweredTwice: return J::AnsweredTwice;
-    case Verdict::Kind::Clash: return J::Clash;
-    case Verdict::Kind::NoAnswer: return J::NoAnswer;
-    case Verdict::Kind::NotVerified: return J::NotVerified;
-    case Verdict::Kind::NotSent: return J::NotSent;
-  }
-  return J::NotVerified;
-}
-
-UndoResult RunUndo(const Engine& engine, Journal& journal, const UndoPlan& undo, const std::set<MacAddress>& confirmed,
-                   const UndoSite& site, const PlanRunHooks& hooks) {
-  UndoResult out;
-  out.plan = UndoAddressPlan(undo, confirmed);
-  std::vector<Change> changes;
-  std::vector<std::size_t> rows;
-  for (std::size_t i = 0; i < out.plan.rows.size(); ++i) {
-    const PlanRow& p = out.plan.rows[i];
-    if (!p.Planned()) continue;
-    const UndoRow& u = undo.rows[i];
-    Change c;
-    c.by = SentBy::Undo;
-    c.undoes = u.entry.id;
-    c.sent = *p.settings;
-    c.form = AlterForm::Full;
-    c.before = p.device.record;
-    c.label = u.entry.change.label;
-    c.siteName = site.name;
-    c.siteFile = site.file;
-    changes.push_back(std::move(c));
-    rows.push_back(i);
-  }
-  // On the disk before the first datagram leaves; nothing is sent when it cannot be.
-  out.recorded = journal.RecordRun(changes);
-  out.result = PlanRun(engine).Run(out.plan, hooks);
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    const auto& v = out.result.verdicts[rows[k]];
-    const Verdict verdict = v.value_or(Verdict{Verdict::Kind::NotSent, {}});
-    try {
-      out.recorded[k].verdict = journal.Complete(out.recorded[k].id, JournalVerdictOf(verdict.kind), verdict.details);
-    } catch (const JournalError& e) {
-      // Sent all the same: the entry stays without its verdict, as after a crash, and it is said.
-      out.result.troubles << QString::fromStdString(e.what());
-      break;
-    }
-  }
-  return out;
+std::vector<QString> UndoneEntries(const UndoPlan& undo) {
+  std::vector<QString> ids;
+  for (const UndoRow& r : undo.rows) ids.push_back(r.entry.id);
+  return ids;
 }
 
 }  // namespace dorix

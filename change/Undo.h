@@ -1,5 +1,5 @@
 // The undo of changes the journal holds: each device chosen is given back the settings it had
-// before, through the plan run with its rounds and verdicts, and the undo is recorded in its turn.
+// before, through the plan run with its rounds and verdicts, which records the undo in its turn.
 #pragma once
 
 #include <QString>
@@ -11,7 +11,7 @@
 #include "change/PlanRun.h"
 #include "commissioning/AddressHolders.h"
 #include "devices/Device.h"
-#include "journal/Journal.h"
+#include "journal/History.h"
 #include "platform/AddressProbe.h"
 
 namespace dorix {
@@ -67,25 +67,8 @@ UndoPlan PlanUndo(const std::vector<const JournalEntry*>& chosen, const DeviceLi
 // confirmed; every other row unplanned, saying why. Row i of the plan is row i of the undo.
 AddressPlan UndoAddressPlan(const UndoPlan& undo, const std::set<MacAddress>& confirmed);
 
-// The site the undo is sent under (the one open now), for its entries.
-struct UndoSite {
-  QString name;
-  QString file;
-};
-
-struct UndoResult {
-  AddressPlan plan;
-  PlanResult result;
-  std::vector<JournalEntry> recorded;  // the undo's own entries, one per device sent
-};
-
-// Records the undo's entries (each names the entry it undoes), then sends them through the plan
-// run and completes each with its verdict. Throws JournalError, with nothing sent, when they
-// cannot be recorded; a verdict that cannot be recorded afterwards is said in the troubles.
-UndoResult RunUndo(const Engine& engine, Journal& journal, const UndoPlan& undo, const std::set<MacAddress>& confirmed,
-                   const UndoSite& site, const PlanRunHooks& hooks);
-
-// The journal's verdict for a plan run's.
-JournalVerdict::Kind JournalVerdictOf(Verdict::Kind kind);
+// Per row of the plan UndoAddressPlan makes, the id of the entry it undoes: what the plan run
+// records in each undo entry's "undoes" (PlanRun with SentBy::Undo).
+std::vector<QString> UndoneEntries(const UndoPlan& undo);
 
 }  // namespace dorix

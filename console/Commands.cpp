@@ -14,6 +14,7 @@ ConsoleServices ConsoleServices::System() {
   s.adapters = SystemAdapterQuery();
   s.waits = std::make_unique<SystemWaits>();
   s.probe = SystemAddressProbe();
+  s.journal = SystemJournal();
   return s;
 }
 

@@ -154,20 +154,13 @@ int UndoCommandRun(const UndoCommand& c, ConsoleServices& services, ConsoleIo& i
     return kDoesNotHold;
   }
   if (Doubted(plan, c.yes, io)) return kDoesNotHold;
-  Journal journal(folder, ThisComputer(QStringLiteral(DORIX_VERSION)));
-  UndoResult ran;
-  try {
-    ran = RunUndo(session.Engine(), journal, undo, confirmed, {}, session.RunHooks());
-  } catch (const JournalError& e) {
-    Write(io.err, TerminalText(OneLine(e)) + u'\n');
-    return kCannotRun;  // nothing was sent
-  }
-  session.RunEnded(ran.result);
+  const PlanResult result = session.Apply(plan, SentBy::Undo, UndoneEntries(undo));
+  if (!result.notRecorded.isEmpty()) return kCannotRun;  // nothing was sent, and it was said why
   std::vector<QString> labels;
   for (const UndoRow& r : undo.rows) labels.push_back(r.entry.change.label);
-  Write(io.out, PlanText(ran.plan, labels, &ran.result));
-  Write(io.out, ran.result.Summary() + u'\n');
-  return AllConfirmed(ran.result, plan.rows.size()) ? kHolds : kDoesNotHold;
+  Write(io.out, PlanText(plan, labels, &result));
+  Write(io.out, result.Summary() + u'\n');
+  return AllConfirmed(result, plan.rows.size()) ? kHolds : kDoesNotHold;
 }
 
 }  // namespace dorix::console

@@ -7,13 +7,9 @@
 
 namespace dorix {
 
-PlanResult ApplyPlanInWindow(const FormContext& c, const AddressPlan& plan, const PlanRunHooks& hooks) {
-  PlanResult result = PlanRun(c.Engine()).Run(plan, hooks);
-  ShowPlanOutcome(c, plan, result);
-  return result;
-}
-
-void ShowPlanOutcome(const FormContext& c, const AddressPlan& plan, const PlanResult& result) {
+PlanResult ApplyPlanInWindow(const FormContext& c, const AddressPlan& plan, const PlanRunHooks& hooks, SentBy by,
+                             std::vector<QString> undoes) {
+  PlanResult result = PlanRun(c.Engine(), by, std::move(undoes)).Run(plan, hooks);
   SearchRun window(c);
   if (result.checked) {
     window.EmptyPanel();
@@ -31,6 +27,7 @@ void ShowPlanOutcome(const FormContext& c, const AddressPlan& plan, const PlanRe
     window.EmptyPanel();
   }
   window.ShowTroubles(result.troubles);
+  return result;
 }
 
 }  // namespace dorix

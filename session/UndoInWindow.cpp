@@ -1,7 +1,6 @@
 #include "session/UndoInWindow.h"
 
 #include "commissioning/AddressHolders.h"
-#include "platform/ErrorText.h"
 #include "search/Search.h"
 #include "session/PlanInWindow.h"
 #include "session/SearchRun.h"
@@ -23,8 +22,8 @@ QString RowsText(const UndoPlan& undo) {
 
 }  // namespace
 
-UndoOutcome UndoInWindow(const FormContext& c, Journal& journal, const std::vector<const JournalEntry*>& chosen,
-                         const UndoSite& site, const PlanRunHooks& hooks) {
+UndoOutcome UndoInWindow(const FormContext& c, const std::vector<const JournalEntry*>& chosen,
+                         const PlanRunHooks& hooks) {
   UndoOutcome out;
   if (chosen.empty()) return out;
   const SearchResult found = Search(c.Engine(), SearchQuery::Broadcast());
@@ -59,22 +58,16 @@ UndoOutcome UndoInWindow(const FormContext& c, Journal& journal, const std::vect
   }
   const QStringList doubts = plan.Doubts();
   if (!doubts.isEmpty() && !c.dialogs.Ask(doubts.join(u'\n') + QStringLiteral("\n\nSend all the same?"))) return out;
-  UndoResult ran;
-  try {
-    ran = RunUndo(c.Engine(), journal, undo, confirmed, site, hooks);
-  } catch (const JournalError& e) {
-    // Nothing was sent: the undo could not be recorded.
-    out.text = OneLine(e);
-    return out;
-  }
+  const PlanResult result = ApplyPlanInWindow(c, plan, hooks, SentBy::Undo, UndoneEntries(undo));
+  // Not recorded: nothing was sent, and the window's boxes have said why.
+  if (!result.notRecorded.isEmpty()) return out;
   out.sent = true;
-  ShowPlanOutcome(c, ran.plan, ran.result);
   QStringList lines;
   for (std::size_t i = 0; i < undo.rows.size(); ++i) {
-    const auto& v = ran.result.verdicts[i];
-    lines << QStringLiteral("%1: %2").arg(Named(undo.rows[i]), v ? v->Text() : ran.plan.rows[i].notPlanned);
+    const auto& v = result.verdicts[i];
+    lines << QStringLiteral("%1: %2").arg(Named(undo.rows[i]), v ? v->Text() : plan.rows[i].notPlanned);
   }
-  out.text = QStringLiteral("Undone: %1.\n%2").arg(ran.result.Summary(), lines.join(u'\n'));
+  out.text = QStringLiteral("Undone: %1.\n%2").arg(result.Summary(), lines.join(u'\n'));
   return out;
 }
 

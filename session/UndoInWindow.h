@@ -20,9 +20,9 @@ struct UndoOutcome {
 
 // Searches by broadcast, plans the undo of the entries, asks first (listing each device with
 // what it is given back or why not), then once for each device changed since (No is the
-// default: it is left alone); records the undo's entries in the journal of `journal`, runs them
-// through the plan run and shows the outcome in the table as a plan's.
-UndoOutcome UndoInWindow(const FormContext& context, Journal& journal, const std::vector<const JournalEntry*>& chosen,
-                         const UndoSite& site, const PlanRunHooks& hooks);
+// default: it is left alone); then runs it as the window applies a plan, each change recorded as
+// an undo naming the entry it undoes, and its outcome shown in the table.
+UndoOutcome UndoInWindow(const FormContext& context, const std::vector<const JournalEntry*>& chosen,
+                         const PlanRunHooks& hooks);
 
 }  // namespace dorix

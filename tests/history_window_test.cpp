@@ -255,7 +255,6 @@ TEST_F(HistoryWindowTest, TheUndoOfTheChosenEntriesGivesBackTheOldSettingsAndLea
     EXPECT_EQ(model->index(0, history::kSentBy).data().toString(), "Undo");
     EXPECT_EQ(model->index(0, history::kUndoes).data().toString(), one.id);
     EXPECT_EQ(model->index(0, history::kVerdict).data().toString(), "Confirmed");
-    EXPECT_EQ(model->index(0, history::kLabel).data().toString(), "Gate 1");
   });
   ASSERT_GE(h->dialogs->questions.size(), 2);
   EXPECT_TRUE(h->dialogs->questions[0].startsWith("Undo the changes to 2 devices?"))

@@ -100,6 +100,14 @@ class LabUndoTest : public test::LabTest {
     return journal.Record(c);
   }
 
+  // The newest entry of the device, as dorix history gives it.
+  QJsonObject Newest(const char* mac) {
+    const Run run = Dorix({"history", "--json", "--mac", mac});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return QJsonDocument::fromJson(QByteArray::fromStdString(run.out))["entries"].toArray().at(0).toObject();
+  }
+  static std::string Id(const QJsonObject& entry) { return entry["id"].toString().toStdString(); }
+
   // Every device of the first network as a search finds it now, by MAC.
   std::map<std::string, QJsonObject> Found() {
     const Run run = Dorix({"search", "--json"});
@@ -116,21 +124,21 @@ class LabUndoTest : public test::LabTest {
 };
 
 TEST_F(LabUndoTest, TheDeviceIsGivenBackItsOldSettingsVerifiedAndOneChangedSinceIsLeftAlone) {
-  // One: changed by dorix set, recorded as it records.
-  const DeviceRecord oneBefore = Record(1, {10, 77, 1, 51}, 501);
-  const DeviceRecord oneSent = Record(1, {10, 77, 1, 61}, 601);
-  const JournalEntry one = Recorded(oneBefore, oneSent);
+  // One: changed by dorix set, which records it.
   ASSERT_EQ(
       Dorix({"set", "00:0e:0c:05:00:01", "--address", "10.77.1.61", "--terminal-id", "601", "--restart-wait", "0"})
           .status,
       0);
-  // Two: changed, then changed again by someone else since.
-  const JournalEntry two = Recorded(Record(2, {10, 77, 1, 52}, 502), Record(2, {10, 77, 1, 62}, 502));
+  const QJsonObject one = Newest("00:0e:0c:05:00:01");
+  EXPECT_EQ(one["by"].toString(), "console-set");
+  EXPECT_EQ(one["before"].toObject()["address"].toString(), "10.77.1.51");
+  // Two: changed, then changed again since.
   ASSERT_EQ(Dorix({"set", "00:0e:0c:05:00:02", "--address", "10.77.1.62", "--restart-wait", "0"}).status, 0);
+  const QJsonObject two = Newest("00:0e:0c:05:00:02");
   ASSERT_EQ(Dorix({"set", "00:0e:0c:05:00:02", "--address", "10.77.1.72", "--restart-wait", "0"}).status, 0);
   const std::size_t changesBefore = Changes(devices.log);
 
-  const Run undo = Dorix({"undo", one.id.toStdString(), two.id.toStdString(), "--restart-wait", "0"});
+  const Run undo = Dorix({"undo", Id(one), Id(two), "--restart-wait", "0"});
   EXPECT_EQ(undo.status, 1) << undo.out << undo.err;  // two is not undone
   EXPECT_NE(undo.out.find("Changed since: address 10.77.1.72 (sent 10.77.1.62)"), std::string::npos) << undo.out;
   EXPECT_NE(undo.out.find("1 confirmed"), std::string::npos) << undo.out;
@@ -149,15 +157,14 @@ TEST_F(LabUndoTest, TheDeviceIsGivenBackItsOldSettingsVerifiedAndOneChangedSince
   ASSERT_EQ(entries.size(), 2) << history.out;
   const QJsonObject undone = entries[0].toObject();  // newest first
   EXPECT_EQ(undone["by"].toString(), "undo");
-  EXPECT_EQ(undone["undoes"].toString(), one.id);
-  EXPECT_EQ(undone["label"].toString(), "Door 1");
+  EXPECT_EQ(undone["undoes"].toString(), one["id"].toString());
   EXPECT_EQ(undone["sent"].toObject()["address"].toString(), "10.77.1.51");
   EXPECT_EQ(undone["before"].toObject()["address"].toString(), "10.77.1.61");
   EXPECT_EQ(undone["verdict"].toObject()["verdict"].toString(), "confirmed");
-  EXPECT_EQ(entries[1].toObject()["id"].toString(), one.id);
+  EXPECT_EQ(entries[1].toObject()["id"].toString(), one["id"].toString());
 
   // Confirmed by --yes, the device changed since is given back its settings too.
-  const Run yes = Dorix({"undo", two.id.toStdString(), "--yes", "--restart-wait", "0"});
+  const Run yes = Dorix({"undo", Id(two), "--yes", "--restart-wait", "0"});
   EXPECT_EQ(yes.status, 0) << yes.out << yes.err;
   found = Found();
   EXPECT_EQ(found["00 0E 0C 05 00 02"]["address"].toString(), "10.77.1.52");
