@@ -119,7 +119,11 @@ UndoPlan PlanUndo(const std::vector<const JournalEntry*>& chosen, const DeviceLi
     if (!row.Sendable()) continue;
     if (!asked.rows[i].Planned()) {
       row.state = UndoRow::State::AddressHeld;
-      row.why = asked.rows[i].notPlanned + QStringLiteral(": not given back");
+      // "Not planned: 10.77.1.77 is answered by another host, 52:54:00:12:34:56."
+      QString held = asked.rows[i].notPlanned;
+      if (held.startsWith(QLatin1String("Not planned: "))) held = held.mid(13);
+      if (held.endsWith(u'.')) held.chop(1);
+      row.why = held + QStringLiteral(": not given back");
     } else if (!asked.rows[i].note.isEmpty()) {
       row.why += QStringLiteral(" (") + asked.rows[i].note + u')';
     }
