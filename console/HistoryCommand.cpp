@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
+#include <set>
 
 #include "console/CommandLine.h"
 #include "console/Output.h"
@@ -23,7 +24,9 @@ struct HistoryOptions {
                            QStringLiteral("only the changes recorded at or after this time: 2026-12-01, "
                                           "2026-12-01T14:00 (this computer's time) or 2026-12-01T14:00+01:00"),
                            QStringLiteral("TIME")};
-  QCommandLineOption site{QStringLiteral("site"), QStringLiteral("only the changes sent to the devices of this site"),
+  QCommandLineOption site{QStringLiteral("site"),
+                          QStringLiteral("only the changes sent to the devices of this site, with those the site file "
+                                         "keeps (sent from other computers too)"),
                           QStringLiteral("SITE.json")};
 };
 
@@ -117,11 +120,19 @@ int HistoryCommandRun(const HistoryCommand& c, ConsoleIo& io) {
     }
     site = std::move(*read.site);
   }
-  const History history = ReadHistory(JournalFolder());
+  History history = ReadHistory(JournalFolder());
+  // The site's own copies of its devices' changes travel with its file: from other computers too.
+  if (site) AddEntries(history, site->changes);
   for (const JournalNote& note : history.notes) Write(io.err, TerminalText(note.Text()) + u'\n');
   std::vector<std::size_t> rows = FilterHistory(history.entries, filter);
   if (site) {
-    std::erase_if(rows, [&](std::size_t r) { return site->Find(history.entries[r].Mac()) == nullptr; });
+    // The site's devices, and the changes it keeps of devices it no longer lists.
+    std::set<std::pair<QString, QString>> kept;
+    for (const JournalEntry& e : site->changes) kept.emplace(e.journal, e.id);
+    std::erase_if(rows, [&](std::size_t r) {
+      const JournalEntry& e = history.entries[r];
+      return site->Find(e.Mac()) == nullptr && !kept.contains({e.journal, e.id});
+    });
   }
   if (c.json) {
     QJsonArray entries;

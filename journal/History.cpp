@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <set>
 
 #include "devices/DeviceFields.h"
 #include "platform/DeviceText.h"
@@ -179,6 +180,21 @@ QByteArray HistoryCsv(const std::vector<JournalEntry>& entries, const std::vecto
   lines.reserve(rows.size() + 1);
   for (const std::size_t r : rows) lines.push_back(HistoryCells(entries.at(r)));
   return CsvFile(lines);
+}
+
+void AddEntries(History& history, const std::vector<JournalEntry>& more) {
+  std::set<std::pair<QString, QString>> held;
+  for (const JournalEntry& e : history.entries) held.emplace(e.journal, e.id);
+  bool added = false;
+  for (const JournalEntry& e : more) {
+    if (!held.emplace(e.journal, e.id).second) continue;
+    history.entries.push_back(e);
+    added = true;
+  }
+  if (!added) return;
+  std::stable_sort(history.entries.begin(), history.entries.end(), [](const JournalEntry& a, const JournalEntry& b) {
+    return a.time.toMSecsSinceEpoch() > b.time.toMSecsSinceEpoch();
+  });
 }
 
 const JournalEntry* FindEntry(const History& history, QStringView id) {

@@ -412,6 +412,57 @@ TEST(ConsoleHistory, HostileLabelsAreShownAsTextAndTheFiltersKeepWhatTheyName) {
   qputenv("XDG_DATA_HOME", old);
 }
 
+// A site file keeps its devices' changes: `history --site` lists them beside the journal's for
+// the site's devices, each once, newest first, and nothing of a device the site does not list.
+TEST(ConsoleHistory, TheSitesOwnChangesTravelWithItsFile) {
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  const QByteArray old = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
+  const MacAddress gate(0x00, 0x0E, 0x0C, 0x01, 0x00, 0x01), other(0x00, 0x0E, 0x0C, 0x01, 0x00, 0x09);
+  QDateTime now = QDateTime::currentDateTime();
+  JournalOptions options;
+  options.clock = [&] { return now; };
+  Journal journal(JournalFolder(), Recorder{"pc", "anna", "1.5.0"}, options);
+  Change c;
+  c.by = SentBy::ConsoleSet;
+  c.sent = AlterSettings{gate, {10, 77, 1, 40}, {255, 255, 255, 0}, {10, 77, 1, 1}, 5051, "10.77.1.5", 140};
+  const JournalEntry here = journal.Record(c);
+  c.sent.mac = other;
+  now = now.addSecs(60);
+  const JournalEntry notInSite = journal.Record(c);
+
+  // Sent from another computer a day before, kept in the site file; and this computer's entry,
+  // kept there too, listed once.
+  JournalEntry elsewhere = here;
+  elsewhere.journal = QStringLiteral("0badf00d");
+  elsewhere.id = QStringLiteral("1234abcd");
+  elsewhere.change.run = elsewhere.id;
+  elsewhere.time = here.time.addDays(-1);
+  elsewhere.recorder = Recorder{"LAPTOP-7", "ben", "1.5.0"};
+  Site site;
+  site.name = QStringLiteral("Depot");
+  site.devices.push_back(SiteDevice{gate, QStringLiteral("Gate 1"), {}, {}, std::nullopt});
+  site.changes = {elsewhere, here};
+  const QString path = data.filePath("depot.json");
+  SaveSiteFile(path, site);
+
+  QBuffer out, err;
+  out.open(QIODevice::WriteOnly);
+  err.open(QIODevice::WriteOnly);
+  ConsoleIo io{out, err};
+  ConsoleServices none;
+  EXPECT_EQ(console::Run(ParseArguments(QStringList{"history", "--json", "--site", path}), none, io), kHolds)
+      << err.data().toStdString();
+  std::vector<std::pair<QString, QString>> listed;
+  for (const auto& e : QJsonDocument::fromJson(out.data())["entries"].toArray()) {
+    listed.emplace_back(e.toObject()["id"].toString(), e.toObject()["computer"].toString());
+  }
+  EXPECT_EQ(listed, (std::vector<std::pair<QString, QString>>{{here.id, "pc"}, {elsewhere.id, "LAPTOP-7"}}));
+  (void)notInSite;
+  qputenv("XDG_DATA_HOME", old);
+}
+
 // What reaches a terminal: C0 (ESC), DEL, C1 (U+009B is a CSI to some terminals) and the marks
 // that reorder a line are shown as U+FFFD; the rest as it is.
 TEST(ConsoleOutput, TerminalTextShowsNoControlCharacter) {
