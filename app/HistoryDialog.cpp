@@ -92,7 +92,12 @@ HistoryDialog::HistoryDialog(HistoryContext context, QWidget* parent)
 HistoryDialog::~HistoryDialog() = default;
 
 void HistoryDialog::reject() {
-  if (running_) return;  // the undo ends first: its verdicts are being recorded
+  if (running_) {
+    // The undo ends at its next step (no more changes sent, the waits cut short), then its
+    // verdicts are recorded; the list stays open to show them.
+    if (!stopAsked_ && c_.dialogs.Ask(QStringLiteral("The undo is being sent. Stop it?"))) stopAsked_ = true;
+    return;
+  }
   QDialog::reject();
 }
 
@@ -188,10 +193,12 @@ void HistoryDialog::UndoLastPlanClick() { Undo(LastRun(history_)); }
 void HistoryDialog::Undo(const std::vector<const JournalEntry*>& entries) {
   if (entries.empty() || !c_.undo) return;
   running_ = true;
+  stopAsked_ = false;
   Refilter();
   QString told;
   try {
-    told = c_.undo(entries, PlanRunHooks{[this](const QString& progress) { SetStatus(progress); }, {}});
+    told = c_.undo(
+        entries, PlanRunHooks{[this](const QString& progress) { SetStatus(progress); }, [this] { return stopAsked_; }});
   } catch (const std::exception& e) {
     told = OneLine(e);
   }

@@ -77,6 +77,7 @@ class HistoryDialog final : public QDialog {
   HistoryModel model_;
   QString why_;  // what the filters could not read
   bool running_ = false;
+  bool stopAsked_ = false;  // Escape or Close while the undo runs, and Yes to stopping it
 };
 
 }  // namespace dorix

@@ -422,7 +422,13 @@ void TSearchFrm::HistoryClick() {
   Guarded([this] {
     // The window records in the journal of the user's data folder; its history is read from there.
     const QString folder = JournalFolder();
-    HistoryContext context{*services_.dialogs, [folder] { return ReadHistory(folder); },
+    // With a site open, the changes its file keeps of its devices too, from other computers.
+    const auto read = [this, folder] {
+      History history = ReadHistory(folder);
+      if (state_.site) AddEntries(history, state_.site->Get().changes);
+      return history;
+    };
+    HistoryContext context{*services_.dialogs, read,
                            [this](const std::vector<const JournalEntry*>& entries, const PlanRunHooks& hooks) {
                              return UndoInWindow(Context(), entries, hooks).text;
                            },
