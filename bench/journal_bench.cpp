@@ -13,8 +13,12 @@
 #include <cstdio>
 
 #include "bench/HistoryOf100k.h"
+#include "change/AddressChange.h"
+#include "journal/ChangeRecorder.h"
 #include "journal/History.h"
 #include "journal/Journal.h"
+#include "protocol/Messages.h"
+#include "tests/Fakes.h"
 #include "tests/Records.h"
 
 namespace {
@@ -31,6 +35,35 @@ void BM_RecordOneChange(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(journal.Record(ChangeFor(++i)).id);
 }
 BENCHMARK(BM_RecordOneChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Alter's change from the call to its answer, as the window and `dorix` send it (SendChange on
+// the engine, the device accepting at once behind a fake endpoint, no wait): recorded in the
+// journal on this disk (the change, then its answer, each on the disk), against the same with
+// a journal kept in memory. The difference is what recording adds to a change.
+void BM_AlterChange(benchmark::State& state) {
+  const bool onDisk = state.range(0) == 1;
+  QTemporaryDir dir(Here());
+  JournalRecorder file{Journal(dir.path(), kRecorder)};
+  test::FakeSystem system;
+  system.adapters.SetAddresses({"10.0.0.9"});
+  system.endpoint.onSend = [&](const std::string&) {
+    const auto accepted = AlterReply(true);
+    system.store.HandleDatagram({accepted.begin(), accepted.end()});
+  };
+  Engine engine = system.Engine();
+  if (onDisk) engine.journal = &file;
+  int i = 0;
+  for (auto _ : state) {
+    const Change c = ChangeFor(++i);
+    system.journal.entries.clear();
+    system.endpoint.payloads.clear();
+    system.endpoint.log.clear();
+    const ChangeResult r = SendChange(engine, {c.sent, AlterForm::Full}, {SentBy::Alter, c.before, {}});
+    if (r.outcome != AlterOutcome::Accepted || !r.entry) state.SkipWithError("the change was not accepted");
+  }
+  state.SetLabel(onDisk ? "journal on disk" : "journal in memory");
+}
+BENCHMARK(BM_AlterChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same with the journal already holding a full file and a plan's verdicts after the last
 // change: the next change's number is found further back.
