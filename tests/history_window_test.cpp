@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "app/HistoryDialog.h"
 #include "journal/Journal.h"
@@ -273,6 +274,47 @@ TEST_F(HistoryWindowTest, TheUndoOfTheChosenEntriesGivesBackTheOldSettingsAndLea
   EXPECT_EQ(after.entries.front().change.undoes, one.id);
   EXPECT_EQ(after.entries.front().change.before->address, Ipv4Address(10, 0, 0, 41));
   (void)two;
+}
+
+TEST_F(HistoryWindowTest, UndoTheLastPlanGivesBackEveryDeviceOfTheNewestRun) {
+  // An older single change, then a plan of two devices recorded as one run.
+  const QDateTime now = QDateTime::currentDateTime();
+  Recorded(SentBy::Alter, Record(3), {10, 0, 0, 43}, QString(), now.addSecs(-60));
+  Journal journal(JournalFolder(), Recorder{"pc", "anna", "1.5.0"});
+  std::vector<Change> plan;
+  for (const int n : {1, 2}) {
+    Change c;
+    c.by = SentBy::Assign;
+    c.before = Record(n);
+    DeviceRecord sent = Record(n);
+    sent.address = Ipv4Address(10, 0, 0, static_cast<std::uint8_t>(40 + n));
+    c.sent = Sent(sent);
+    plan.push_back(c);
+    devices[n] = sent;
+  }
+  journal.RecordRun(plan);
+  devices[3] = Record(3);
+  devices[3].address = {10, 0, 0, 43};
+  Open();
+  h->dialogs->answerYes = true;
+
+  WithHistory([&](HistoryDialog* dialog) {
+    auto* button = dialog->findChild<QPushButton*>("UndoLastPlan");
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+  });
+  ASSERT_FALSE(h->dialogs->questions.isEmpty());
+  EXPECT_TRUE(h->dialogs->questions[0].startsWith("Undo the changes to 2 devices?"));
+  EXPECT_EQ(devices[1].address, Ipv4Address(10, 0, 0, 1));
+  EXPECT_EQ(devices[2].address, Ipv4Address(10, 0, 0, 2));
+  EXPECT_EQ(devices[3].address, Ipv4Address(10, 0, 0, 43)) << "not of the last run";
+  EXPECT_EQ(changes[3], 0);
+  // The undo is one run of two entries, each naming the entry it undoes.
+  const History after = ReadHistory(JournalFolder());
+  ASSERT_EQ(after.entries.size(), 5u);
+  EXPECT_EQ(after.entries[0].change.run, after.entries[1].change.run);
+  std::set<QString> undone{after.entries[0].change.undoes, after.entries[1].change.undoes};
+  EXPECT_EQ(undone, (std::set<QString>{after.entries[2].id, after.entries[3].id}));
 }
 
 }  // namespace
