@@ -210,7 +210,7 @@ void AssignDialog::ApplyClick() {
   const PlanRunHooks hooks{[this](const QString& progress) { SetStatus(progress); }, [this] { return stopAsked_; }};
   QString failure;
   try {
-    result_ = ApplyPlanInWindow(c_.form, plan_, hooks);
+    result_ = ApplyPlanInWindow(c_.form, plan_, hooks, SentBy::Assign);
   } catch (const std::exception& e) {
     failure = OneLine(e);
   }

@@ -21,6 +21,7 @@
 #include "app/AsBuiltReport.h"
 #include "app/AssignDialog.h"
 #include "app/CountedDialogs.h"
+#include "app/HistoryDialog.h"
 #include "app/KeyFilter.h"
 #include "app/SiteDialog.h"
 #include "commissioning/AddressHolders.h"
@@ -35,6 +36,7 @@
 #include "platform/widgets/QtPlatform.h"
 #include "platform/widgets/TextFit.h"
 #include "session/Selection.h"
+#include "session/UndoInWindow.h"
 #include "table/DeviceTable.h"
 #include "ui_SearchFrm.h"
 
@@ -52,6 +54,7 @@ FormServices FormServices::System() {
   s.shell = std::make_unique<DesktopShell>();
   s.preferences = SystemPreferences();
   s.probe = SystemAddressProbe();
+  s.journal = SystemJournal();
   return s;
 }
 
@@ -68,6 +71,11 @@ class NoPreferences final : public Preferences {
 FormServices& WithProbe(FormServices& s) {
   if (!s.probe) s.probe = NoAddressProbe();
   return s;
+}
+
+ChangeRecorder& JournalOf(FormServices& s) {
+  if (!s.journal) s.journal = SystemJournal();
+  return *s.journal;
 }
 
 Preferences& PreferencesOf(FormServices& s) {
@@ -87,11 +95,13 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
     : QWidget(parent),
       ui_(std::make_unique<Ui::TSearchFrm>()),
       services_(Counted(std::move(services))),
+      journal_(JournalOf(services_), [this] { return state_.site.get(); }),
       search_(Context()),
       alter_(Context()),
       site_(Context(), PreferencesOf(services_)),
       watch_(Context(), site_),
       counted_(static_cast<CountedDialogs*>(services_.dialogs.get())) {
+  state_.journal = &journal_;
   InitResources();
   ui_->setupUi(this);
   ApplyDesignedFonts();
@@ -176,6 +186,9 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
   command(events_, QStringLiteral("Events..."), "Events", QKeySequence(Qt::CTRL | Qt::Key_E), &TSearchFrm::EventsClick);
   command(identify_, QStringLiteral("Identify..."), "Identify", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
           &TSearchFrm::IdentifyClick);
+  // The journal of the changes sent, and their undo.
+  command(history_, QStringLiteral("History..."), "History", QKeySequence(Qt::CTRL | Qt::Key_H),
+          &TSearchFrm::HistoryClick);
   // The watch's check box and interval, on the line under the progress bar; the next search
   // starts an interval after the last one ended.
   watchTimer_ = new QTimer(this);
@@ -426,6 +439,26 @@ void TSearchFrm::SiteClick() {
   });
 }
 
+void TSearchFrm::HistoryClick() {
+  Guarded([this] {
+    // The window records in the journal of the user's data folder; its history is read from there.
+    const QString folder = JournalFolder();
+    // With a site open, the changes its file keeps of its devices too, from other computers.
+    const auto read = [this, folder] {
+      History history = ReadHistory(folder);
+      if (state_.site) AddEntries(history, state_.site->Get().changes);
+      return history;
+    };
+    HistoryContext context{*services_.dialogs, read,
+                           [this](const std::vector<const JournalEntry*>& entries, const PlanRunHooks& hooks) {
+                             return UndoInWindow(Context(), entries, hooks).text;
+                           },
+                           folder};
+    HistoryDialog dialog(std::move(context), this);
+    dialog.exec();
+  });
+}
+
 void TSearchFrm::SearchChangesClick() {
   Guarded([this] {
     if (changedDevices_.isEmpty()) return;
@@ -527,6 +560,7 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
   menu.addSeparator();
   menu.addAction(events_);
   menu.addAction(identify_);
+  menu.addAction(history_);
   menu.addSeparator();
   menu.addAction(copyRows_);
   menu.addAction(exportTable_);

@@ -9,6 +9,7 @@
 
 #include "app/EventsDialog.h"
 #include "app/IdentifyDialog.h"
+#include "journal/ChangeRecorder.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"
@@ -22,6 +23,7 @@
 #include "session/SearchRun.h"
 #include "session/SiteCommands.h"
 #include "session/WindowWatch.h"
+#include "site/SiteJournal.h"
 
 namespace Ui {
 class TSearchFrm;
@@ -46,6 +48,9 @@ struct FormServices {
   std::unique_ptr<Preferences> preferences;
   // Who answers for an address on the links, asked before a new address is given.
   std::unique_ptr<AddressProbe> probe;
+  // Where every change is recorded before it is sent; none given: the journal in the user's
+  // data folder.
+  std::unique_ptr<ChangeRecorder> journal;
 
   static FormServices System();
 };
@@ -99,6 +104,8 @@ class TSearchFrm : public QWidget, private FormView {
   void WatchTimerFire();
   void EventsClick();
   void IdentifyClick();
+  // The journal: the changes sent, and their undo.
+  void HistoryClick();
   // One search of the watch; the window works meanwhile, but no handler starts until it ends.
   void WatchSearch();
   // The next watch search this long from now (the interval, or Identify's).
@@ -147,6 +154,8 @@ class TSearchFrm : public QWidget, private FormView {
   ReplyStore store_;
   FormServices services_;
   FormState state_;
+  // services_.journal, with the open site's name, file and labels, keeping the site's copy.
+  SiteJournal journal_;
   SearchRun search_;
   AlterRun alter_;
   SiteCommands site_;
@@ -165,6 +174,7 @@ class TSearchFrm : public QWidget, private FormView {
   QAction* exportAsBuiltReport_;
   QAction* events_;
   QAction* identify_;
+  QAction* history_;
   QString baseCaption_;
   QStringList changedDevices_;  // what the changes line names, one device a line
   int handlersRunning_ = 0;

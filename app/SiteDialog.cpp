@@ -340,7 +340,7 @@ void SiteDialog::ApplyClick() {
   PlanResult result;
   QString failure;
   try {
-    result = ApplyPlanInWindow(c_.form, plan, hooks);
+    result = ApplyPlanInWindow(c_.form, plan, hooks, SentBy::SitePlan);
   } catch (const std::exception& e) {
     failure = OneLine(e);
   }

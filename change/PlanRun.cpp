@@ -110,6 +110,23 @@ Verdict JudgeRow(const PlanRow& row, const std::optional<CheckedAnswer>& answer)
   return {Verdict::Kind::Different, differs};
 }
 
+std::optional<JournalVerdict::Kind> JournalKind(Verdict::Kind kind) {
+  using K = Verdict::Kind;
+  using J = JournalVerdict::Kind;
+  switch (kind) {
+    case K::Confirmed: return J::Confirmed;
+    case K::NotApplied: return J::NotApplied;
+    case K::Different: return J::Different;
+    case K::AnsweredTwice: return J::AnsweredTwice;
+    case K::Clash: return J::Clash;
+    case K::NoAnswer: return J::NoAnswer;
+    case K::NotVerified: return J::NotVerified;
+    case K::NotSent: return J::NotSent;
+    case K::AlreadyAsPlanned: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 QString PlanResult::Summary() const {
   int counts[9] = {};
   for (const auto& v : verdicts) {
@@ -182,8 +199,60 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
   }
   if (!plan.CanApply()) return result;
 
-  std::vector<std::size_t> everSent;
+  // Every planned device's change on the disk before the first leaves.
+  result.entries.resize(plan.rows.size());
+  {
+    std::vector<Change> changes;
+    for (const std::size_t i : pending) {
+      Change c;
+      c.by = by_;
+      c.sent = *plan.rows[i].settings;
+      c.form = AlterForm::Full;
+      c.before = plan.rows[i].device.record;
+      if (by_ == SentBy::Undo && i < undoes_.size()) c.undoes = undoes_[i];
+      changes.push_back(std::move(c));
+    }
+    try {
+      if (!e_.journal) {
+        throw JournalError(
+            QStringLiteral("The changes were not sent: there is no journal to record them in.").toStdString());
+      }
+      std::vector<JournalEntry> recorded = e_.journal->RecordRun(changes);
+      for (std::size_t k = 0; k < pending.size() && k < recorded.size(); ++k) {
+        result.entries[pending[k]] = std::move(recorded[k]);
+      }
+    } catch (const JournalError& error) {
+      result.notRecorded = QString::fromUtf8(error.what());
+      result.troubles << result.notRecorded;
+      result.entries.assign(plan.rows.size(), std::nullopt);
+      return result;
+    }
+  }
+
   LatestAnswers latest;
+  // Each recorded change completed with its verdict, and the device's latest answer where the
+  // verdict says what it still has.
+  const auto complete = [&] {
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+      std::optional<JournalEntry>& entry = result.entries[i];
+      if (!entry || !result.verdicts[i]) continue;
+      const Verdict& v = *result.verdicts[i];
+      const auto kind = JournalKind(v.kind);
+      if (!kind) continue;
+      QStringList details = v.details;
+      if (v.kind == Verdict::Kind::NotApplied) {
+        if (const auto answer = latest.Of(entry->Mac())) details = DifferencesFromSent(*entry, answer->record);
+      }
+      try {
+        entry->verdict = e_.journal->Complete(entry->id, *kind, details);
+      } catch (const JournalError& error) {
+        result.troubles << QString::fromUtf8(error.what());
+        return;
+      }
+    }
+  };
+
+  std::vector<std::size_t> everSent;
   std::vector<LocalAddress> places;
   QStringList lost;
   PassFailures failures;
@@ -233,6 +302,7 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
   if (searches == 0) {
     // Stopped before any check: nothing is known, and "No answer" would say otherwise.
     for (const std::size_t i : everSent) result.verdicts[i] = Verdict{Verdict::Kind::NotVerified, {}};
+    complete();
     return result;
   }
 
@@ -260,6 +330,7 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
   }
   result.checked = latest.Devices(places, e_.inventory.report);
   result.troubles += SearchResult{{}, {}, lost, failures, places}.Troubles();
+  complete();
   return result;
 }
 

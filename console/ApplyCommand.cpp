@@ -190,11 +190,13 @@ int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo&
   }
   PlanResult result;
   try {
-    result = session.Apply(plan);
+    result = session.Apply(plan, SentBy::ConsoleApply);
   } catch (const std::exception& e) {
     // What was sent is said all the same.
     Write(io.err, TerminalText(OneLine(e)) + u'\n');
   }
+  // Not recorded, so not sent: standard error has said why.
+  if (!result.notRecorded.isEmpty()) return kCannotRun;
   Write(io.out, PlanText(plan, matched.labels, &result));
   Write(io.out, NotFoundText(matched.notFound));
   Write(io.out, result.Summary() + u'\n');

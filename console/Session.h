@@ -38,8 +38,9 @@ class Session {
   const DeviceList& Devices() const { return devices_; }
   // Who holds which address now: the computer, its gateways, the devices found, the neighbours.
   std::vector<AddressHolder> Holders();
-  // The plan run, its progress on a terminal, Ctrl+C as the window's Stop.
-  PlanResult Apply(const AddressPlan& plan);
+  // The plan run, its progress on a terminal, Ctrl+C as the window's Stop; each change recorded
+  // in the journal as sent `by` this.
+  PlanResult Apply(const AddressPlan& plan, SentBy by, std::vector<QString> undoes = {});
 
  private:
   ConsoleServices& services_;

@@ -151,7 +151,9 @@ int SetCommandRun(const SetCommand& c, ConsoleServices& services, ConsoleIo& io)
     return kDoesNotHold;
   }
   if (Doubted(plan, c.yes, io)) return kDoesNotHold;
-  const PlanResult result = session.Apply(plan);
+  const PlanResult result = session.Apply(plan, SentBy::ConsoleSet);
+  // Not recorded, so not sent: standard error has said why.
+  if (!result.notRecorded.isEmpty()) return kCannotRun;
   Write(io.out, PlanText(plan, {}, &result));
   return AllConfirmed(result, plan.rows.size()) ? kHolds : kDoesNotHold;
 }

@@ -28,6 +28,9 @@ struct DeviceNotes {
   QString sinceLast;
   // What the open site says of it: "Site: Gate 1", and where it differs from the site's plan.
   QStringList site;
+  // What a search found of the last change Alter sent it: "Alter's change (entry 3f2a9c1e): as
+  // sent", "... not as sent: address still 10.98.1.60"; empty when none.
+  QString change;
 };
 
 struct Device {

@@ -7,8 +7,9 @@
 
 namespace dorix {
 
-PlanResult ApplyPlanInWindow(const FormContext& c, const AddressPlan& plan, const PlanRunHooks& hooks) {
-  PlanResult result = PlanRun(c.Engine()).Run(plan, hooks);
+PlanResult ApplyPlanInWindow(const FormContext& c, const AddressPlan& plan, const PlanRunHooks& hooks, SentBy by,
+                             std::vector<QString> undoes) {
+  PlanResult result = PlanRun(c.Engine(), by, std::move(undoes)).Run(plan, hooks);
   SearchRun window(c);
   if (result.checked) {
     window.EmptyPanel();

@@ -7,6 +7,7 @@
 #include "devices/SearchChanges.h"
 #include "platform/Convert.h"
 #include "platform/ScopeExit.h"
+#include "session/AlterRun.h"
 #include "site/Site.h"
 #include "table/DeviceTable.h"
 
@@ -90,6 +91,8 @@ void SearchRun::Present(DeviceList devices) {
     }
     NoteSite(devices, c_.state.site->Get());
   }
+  // A device Alter changed, heard again: the change's verdict.
+  for (const QString& trouble : JudgeAltered(c_.state, devices, devices)) c_.dialogs.ShowError(trouble);
   c_.state.devices = std::move(devices);
   c_.state.previous = c_.state.devices;
   c_.state.searched = true;

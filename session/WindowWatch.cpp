@@ -5,6 +5,7 @@
 #include "devices/DeviceNotes.h"
 #include "devices/SearchChanges.h"
 #include "search/Search.h"
+#include "session/AlterRun.h"
 #include "session/SearchRun.h"
 #include "site/Site.h"
 #include "table/DeviceTable.h"
@@ -35,8 +36,8 @@ WindowWatch::Outcome WindowWatch::Search(Waits& waits, const std::function<bool(
   const FormContext& c = c_;
   // The window's engine with these waits.
   const dorix::Engine window = c.Engine();
-  const dorix::Engine engine{window.endpoint,  window.store,        waits, window.adapters, window.probe,
-                             window.inventory, window.reportWritten};
+  const dorix::Engine engine{window.endpoint,  window.store,         waits,         window.adapters, window.probe,
+                             window.inventory, window.reportWritten, window.journal};
   SearchHooks hooks;
   // A sweep shows how far it is; its devices are shown once it is whole.
   hooks.progress = [&c](int hosts) { c.view.SetSweepProgress(hosts); };
@@ -87,6 +88,8 @@ void WindowWatch::Present(const DeviceList& found, const DeviceList& before, con
   c_.view.ShowSearchChanges(changes.Summary(), changes.Details());
   site_.NoteSeen(found, now);
   if (c_.state.site) NoteSite(devices, c_.state.site->Get());
+  // A device Alter changed, heard by this search: the change's verdict.
+  for (const QString& trouble : JudgeAltered(c_.state, found, devices)) c_.dialogs.ShowError(trouble);
   c_.state.devices = std::move(devices);
   c_.state.previous = c_.state.devices;
   c_.state.searched = true;

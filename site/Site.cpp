@@ -106,4 +106,35 @@ void NoteSite(DeviceList& found, const Site& site) {
   }
 }
 
+bool Site::KeepChange(const JournalEntry& entry) {
+  if (!Find(entry.Mac()) || FindChange(entry.id)) return false;
+  if (changes.size() >= kMaxSiteChanges) {
+    changes.erase(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(changes.size() - kMaxSiteChanges + 1));
+  }
+  changes.push_back(entry);
+  return true;
+}
+
+bool Site::KeepAnswer(QStringView id, const JournalAnswer& answer) {
+  auto* e = const_cast<JournalEntry*>(FindChange(id));
+  if (!e) return false;
+  e->answer = answer;
+  return true;
+}
+
+bool Site::KeepVerdict(QStringView id, const JournalVerdict& verdict) {
+  auto* e = const_cast<JournalEntry*>(FindChange(id));
+  if (!e) return false;
+  e->verdict = verdict;
+  return true;
+}
+
+const JournalEntry* Site::FindChange(QStringView id) const {
+  // The newest first: an answer or a verdict is for a change just sent.
+  for (auto e = changes.rbegin(); e != changes.rend(); ++e) {
+    if (e->id == id) return &*e;
+  }
+  return nullptr;
+}
+
 }  // namespace dorix

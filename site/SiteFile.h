@@ -11,7 +11,8 @@
 namespace dorix {
 
 inline constexpr const char* kSiteFormat = "DORIX Search site";
-inline constexpr int kSiteVersion = 1;
+// Version 2 adds the changes sent to the site's devices; version 1 is still read.
+inline constexpr int kSiteVersion = 2;
 inline constexpr qint64 kMaxSiteFileBytes = 16 * 1024 * 1024;
 
 // A site read, or why the bytes are none: one sentence that names the field it refused

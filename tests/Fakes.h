@@ -205,7 +205,7 @@ class FakeDialogs : public Dialogs {
   }
   bool Ask(const QString& q) override {
     questions << q;
-    return answerYes;
+    return onAsk ? onAsk(q) : answerYes;
   }
   std::optional<QString> AskSavePath(const QString& suggested, const QString&) override {
     suggestedNames << suggested;
@@ -221,10 +221,12 @@ class FakeDialogs : public Dialogs {
   bool answerYes = false;
   std::optional<QString> savePath;
   std::function<void()> onShow, onShowError;
+  std::function<bool(const QString&)> onAsk;  // the answer to each question, when set
 };
 
 }  // namespace dorix::test
 
+#include "journal/ChangeRecorder.h"
 #include "platform/AdapterQuery.h"
 #include "platform/AddressProbe.h"
 #include "platform/Shell.h"
@@ -305,6 +307,50 @@ class FakeProbe : public AddressProbe {
   std::vector<int> waits;
 };
 
+// The journal, kept in memory: every change recorded, with its answer and verdict folded in, in
+// the order recorded. Given a reason to refuse, it refuses every record as a full disk does.
+class FakeJournal : public ChangeRecorder {
+ public:
+  std::vector<JournalEntry> RecordRun(const std::vector<Change>& changes) override {
+    ++records;
+    if (!refuse.isEmpty()) throw JournalError(refuse.toStdString());
+    std::vector<JournalEntry> run;
+    for (const Change& c : changes) {
+      JournalEntry e;
+      e.id = QStringLiteral("%1").arg(entries.size() + 1, 8, 16, QLatin1Char('0'));
+      e.journal = QStringLiteral("00000001");
+      e.change = c;
+      e.change.run = c.run.isEmpty() ? (run.empty() ? e.id : run.front().id) : c.run;
+      run.push_back(e);
+      entries.push_back(e);
+    }
+    return run;
+  }
+  JournalAnswer Answer(const QString& id, JournalAnswer::Kind kind) override {
+    if (!refuseLater.isEmpty()) throw JournalError(refuseLater.toStdString());
+    const JournalAnswer a{kind, {}};
+    Find(id).answer = a;
+    return a;
+  }
+  JournalVerdict Complete(const QString& id, JournalVerdict::Kind kind, const QStringList& details) override {
+    if (!refuseLater.isEmpty()) throw JournalError(refuseLater.toStdString());
+    const JournalVerdict v{kind, details, {}};
+    Find(id).verdict = v;
+    return v;
+  }
+  JournalEntry& Find(const QString& id) {
+    for (JournalEntry& e : entries) {
+      if (e.id == id) return e;
+    }
+    throw std::logic_error("no entry " + id.toStdString());
+  }
+
+  std::vector<JournalEntry> entries;
+  int records = 0;      // calls of RecordRun, refused ones too
+  QString refuse;       // refuses every record with this
+  QString refuseLater;  // refuses every answer and verdict with this
+};
+
 // The system as the engine sees it, all fake: the fixture of the search's, the change's and the
 // plan run's tests.
 struct FakeSystem {
@@ -314,14 +360,22 @@ struct FakeSystem {
   FakeAdapterQuery adapters;
   FakeProbe probe;
   Inventory inventory;
+  FakeJournal journal;
   QStringList report;  // the last report written anew
   int reports = 0;
 
   dorix::Engine Engine() {
-    return {endpoint, store, waits, adapters, probe, inventory, [this](const QStringList& lines) {
+    return {endpoint,
+            store,
+            waits,
+            adapters,
+            probe,
+            inventory,
+            [this](const QStringList& lines) {
               report = lines;
               ++reports;
-            }};
+            },
+            &journal};
   }
 };
 
@@ -336,6 +390,11 @@ struct FakeForm {
   FakeDialogs dialogs;
   FakeAdapterQuery adapters;
   FakeProbe probe;
+  FakeJournal journal;
+
+  FakeForm() { state.journal = &journal; }
+  FakeForm(const FakeForm&) = delete;
+  FakeForm& operator=(const FakeForm&) = delete;
 
   FormContext Context() { return {view, state, store, endpoint, waits, dialogs, adapters, probe}; }
   dorix::Engine Engine() { return Context().Engine(); }

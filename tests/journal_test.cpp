@@ -150,6 +150,32 @@ const EntryCase kEntryCases[] = {
      "Alter",
      "No answer",
      "Not applied: address still 10.98.1.60"},
+    {"AlterAcceptedThenNotAsSent",
+     SentBy::Alter,
+     AlterForm::Full,
+     true,
+     A::Accepted,
+     V::NotAsSent,
+     {"address still 10.98.1.60"},
+     "alter",
+     "accepted",
+     "not-as-sent",
+     "Alter",
+     "Accepted",
+     "Not as sent: address still 10.98.1.60"},
+    {"AlterAcceptedThenAsSent",
+     SentBy::Alter,
+     AlterForm::Short,
+     true,
+     A::Accepted,
+     V::AsSent,
+     {},
+     "alter",
+     "accepted",
+     "as-sent",
+     "Alter",
+     "Accepted",
+     "As sent"},
     {"AssignDifferent",
      SentBy::Assign,
      AlterForm::Full,
@@ -1025,7 +1051,7 @@ TEST(JournalFormatTest, TheDocumentedLinesReadAsDocumented) {
   const JournalEntry& alter = h.entries[1];
   EXPECT_EQ(alter.change.by, SentBy::Alter);
   EXPECT_EQ(alter.answer->kind, A::Accepted);
-  EXPECT_EQ(alter.verdict->Text(), "Not applied: address still 10.98.1.60");
+  EXPECT_EQ(alter.verdict->Text(), "Not as sent: address still 10.98.1.60");
   EXPECT_EQ(alter.time.offsetFromUtc(), 3600);
   EXPECT_EQ(undo.change.by, SentBy::Undo);
   EXPECT_EQ(undo.change.undoes, alter.id);

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -31,6 +32,8 @@
 #include <cstring>
 
 #include "app/AssignDialog.h"
+#include "journal/History.h"
+#include "journal/Journal.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Socket.h"
 #include "protocol/MacAddress.h"
@@ -262,6 +265,91 @@ TEST_F(LabWindowTest, DeviceGoneSinceTheSearchGivesTheNoAnswerMessage) {
   EXPECT_TRUE(h->dialogs->errors.isEmpty());
   QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);  // the change ended the selection
   EXPECT_EQ(h->dialogs->messages.last(), kTableBeforeTheChange);
+}
+
+// The journal of the window as the program makes it (in the user's data folder, here a folder
+// of the test's own): a device that accepts a change and keeps its settings, beside one that
+// takes it and one that refuses it. Alter's answer is recorded at once; the next search that
+// hears each device gives its verdict, which its row says too.
+class JournalLabTest : public test::LabWindowTest {
+ protected:
+  void SetUp() override {
+    test::LabWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    a = lab->StartEmulator(
+        0, {"--device", test::kDeviceA, "--device", test::kDeviceC, "--device",
+            "mac=00:0E:0C:01:00:07,model=DORIX-100,ip=10.77.1.27,mask=255.255.255.0,gw=10.77.1.1,web=80,sport=5051,"
+            "sip=10.77.1.5,tid=107,ignore"});
+    Start();
+  }
+  void TearDown() override {
+    test::LabWindowTest::TearDown();
+    qputenv("XDG_DATA_HOME", oldDataHome);
+  }
+  History Journal() const { return ReadHistory(dataHome.filePath("DORIX Search")); }
+  const JournalEntry* Of(const History& history, const char* mac) const {
+    for (const JournalEntry& e : history.entries) {
+      if (e.Mac() == *MacAddress::Read(mac)) return &e;
+    }
+    return nullptr;
+  }
+  void AlterAddress(const char* mac, const char* last) {
+    ClickRowOf(mac);
+    Type("IP4", last);
+    QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  }
+
+  QTemporaryDir dataHome;
+  QByteArray oldDataHome;
+  NetLab::Emulator a;
+};
+
+TEST_F(JournalLabTest, AltersVerdictComesFromTheNextSearchThatHearsTheDevice) {
+  AlterAddress("00 0E 0C 01 00 07", "97");  // accepts, and keeps its settings
+  AlterAddress("00 0E 0C 01 00 01", "98");  // accepts, and takes them
+  AlterAddress("00 0E 0C 01 00 03", "99");  // refuses
+  EXPECT_EQ(h->dialogs->messages, (QStringList{"Success ! Please Refresh Again After 5 Seconds !",
+                                               "Success ! Please Refresh Again After 5 Seconds !", "Failure !"}));
+  EXPECT_EQ(Changes(a.log), 3u);
+  // Recorded with the answer; no verdict yet.
+  History before = Journal();
+  EXPECT_TRUE(before.notes.empty());
+  ASSERT_EQ(before.entries.size(), 3u);
+  for (const JournalEntry& e : before.entries) {
+    EXPECT_FALSE(e.Completed()) << e.Mac().Text();
+    EXPECT_EQ(e.change.by, SentBy::Alter);
+    ASSERT_TRUE(e.change.before);
+  }
+  EXPECT_EQ(Of(before, "00 0E 0C 01 00 07")->answer->Text(), "Accepted");
+  EXPECT_EQ(Of(before, "00 0E 0C 01 00 03")->answer->Text(), "Refused");
+  EXPECT_EQ(Of(before, "00 0E 0C 01 00 07")->change.before->address, Ipv4Address(10, 77, 1, 27));
+  EXPECT_EQ(Of(before, "00 0E 0C 01 00 07")->change.sent.address, Ipv4Address(10, 77, 1, 97));
+
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  const History after = Journal();
+  ASSERT_EQ(after.entries.size(), 3u);
+  const JournalEntry* ignored = Of(after, "00 0E 0C 01 00 07");
+  ASSERT_TRUE(ignored->verdict);
+  EXPECT_EQ(ignored->verdict->Text(), "Not as sent: address still 10.77.1.27");
+  EXPECT_EQ(Of(after, "00 0E 0C 01 00 01")->verdict->Text(), "As sent");
+  EXPECT_EQ(Of(after, "00 0E 0C 01 00 03")->verdict->Text(), "Not as sent: address still 10.77.1.23");
+  // The row of the device that kept its settings says so.
+  const int row = RowOf("00 0E 0C 01 00 07");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(Grid().CellText(col::kAddress, row), "10.77.1.27");
+  EXPECT_TRUE(
+      Grid()
+          .Note(col::kMac, row)
+          .contains(
+              QStringLiteral("Alter's change (entry %1): not as sent: address still 10.77.1.27").arg(ignored->id)))
+      << Grid().Note(col::kMac, row).toStdString();
+  // A second search judges nothing again.
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  QFile file(dataHome.filePath("DORIX Search/journal.jsonl"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().count("\"kind\":\"verdict\""), 3);
 }
 
 // Devices in the field: answering by broadcast from outside the computer's network, repeating
@@ -621,10 +709,11 @@ TEST_F(CommissioningLabTest, FreeAddressSkipsTheComputerAndTheDevicesAndTheDevic
   EXPECT_EQ(Grid().CellText(col::kAddress, row), "10.77.1.4");
   // Inside its network now. Gateway 0.0.0.0 sent the short form, which leaves the device's own
   // gateway, and the table says what is left to do.
-  // The next search says it moved.
-  EXPECT_EQ(Grid().Note(col::kAddress, row),
+  // The next search says it moved, and that Alter's change is as sent (the entry named by its id).
+  EXPECT_EQ(Grid().Note(col::kAddress, row).replace(QRegularExpression("entry [0-9a-f]{8}"), "entry ID"),
             "Its gateway 192.168.0.1 is outside its own network 10.77.1.0/24, so it cannot reach other networks. "
-            "Give it a gateway in 10.77.1.0/24.\nMoved from 192.168.0.66\nAnswered on pc0 (10.77.1.1/24)");
+            "Give it a gateway in 10.77.1.0/24.\nAlter's change (entry ID): as sent\nMoved from 192.168.0.66\n"
+            "Answered on pc0 (10.77.1.1/24)");
   EXPECT_EQ(h->Get<QPushButton>("SearchChanges")->text(), "Since the last search: 1 moved");
 }
 

@@ -71,7 +71,9 @@ class PlanRunTest : public testing::Test, protected test::FakeForm {
   // The plan as the window's dialogs apply it: the engine's run, then the window shows its outcome.
   struct {
     FormContext c;
-    PlanResult Run(const AddressPlan& plan, const PlanRunHooks& with) { return ApplyPlanInWindow(c, plan, with); }
+    PlanResult Run(const AddressPlan& plan, const PlanRunHooks& with) {
+      return ApplyPlanInWindow(c, plan, with, SentBy::Assign);
+    }
   } run{Context()};
   std::vector<QString> progress;
   bool stop = false;

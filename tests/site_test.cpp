@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include "devices/SearchChanges.h"
+#include "journal/JournalLines.h"
 #include "session/SiteCommands.h"
 #include "site/OpenSite.h"
 #include "site/SiteCsv.h"
@@ -50,6 +52,134 @@ Site Sample() {
   b.planned.softwarePort = 6000;
   site.devices = {a, b};
   return site;
+}
+
+// The sample with the changes sent to its devices: one completed, with a hostile label, one
+// with Alter's answer only, and an undo of the first.
+Site SampleWithChanges() {
+  Site site = Sample();
+  JournalEntry e;
+  e.id = "eb021069";
+  e.journal = "7d1e22a0";
+  e.time = QDateTime::fromString("2026-12-01T14:03:07.412+01:00", Qt::ISODateWithMs);
+  e.recorder = {"LAPTOP-7", "anna", "1.5.0"};
+  e.change.by = SentBy::SitePlan;
+  e.change.sent = AlterSettings{
+      Mac("00 0E 0C 0A FF 01"), "10.77.1.20"_ip, "255.255.255.0"_ip, "10.77.1.1"_ip, 5051, "10.77.1.5", 101};
+  e.change.before = test::Device(1, "10.98.1.60"_ip);
+  e.change.label = QString::fromUtf8("=HYPERLINK(\"x\")\n\"},{\"kind\":\"verdict\" \u2028 Tor 1");
+  e.change.siteName = site.name;
+  e.change.siteFile = "/home/anna/sites/werk3.json";
+  e.change.run = e.id;
+  e.verdict = JournalVerdict{JournalVerdict::Kind::NotApplied, {"address still 10.98.1.60"}, e.time.addSecs(9)};
+  JournalEntry alter = e;
+  alter.id = "0c3b52f7";
+  alter.change.run = alter.id;
+  alter.change.by = SentBy::Alter;
+  alter.change.form = AlterForm::Short;
+  alter.change.before.reset();
+  alter.answer = JournalAnswer{JournalAnswer::Kind::Accepted, e.time.addSecs(60)};
+  alter.verdict.reset();
+  JournalEntry undo = e;
+  undo.id = "ba404410";
+  undo.change.run = undo.id;
+  undo.change.by = SentBy::Undo;
+  undo.change.undoes = e.id;
+  undo.verdict = JournalVerdict{JournalVerdict::Kind::Confirmed, {}, e.time.addSecs(120)};
+  site.changes = {e, alter, undo};
+  return site;
+}
+
+// The changes of its devices travel with the file: read back as the journal recorded them,
+// each as the journal's own lines.
+TEST(SiteFileTest, TheChangesOfItsDevicesAreReadBackUnchanged) {
+  const Site site = SampleWithChanges();
+  const QByteArray bytes = WriteSite(site);
+  const SiteRead read = ReadSite(bytes);
+  ASSERT_TRUE(read.site) << read.error.toStdString();
+  EXPECT_EQ(*read.site, site);
+  EXPECT_EQ(read.site->changes[0].time.offsetFromUtc(), 3600);
+  const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+  EXPECT_EQ(root["version"].toInt(), 2);
+  const QJsonArray lines = root["changes"].toArray();
+  ASSERT_EQ(lines.size(), 6);  // a change and its verdict, a change and its answer, the undo and its verdict
+  EXPECT_EQ(lines[0].toObject()["kind"].toString(), "change");
+  EXPECT_EQ(lines[0].toObject()["label"].toString(), site.changes[0].change.label);
+  EXPECT_EQ(lines[1].toObject()["kind"].toString(), "verdict");
+  EXPECT_EQ(lines[3].toObject()["kind"].toString(), "answer");
+  EXPECT_EQ(lines[4].toObject()["id"].toString(), "ba404410");
+}
+
+// A file of version 1 (no changes) is read as it always was, and written as version 2.
+TEST(SiteFileTest, AVersionOneFileIsStillRead) {
+  const QByteArray v1 = R"({"format":"DORIX Search site","version":1,"name":"Plant 3","devices":[)"
+                        R"({"mac":"00 0E 0C 0A FF 01","label":"Gate 1","planned":{"address":"10.77.1.20"}}]})";
+  const SiteRead read = ReadSite(v1);
+  ASSERT_TRUE(read.site) << read.error.toStdString();
+  EXPECT_EQ(read.site->name, "Plant 3");
+  ASSERT_EQ(read.site->devices.size(), 1u);
+  EXPECT_EQ(read.site->devices[0].planned.address, "10.77.1.20"_ip);
+  EXPECT_TRUE(read.site->changes.empty());
+  const QJsonObject written = QJsonDocument::fromJson(WriteSite(*read.site)).object();
+  EXPECT_EQ(written["version"].toInt(), 2);
+  EXPECT_EQ(written["changes"].toArray().size(), 0);
+  EXPECT_EQ(*ReadSite(WriteSite(*read.site)).site, *read.site);
+}
+
+// The site keeps only its own devices' changes, each once, with the answer and the verdict that
+// came later; past its limit the oldest go.
+TEST(SiteFileTest, TheSiteKeepsItsOwnDevicesChangesWithinItsLimit) {
+  Site site = Sample();
+  const Site sample = SampleWithChanges();
+  JournalEntry e = sample.changes[1];
+  e.answer.reset();
+  EXPECT_TRUE(site.KeepChange(e));
+  EXPECT_FALSE(site.KeepChange(e));
+  JournalEntry other = e;
+  other.id = "11112222";
+  other.change.sent.mac = Mac("00 0E 0C 0A FF 77");
+  EXPECT_FALSE(site.KeepChange(other));  // not a device of the site
+  EXPECT_TRUE(site.KeepAnswer(e.id, *sample.changes[1].answer));
+  EXPECT_TRUE(site.KeepVerdict(e.id, {JournalVerdict::Kind::AsSent, {}, e.time}));
+  EXPECT_FALSE(site.KeepVerdict(QStringLiteral("11112222"), {JournalVerdict::Kind::AsSent, {}, e.time}));
+  ASSERT_EQ(site.changes.size(), 1u);
+  EXPECT_EQ(site.changes[0].answer, sample.changes[1].answer);
+  EXPECT_EQ(site.changes[0].verdict->Text(), "As sent");
+  for (std::size_t i = 1; i <= kMaxSiteChanges; ++i) {
+    JournalEntry next = e;
+    next.id = IdText(static_cast<std::uint32_t>(i));
+    ASSERT_TRUE(site.KeepChange(next));
+  }
+  EXPECT_EQ(site.changes.size(), kMaxSiteChanges);
+  EXPECT_EQ(site.changes.front().id, IdText(1));
+  EXPECT_EQ(site.FindChange(e.id), nullptr);
+}
+
+// The examples of docs/site-format.md are sites this program reads.
+TEST(SiteFileTest, TheDocumentedFilesAreRead) {
+  QFile doc(QStringLiteral(DORIX_SOURCE_DIR "/docs/site-format.md"));
+  ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+  std::vector<QByteArray> files(1);
+  bool inJson = false;
+  for (const QByteArray& line : doc.readAll().split('\n')) {
+    if (line.startsWith("```")) {
+      inJson = line == "```json";
+      if (!inJson && !files.back().isEmpty()) files.emplace_back();
+    } else if (inJson) {
+      files.back() += line + '\n';
+    }
+  }
+  if (files.back().isEmpty()) files.pop_back();
+  ASSERT_EQ(files.size(), 2u);
+  const SiteRead v1 = ReadSite(files[0]);
+  ASSERT_TRUE(v1.site) << v1.error.toStdString();
+  EXPECT_TRUE(v1.site->changes.empty());
+  const SiteRead v2 = ReadSite(files[1]);
+  ASSERT_TRUE(v2.site) << v2.error.toStdString();
+  ASSERT_EQ(v2.site->changes.size(), 1u);
+  EXPECT_EQ(v2.site->changes[0].change.label, "Gate 1");
+  EXPECT_EQ(v2.site->changes[0].answer->Text(), "Accepted");
+  EXPECT_EQ(v2.site->changes[0].verdict->Text(), "Not as sent: address still 10.98.1.60");
 }
 
 TEST(SiteFileTest, WhatIsWrittenIsReadBackUnchanged) {
@@ -99,9 +229,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"AList", "[1,2]", "It is not a DORIX Search site file."},
         RefusalCase{"AnotherFormat", R"({"format":"something else","version":1,"devices":[]})",
                     "It is not a DORIX Search site file."},
-        RefusalCase{"Newer", SiteJson("", R"("format":"DORIX Search site","version":2)"),
-                    "written by a newer DORIX Search (site format version 2)"},
+        RefusalCase{"Newer", SiteJson("", R"("format":"DORIX Search site","version":3)"),
+                    "written by a newer DORIX Search (site format version 3)"},
         RefusalCase{"NoVersion", SiteJson("", R"("format":"DORIX Search site")"), "version is missing"},
+        RefusalCase{"ChangesNotAList", R"({"format":"DORIX Search site","version":2,"devices":[],"changes":{}})",
+                    "Its \"changes\" are not a list."},
+        RefusalCase{"ChangeLineNotAnObject", R"({"format":"DORIX Search site","version":2,"devices":[],"changes":[7]})",
+                    "Change line 1: not an object"},
+        RefusalCase{"ChangeLineNotAJournalLine",
+                    R"({"format":"DORIX Search site","version":2,"devices":[],"changes":[{"kind":"change"}]})",
+                    "Change line 1: "},
+        RefusalCase{"ChangeLineAHeader",
+                    R"({"format":"DORIX Search site","version":2,"devices":[],"changes":[)"
+                    R"({"kind":"journal","format":"DORIX Search journal","version":1}]})",
+                    "Change line 1: not a change"},
+        RefusalCase{"AnswerToNoChange",
+                    R"({"format":"DORIX Search site","version":2,"devices":[],"changes":[{"kind":"answer","id":)"
+                    R"("eb021069","time":"2026-12-01T14:03:07.592+01:00","answer":"accepted"}]})",
+                    "Change line 1: an answer to no change listed before it"},
+        RefusalCase{"AChangeListedTwice",
+                    [] {
+                      Site s = SampleWithChanges();
+                      s.changes[1].id = s.changes[0].id;
+                      return WriteSite(s);
+                    }(),
+                    "the change eb021069 is listed twice"},
         RefusalCase{"DevicesNotAList", R"({"format":"DORIX Search site","version":1,"devices":{}})", "are not a list"},
         RefusalCase{"DeviceNotAnObject", SiteJson("7"), "Device 1: not an object"},
         RefusalCase{"OddMac", SiteJson(R"({"mac":"00 0E 0C"})"), "Device 1: '00 0E 0C' is not a MAC address"},
