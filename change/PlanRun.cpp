@@ -183,6 +183,8 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
   if (!plan.CanApply()) return result;
 
   std::vector<std::size_t> everSent;
+  // Sent their change in a round whose check Stop cut short, and not heard since.
+  std::vector<std::size_t> cutShort;
   LatestAnswers latest;
   std::vector<LocalAddress> places;
   QStringList lost;
@@ -206,6 +208,8 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
     places = BroadcastPlaces(e_.inventory.report);
     // Heard in this round's check: an answer from before this round's change does not count.
     std::unordered_set<MacAddress> heard;
+    bool allHeard = false;
+    int roundSearches = 0;
     for (int search = 1; search <= kVerifySearches && !Stopped(hooks); ++search) {
       if (search > 1) {
         PumpUnlessStopped(e_.waits, kVerifyGapMs - kSearchWaitMs, hooks);
@@ -213,14 +217,26 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
       }
       Progress(hooks, QStringLiteral("Searching (%1 of %2)").arg(search).arg(kVerifySearches));
       ++searches;
+      ++roundSearches;
       e_.store.ResetReplies();
       failures = BroadcastSearch(e_, places);
       latest.Take(e_.store, heard);
       const bool all = std::all_of(sent.begin(), sent.end(),
                                    [&](std::size_t i) { return heard.contains(plan.rows[i].device.Mac()); });
-      if (all) break;
+      if (all) {
+        allHeard = true;
+        break;
+      }
     }
     if (searches == 0) break;
+    if (!allHeard && roundSearches < kVerifySearches) {
+      // Stop cut this round's check short: what an earlier check heard of a device sent its
+      // change again is from before that change.
+      for (const std::size_t i : sent) {
+        if (!heard.contains(plan.rows[i].device.Mac())) cutShort.push_back(i);
+      }
+      break;
+    }
     pending.clear();
     for (const std::size_t i : everSent) {
       const Verdict v = JudgeRow(plan.rows[i], latest.Of(plan.rows[i].device.Mac()));
@@ -256,6 +272,7 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
                      .arg(AddressText(planned), QString::fromLatin1(n.mac->ColonText()));
     }
     if (!holders.isEmpty()) v = Verdict{Verdict::Kind::Clash, holders};
+    if (std::find(cutShort.begin(), cutShort.end(), i) != cutShort.end()) v = Verdict{Verdict::Kind::NotVerified, {}};
     result.verdicts[i] = v;
   }
   result.checked = latest.Devices(places, e_.inventory.report);

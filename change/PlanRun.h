@@ -41,7 +41,7 @@ struct Verdict {
     AnsweredTwice,     // its MAC answered with two different records in one check
     Clash,             // its planned address is also another's
     NoAnswer,          // it did not answer
-    NotVerified,       // stopped before any check: nothing is known
+    NotVerified,       // stopped before the check after its latest change: nothing is known of it since
     NotSent,           // stopped before its change went out
     AlreadyAsPlanned,  // its settings already were what it would be sent: nothing was sent
   };

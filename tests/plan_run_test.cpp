@@ -218,6 +218,64 @@ TEST_F(PlanRunTest, StopDuringTheRestartWaitKeepsTheTableAndMarksTheChangedRows)
   EXPECT_TRUE(view.grid.Warning(col::kAddress, 1));
 }
 
+// Stop in a later round: a device that missed its change in round 1 (still at its old address
+// in that check) is sent it again in round 2, and Stop comes before round 2's check heard it.
+// What round 1 heard of it is from before that change: it reads "Not verified", and its row in
+// the table says it is from before the change. When round 2's check heard it, it is judged.
+struct LaterStop {
+  const char* name;
+  const char* restart;  // the behaviour of the device that misses its first change
+  const char* stopAt;   // Stop is clicked as round 2 shows this
+  const char* verdict;
+  const char* summary;
+  bool marked;  // its row in the table says it is from before the change
+};
+
+void PrintTo(const LaterStop& p, std::ostream* os) { *os << p.name; }
+
+class PlanRunLaterStopTest : public PlanRunTest, public testing::WithParamInterface<LaterStop> {};
+
+TEST_P(PlanRunLaterStopTest, ADeviceSentItsChangeInTheRoundStopCutShortIsNotVerified) {
+  const LaterStop& p = GetParam();
+  Devices({p.restart, "", ""});
+  auto& first = const_cast<devsim::EmulatedDevice&>(emulator->Devices()[0]);
+  first.silentUntilMs = now + 500;  // misses round 1's change
+  bool round2 = false;
+  hooks.progress = [&](const QString& text) {
+    progress.push_back(text);
+    round2 = round2 || text.startsWith("Round 2");
+    if (round2 && text == p.stopAt) stop = true;
+  };
+  const PlanResult r = run.Run(Plan(1), hooks);
+  EXPECT_EQ(Texts(r), (std::vector<QString>{p.verdict, "Confirmed", "Confirmed"}));
+  EXPECT_EQ(r.Summary(), p.summary);
+  int row = -1;
+  for (const int at : view.grid.DeviceRows()) {
+    if (view.grid.CellText(col::kMac, at) == QString::fromLatin1(listed[0].Mac().Text())) row = at;
+  }
+  ASSERT_GT(row, 0) << "the device's row is gone from the table";
+  EXPECT_EQ(
+      view.grid.Note(col::kAddress, row).startsWith("A change was sent to this device: this row is from before it."),
+      p.marked)
+      << view.grid.Note(col::kAddress, row).toStdString();
+  if (p.marked) {
+    EXPECT_TRUE(view.grid.Warning(col::kAddress, row));
+    EXPECT_EQ(view.grid.CellText(col::kAddress, row), "192.168.0.66");  // as round 1's check heard it
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rounds, PlanRunLaterStopTest,
+                         testing::Values(LaterStop{"WhileItIsSent", "", "Round 2 of 3: sending 1 of 1", "Not verified",
+                                                   "2 confirmed, 1 not verified, in 2 rounds", true},
+                                         LaterStop{"DuringTheRestartWait", "", "Restarting: 1 s", "Not verified",
+                                                   "2 confirmed, 1 not verified, in 2 rounds", true},
+                                         LaterStop{"BetweenTheChecksSearches", ",restart=3000", "Searching (1 of 3)",
+                                                   "Not verified", "2 confirmed, 1 not verified, in 2 rounds", true},
+                                         LaterStop{"AfterTheCheckHeardIt", "", "Searching (1 of 3)", "Confirmed",
+                                                   "3 confirmed, in 2 rounds", false},
+                                         LaterStop{"Never", "", "-", "Confirmed", "3 confirmed, in 2 rounds", false}),
+                         [](const testing::TestParamInfo<LaterStop>& row) { return std::string(row.param.name); });
+
 TEST_F(PlanRunTest, NothingSentFromAnyAddressSendsNothingAndSaysSo) {
   Devices({"", ""});
   endpoint.gone = {"10.0.0.9", "10.0.1.9"};
