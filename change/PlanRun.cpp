@@ -90,14 +90,16 @@ QString Verdict::Text() const {
     case Kind::Clash: return QStringLiteral("Clash: ") + details.join(QStringLiteral("; "));
     case Kind::NoAnswer: return QStringLiteral("No answer");
     case Kind::NotVerified: return QStringLiteral("Not verified");
-    case Kind::NotSent: return QStringLiteral("Not sent");
+    case Kind::NotSent:
+      return details.isEmpty() ? QStringLiteral("Not sent")
+                               : QStringLiteral("Not sent: ") + details.join(QStringLiteral("; "));
     case Kind::AlreadyAsPlanned: return QString::fromLatin1(kAlreadyAsPlanned);
   }
   return {};
 }
 
 Verdict JudgeRow(const PlanRow& row, const std::optional<CheckedAnswer>& answer) {
-  if (!row.settings) return {Verdict::Kind::NotSent, {}};
+  if (!row.settings) return {Verdict::Kind::NotSent, row.why.isEmpty() ? QStringList() : QStringList{row.why}};
   if (!answer) return {Verdict::Kind::NoAnswer, {}};
   if (answer->answeredDifferently) return {Verdict::Kind::AnsweredTwice, {}};
   const AlterSettings& sent = *row.settings;
@@ -178,9 +180,15 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
       pending.push_back(i);
     } else if (plan.rows[i].alreadyAsPlanned) {
       result.verdicts[i] = Verdict{Verdict::Kind::AlreadyAsPlanned, {}};
+    } else if (!plan.rows[i].why.isEmpty()) {
+      // What could not be planned is not sent, and its row says why.
+      result.verdicts[i] = Verdict{Verdict::Kind::NotSent, {plan.rows[i].why}};
     }
   }
-  if (!plan.CanApply()) return result;
+  if (!plan.CanApply()) {
+    for (const std::size_t i : pending) result.verdicts[i]->details = QStringList{plan.refusal};
+    return result;
+  }
 
   std::vector<std::size_t> everSent;
   // Sent their change in a round whose check Stop cut short, and not heard since.
@@ -245,6 +253,14 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
   }
   std::sort(everSent.begin(), everSent.end());
   for (const std::size_t i : everSent) result.sent.push_back(plan.rows[i].device.Mac());
+  // A planned device never sent its change: Stop came first, or no local address could send.
+  const QString unsent = Stopped(hooks) ? QStringLiteral("Stop came before its change went out.")
+                                        : QStringLiteral("no local address of this computer could send it.");
+  for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+    if (plan.rows[i].Planned() && !std::binary_search(everSent.begin(), everSent.end(), i)) {
+      result.verdicts[i] = Verdict{Verdict::Kind::NotSent, {unsent}};
+    }
+  }
 
   if (searches == 0) {
     // Stopped before any check: nothing is known, and "No answer" would say otherwise.

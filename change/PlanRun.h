@@ -42,16 +42,16 @@ struct Verdict {
     Clash,             // its planned address is also another's
     NoAnswer,          // it did not answer
     NotVerified,       // stopped before the check after its latest change: nothing is known of it since
-    NotSent,           // stopped before its change went out
+    NotSent,           // its change never went out: details say why (not planned, Stop, no address)
     AlreadyAsPlanned,  // its settings already were what it would be sent: nothing was sent
   };
   Kind kind = Kind::NotSent;
   // Different: what differs, "address 10.77.1.99 (planned 10.77.1.20)" one per setting.
-  // Clash: who else holds the address.
+  // Clash: who else holds the address. Not sent: why.
   QStringList details;
 
   // The text of the Result column: "Confirmed", "Not applied", "Different: ...", "Answered twice:
-  // ...", "Clash: 10.77.1.24 is also held by ...", "No answer", "Not verified", "Not sent", "Already as planned".
+  // ...", "Clash: 10.77.1.24 is also held by ...", "No answer", "Not verified", "Not sent: ...", "Already as planned".
   QString Text() const;
   bool operator==(const Verdict&) const = default;
 };

@@ -83,11 +83,11 @@ QString RowProblem(const AlterSettings& s, const Device& d) {
     }
   }
   if (problems.isEmpty()) return {};
-  return QStringLiteral("Not planned: %1 %2").arg(AddressText(s.address), problems.front());
+  return QStringLiteral("%1 %2").arg(AddressText(s.address), problems.front());
 }
 
 QString NoDevicesMac(MacAddress mac) {
-  return QStringLiteral("Not planned: no device has the MAC %1, and a change named so could reach every device.")
+  return QStringLiteral("no device has the MAC %1, and a change named so could reach every device.")
       .arg(QString::fromLatin1(mac.Text()));
 }
 
@@ -111,7 +111,7 @@ QStringList AddressPlan::Doubts() const {
 AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const std::vector<AddressHolder>& holders,
                      const std::set<MacAddress>& leftOut) {
   AddressPlan plan;
-  for (const Device& d : devices) plan.rows.push_back(PlanRow{d, std::nullopt, {}, {}});
+  for (const Device& d : devices) plan.rows.push_back(PlanRow{d, std::nullopt, {}, {}, false, {}});
   if (devices.empty()) {
     plan.refusal = QStringLiteral("No device is selected.");
     return plan;
@@ -163,7 +163,7 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
       continue;
     }
     if (mac.IsBroadcast() || mac.IsZero()) {
-      row.notPlanned = NoDevicesMac(mac);
+      row.Refuse(NoDevicesMac(mac));
       continue;
     }
     AlterSettings s;
@@ -174,7 +174,7 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
     s.softwarePort = softwarePort.value.value_or(d.record.softwarePort);
     s.terminalId = firstTerminalId.value ? static_cast<std::uint16_t>(terminalId) : d.record.terminalId;
     if (firstTerminalId.value && terminalId > 65535) {
-      row.notPlanned = QStringLiteral("Not planned: the terminal IDs run past 65535.");
+      row.Refuse(QStringLiteral("the terminal IDs run past 65535."));
       continue;
     }
 
@@ -202,10 +202,8 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
     }
     row.note = skipped.Note();
     if (!address) {
-      row.notPlanned = QStringLiteral(
-                           "Not planned: no address is left in %1 from %2. Start lower or use a larger "
-                           "network.")
-                           .arg(NetworkText(network), AddressText(*first.value));
+      row.Refuse(QStringLiteral("no address is left in %1 from %2. Start lower or use a larger network.")
+                     .arg(NetworkText(network), AddressText(*first.value)));
       continue;
     }
     s.address = *address;
@@ -214,13 +212,13 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
     // that already has it all is sent nothing anyway.
     const bool already = SettingsOf(s) == SettingsOf(d.record);
     if (const QString problem = RowProblem(s, d); !problem.isEmpty() && !already) {
-      row.notPlanned = problem;
+      row.Refuse(problem);
       continue;
     }
     // Devices that keep their own addresses may already share one: only the first keeps it.
     if (const auto earlier = plannedAt.find(s.address.Number()); earlier != plannedAt.end()) {
-      row.notPlanned = QStringLiteral("Not planned: %1 is planned for %2 too.")
-                           .arg(AddressText(s.address), QString::fromLatin1(earlier->second.Text()));
+      row.Refuse(QStringLiteral("%1 is planned for %2 too.")
+                     .arg(AddressText(s.address), QString::fromLatin1(earlier->second.Text())));
       continue;
     }
     if (first.value) next = at + 1;
@@ -242,7 +240,7 @@ AddressPlan PlanFromSite(const std::vector<std::pair<Device, PlannedSettings>>& 
   plan.restartWaitSeconds = restartWaitSeconds;
   std::map<std::uint32_t, MacAddress> plannedAt;  // the addresses given so far, kept ones included
   for (const auto& [d, planned] : devices) {
-    PlanRow row{d, std::nullopt, {}, {}};
+    PlanRow row{d, std::nullopt, {}, {}, false, {}};
     const DeviceRecord& own = d.record;
     AlterSettings s{d.Mac(),
                     planned.address.value_or(own.address),
@@ -253,22 +251,22 @@ AddressPlan PlanFromSite(const std::vector<std::pair<Device, PlannedSettings>>& 
                     planned.terminalId.value_or(own.terminalId)};
     const bool already = SettingsOf(s) == SettingsOf(own);
     if (d.Mac().IsBroadcast() || d.Mac().IsZero()) {
-      row.notPlanned = NoDevicesMac(d.Mac());
+      row.Refuse(NoDevicesMac(d.Mac()));
     } else if (const QString problem = RowProblem(s, d); !problem.isEmpty() && !already) {
-      row.notPlanned = problem;
+      row.Refuse(problem);
     } else if (s.address != own.address) {
       // A planned address another holds now would leave two devices on it.
       for (const AddressHolder& h : holders) {
         if (h.address == s.address && h.mac != d.Mac()) {
-          row.notPlanned = QStringLiteral("Not planned: %1 is already %2.").arg(AddressText(s.address), h.who);
+          row.Refuse(QStringLiteral("%1 is already %2.").arg(AddressText(s.address), h.who));
           break;
         }
       }
     }
     if (row.notPlanned.isEmpty()) {
       if (const auto earlier = plannedAt.find(s.address.Number()); earlier != plannedAt.end()) {
-        row.notPlanned = QStringLiteral("Not planned: %1 is planned for %2 too.")
-                             .arg(AddressText(s.address), QString::fromLatin1(earlier->second.Text()));
+        row.Refuse(QStringLiteral("%1 is planned for %2 too.")
+                       .arg(AddressText(s.address), QString::fromLatin1(earlier->second.Text())));
       } else if (already) {
         row.alreadyAsPlanned = true;
         row.notPlanned = QString::fromLatin1(kAlreadyAsPlanned);

@@ -45,8 +45,18 @@ struct PlanRow {
   // Its settings already are what it would be sent: nothing is sent to it, and notPlanned says
   // "Already as planned".
   bool alreadyAsPlanned = false;
+  // Why it cannot be planned, as a reason ("10.77.1.2 is answered by another host, ..."): what
+  // its Result says after "Not sent: " once the plan has run. Empty when it is planned, left out
+  // or already as planned.
+  QString why;
 
   bool Planned() const { return settings.has_value(); }
+  // Not planned, for this reason: "Not planned: <reason>".
+  void Refuse(const QString& reason) {
+    settings.reset();
+    why = reason;
+    notPlanned = QStringLiteral("Not planned: ") + reason;
+  }
 };
 
 inline constexpr const char* kAlreadyAsPlanned = "Already as planned";

@@ -74,8 +74,7 @@ void CheckPlanAddresses(AddressProbe& probe, AddressPlan& plan, const DeviceList
                                                 : LinkCheck{LinkCheck::Kind::Unchecked,
                                                             {ProbeVerdict::Kind::Unchecked, asked[k], {}, {}, {}}};
     if (check.kind == LinkCheck::Kind::Taken) {
-      r.settings.reset();
-      r.notPlanned = QStringLiteral("Not planned: %1.").arg(check.Text());
+      r.Refuse(check.Text() + u'.');
     } else if (check.kind == LinkCheck::Kind::Unchecked) {
       r.note += (r.note.isEmpty() ? QString() : QStringLiteral(" ")) + check.Text() + u'.';
     }

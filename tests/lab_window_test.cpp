@@ -1043,7 +1043,7 @@ TEST_F(PlanLabTest, StopMidSendLeavesNoTwoDevicesOnOneAddress) {
   ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
   EXPECT_EQ(o.planned.at("00 0E 0C 0E 00 01"), "10.77.1.53");  // .51 and .52 are the others'
   EXPECT_EQ(o.results.at("00 0E 0C 0E 00 01"), "Not verified");
-  EXPECT_EQ(o.results.at("00 0E 0C 0E 00 02"), "Not sent");
+  EXPECT_EQ(o.results.at("00 0E 0C 0E 00 02"), "Not sent: Stop came before its change went out.");
   EXPECT_EQ(Column(col::kMac).size(), 3);  // never an empty table without a word
   const int row = RowOf("00 0E 0C 0E 00 01");
   EXPECT_TRUE(Grid().Note(col::kAddress, row).startsWith("A change was sent to this device"))

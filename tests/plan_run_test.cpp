@@ -14,6 +14,9 @@
 #include "tests/Records.h"
 #include "tools/devsim/Emulator.h"
 
+// A failed comparison names the texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace dorix {
 namespace {
 
@@ -115,8 +118,10 @@ TEST_F(PlanRunTest, AGatewayLeftEmptySurvivesTheChange) {
   ASSERT_FALSE(plan.rows[0].Planned());
   ASSERT_TRUE(plan.rows[1].Planned()) << plan.rows[1].notPlanned.toStdString();
   const PlanResult r = run.Run(plan, hooks);
-  EXPECT_FALSE(r.verdicts[0].has_value());
+  ASSERT_TRUE(r.verdicts[0].has_value());
+  EXPECT_TRUE(r.verdicts[0]->Text().startsWith("Not sent: 10.0.0.20 ")) << r.verdicts[0]->Text().toStdString();
   EXPECT_EQ(r.verdicts[1]->kind, Verdict::Kind::Confirmed);
+  EXPECT_EQ(r.Summary(), "1 confirmed, 1 not sent, in 1 round");
   EXPECT_EQ(emulator->Devices()[1].record.gateway, Ip("10.0.0.1"));
   EXPECT_EQ(emulator->Devices()[0].record.address, Ip("192.168.0.66"));  // never sent anything
   EXPECT_EQ(Changes(), 2u);
@@ -196,7 +201,10 @@ TEST_F(PlanRunTest, StopEndsSendingAfterTheCurrentDevice) {
   waits.onPump = [&](int pump) { stop = pump == 2; };  // clicked while the second device is sent
   const PlanResult r = run.Run(Plan(), hooks);
   EXPECT_EQ(Changes(), 4u);
-  EXPECT_EQ(Texts(r), (std::vector<QString>{"Not verified", "Not verified", "Not sent", "Not sent"}));
+  EXPECT_EQ(Texts(r),
+            (std::vector<QString>{"Not verified", "Not verified", "Not sent: Stop came before its change went out.",
+                                  "Not sent: Stop came before its change went out."}));
+  EXPECT_EQ(r.Summary(), "0 confirmed, 2 not verified, 2 not sent, in 1 round");
   EXPECT_EQ(endpoint.log.back(), "close");
 }
 
@@ -280,11 +288,55 @@ TEST_F(PlanRunTest, NothingSentFromAnyAddressSendsNothingAndSaysSo) {
   Devices({"", ""});
   endpoint.gone = {"10.0.0.9", "10.0.1.9"};
   const PlanResult r = run.Run(Plan(), hooks);
-  EXPECT_EQ(Texts(r), std::vector<QString>(2, "Not sent"));
+  EXPECT_EQ(Texts(r), std::vector<QString>(2, "Not sent: no local address of this computer could send it."));
   EXPECT_EQ(r.rounds, 0);
   ASSERT_EQ(dialogs.errors.size(), 1);
   EXPECT_TRUE(dialogs.errors[0].endsWith("Nothing was sent.")) << dialogs.errors[0].toStdString();
 }
+
+// A site's plan with devices that cannot be sent theirs: each such row says why it was not sent,
+// and the summary counts it beside the one confirmed.
+struct UnsentRow {
+  const char* name;
+  const char* mac;      // the second device's
+  const char* address;  // what the site plans for it
+  const char* result;   // how its Result begins
+};
+
+void PrintTo(const UnsentRow& p, std::ostream* os) { *os << p.name; }
+
+class PlanRunUnsentTest : public PlanRunTest, public testing::WithParamInterface<UnsentRow> {};
+
+TEST_P(PlanRunUnsentTest, EveryNotSentSaysWhyAndIsCounted) {
+  Devices({"", ""});
+  LocalAddress eth0;
+  eth0.adapter = "eth0";
+  eth0.ip = Ip("10.0.0.9");
+  eth0.mask = Ip("255.255.255.0");
+  for (Device& d : listed) d.heardOn = eth0;
+  listed[1].record.mac = *MacAddress::Read(GetParam().mac);
+  PlannedSettings first, second;
+  first.address = Ip("10.0.0.20");
+  second.address = Ip(GetParam().address);
+  const std::vector<AddressHolder> holders{{Ip("10.0.0.30"),
+                                            "the address of the device in row 3 (MAC 00 0E 0C 0A FF 09)", std::nullopt,
+                                            AddressHolder::Kind::Device}};
+  const AddressPlan plan = PlanFromSite({{listed[0], first}, {listed[1], second}}, holders, 0);
+  const PlanResult r = run.Run(plan, hooks);
+  const std::vector<QString> texts = Texts(r);
+  EXPECT_EQ(texts[0], "Confirmed");
+  EXPECT_TRUE(texts[1].startsWith(GetParam().result)) << texts[1].toStdString();
+  EXPECT_EQ(r.Summary(), "1 confirmed, 1 not sent, in 1 round");
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, PlanRunUnsentTest,
+                         testing::Values(UnsentRow{"OutsideTheNetworkThatHeardIt", "00:0E:0C:0A:FF:02", "10.0.7.8",
+                                                   "Not sent: 10.0.7.8 Outside 10.0.0.0/24, the network of eth0"},
+                                         UnsentRow{"AnAddressAnotherHolds", "00:0E:0C:0A:FF:02", "10.0.0.30",
+                                                   "Not sent: 10.0.0.30 is already the address of the device in row 3"},
+                                         UnsentRow{"AMacNoDeviceHas", "FF:FF:FF:FF:FF:FF", "10.0.0.21",
+                                                   "Not sent: no device has the MAC FF FF FF FF FF FF"}),
+                         [](const testing::TestParamInfo<UnsentRow>& row) { return std::string(row.param.name); });
 
 TEST(PlanResultTest, EveryDifferenceIsNamedWithWhatWasSent) {
   PlanRow row;
