@@ -41,6 +41,9 @@ struct Device {
   // Other addresses its MAC answered from in the same run: a change names the MAC, so it would
   // reach them all.
   std::vector<Ipv4Address> otherAddresses;
+  // Addresses its answers came from that are not the address its record gives: hosts there
+  // answered as it.
+  std::vector<Ipv4Address> sentFrom;
   // A unicast answer from its own address: the computer reaches it, whatever network it is in.
   bool reachedByUnicast = false;
   DeviceNotes notes;

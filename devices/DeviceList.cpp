@@ -22,6 +22,7 @@ void PlaceDevice(Device& d, const AnswerOrigin& origin, const InterfaceReport& r
                                    [&](const LocalAddress& a) { return a.Network().Contains(d.Address()); });
   if (!d.answeredOn.empty()) d.heardOn = holder != d.answeredOn.end() ? *holder : d.answeredOn.front();
   d.otherAddresses = origin.OtherAddresses();
+  d.sentFrom = origin.SentFromAddresses();
   d.reachedByUnicast = origin.reachedByUnicast;
 }
 

@@ -34,6 +34,10 @@ struct AnswerOrigin {
   // (the first few): an address change names the MAC, so it would reach all of them.
   std::array<Ipv4Address, kPlaces> otherAddresses{};
   std::uint8_t otherAddressCount = 0;
+  // The addresses answers for this MAC were sent from when they are not the record's own (a
+  // host answering with a record that names another address, or none): each is a host's.
+  std::array<Ipv4Address, kPlaces> sentFrom{};
+  std::uint8_t sentFromCount = 0;
   // A unicast answer from the device's own address: the computer reaches it, whatever network
   // it is in (a router between them, say).
   bool reachedByUnicast = false;
@@ -43,9 +47,11 @@ struct AnswerOrigin {
 
   void Heard(const net::Local& local);
   void AnsweredFrom(Ipv4Address address);
+  void SentFrom(Ipv4Address address);
   // Every place that heard it, the first one first.
   std::vector<net::Local> Places() const;
   std::vector<Ipv4Address> OtherAddresses() const;
+  std::vector<Ipv4Address> SentFromAddresses() const;
   std::optional<Ipv4Address> AlsoAnsweredFrom() const {
     return otherAddressCount > 0 ? std::optional(otherAddresses[0]) : std::nullopt;
   }

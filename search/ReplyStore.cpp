@@ -39,8 +39,11 @@ void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> recor
   const std::size_t slot = Slot(key);
   const Ipv4Address address = AddressOf(record);
   const bool unicastFromItself = sender.unicast && sender.ip == address;
+  // Whoever sent an answer holds the address it came from, whatever its record says.
+  const bool sentFromElsewhere = !sender.ip.IsUnspecified() && sender.ip != address;
   if (macs_[slot].key == key) {
     AnswerOrigin& first = origins_[macs_[slot].record];
+    if (sentFromElsewhere) first.SentFrom(sender.ip);
     const auto held = std::span<const std::uint8_t>(replyBuffer_.get() + macs_[slot].record * wire::record::kSize,
                                                     wire::record::kSize);
     if (address != AddressOf(held)) first.AnsweredFrom(address);
@@ -59,6 +62,7 @@ void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> recor
   origins_[number] = AnswerOrigin{};
   origins_[number].heardOn = heardOn;
   origins_[number].reachedByUnicast = unicastFromItself;
+  if (sentFromElsewhere) origins_[number].SentFrom(sender.ip);
   macs_[slot] = {key, number};
   replyBytes_ += static_cast<std::uint32_t>(wire::record::kSize);
 }

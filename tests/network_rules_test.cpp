@@ -6,6 +6,7 @@
 #include <malloc.h>
 #endif
 
+#include "commissioning/AddressHolders.h"
 #include "commissioning/FreeAddress.h"
 #include "devices/DeviceList.h"
 #include "devices/NetworkRules.h"
@@ -322,6 +323,84 @@ TEST(DeviceNotesTest, AMacHeardFromThreeAddressesNamesBothOthers) {
                               "reach all of them."))
       << table.grid.Note(col::kMac, 1).toStdString();
 }
+
+// One answer from a host: the record's MAC and address, and where the datagram came from.
+struct Answer {
+  const char* mac;
+  const char* address;
+  const char* sender;
+};
+
+// A record from a MAC no device has is marked on its MAC cell as Alter's question says it; the
+// addresses answers came from count as taken when the first free address is offered.
+struct MacCase {
+  const char* name;
+  std::vector<Answer> answers;  // the first is the device offered an address
+  QStringList macNote;          // what its MAC cell says, sentence by sentence; empty when unmarked
+  const char* offer;            // the free address offered for the first device
+};
+DORIX_PRINTS_NAME(MacCase)
+
+class MacNoteTest : public testing::TestWithParam<MacCase> {};
+
+TEST_P(MacNoteTest, AMacNoDeviceHasIsMarkedAndEveryAddressAnswersCameFromIsTaken) {
+  const MacCase& c = GetParam();
+  ReplyStore store;
+  for (const Answer& a : c.answers) {
+    DeviceRecord r = test::Device(1, Ip(a.address));
+    r.mac = *MacAddress::Read(a.mac);
+    store.HandleDatagram(test::Store({r}), {Ip("10.77.1.1"), 2}, {Ip(a.sender), true});
+  }
+  const NotedTable table(store);
+  const QString note = table.grid.Note(col::kMac, 1);
+  EXPECT_EQ(table.grid.Warning(col::kMac, 1), !c.macNote.isEmpty()) << note.toStdString();
+  if (!c.macNote.isEmpty()) {
+    EXPECT_EQ(note.section('\n', 0, 0), c.macNote.join(' '));
+  }
+  const auto offer = OfferFreeAddressFor(table.devices.front(), AddressHolders(TwoNetworks(), table.devices, {}));
+  ASSERT_TRUE(offer && offer->address);
+  EXPECT_EQ(offer->address->Text(), c.offer);
+}
+
+const char* const kFactory = "00:0E:0C:0A:00:01";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MacNoteTest,
+    testing::Values(
+        // The computer is .1: the lowest free is .2 when nothing else answered.
+        MacCase{"ADevicesOwnMac", {{kFactory, "10.77.1.9", "10.77.1.9"}}, {}, "10.77.1.2"},
+        MacCase{"TheBroadcastMac",
+                {{"FF:FF:FF:FF:FF:FF", "10.77.1.2", "10.77.1.2"}},
+                {"This device reports the MAC FF FF FF FF FF FF, which no device has: a change named so could reach "
+                 "every device."},
+                "10.77.1.3"},
+        // A host that is no device answers with a record of zeros: its address is still taken.
+        MacCase{"ARecordOfZerosFromAHost",
+                {{"00:00:00:00:00:00", "0.0.0.0", "10.77.1.2"}},
+                {"This device reports the MAC 00 00 00 00 00 00, which no device has: a change named so could reach "
+                 "every device."},
+                "10.77.1.3"},
+        MacCase{"ZerosFromTwoHosts",
+                {{"00:00:00:00:00:00", "0.0.0.0", "10.77.1.2"}, {"00:00:00:00:00:00", "0.0.0.0", "10.77.1.3"}},
+                {"This device reports the MAC 00 00 00 00 00 00, which no device has: a change named so could reach "
+                 "every device."},
+                "10.77.1.4"},
+        MacCase{"TheBroadcastMacFromTwoAddresses",
+                {{"FF:FF:FF:FF:FF:FF", "10.77.1.2", "10.77.1.2"}, {"FF:FF:FF:FF:FF:FF", "10.77.1.3", "10.77.1.3"}},
+                {"This device reports the MAC FF FF FF FF FF FF, which no device has: a change named so could reach "
+                 "every device.",
+                 "This MAC address also answered from 10.77.1.3: an address change names the MAC, so it would reach "
+                 "both devices."},
+                "10.77.1.4"},
+        // Two devices with one MAC: the second one's address is taken too.
+        MacCase{"TwinsOfOneMac",
+                {{kFactory, "10.77.1.2", "10.77.1.2"}, {kFactory, "10.77.1.3", "10.77.1.3"}},
+                {"This MAC address also answered from 10.77.1.3: an address change names the MAC, so it would reach "
+                 "both devices."},
+                "10.77.1.4"},
+        // A device answering from another address than its record's (a host answering for it).
+        MacCase{"AnswerFromAnotherAddressThanItsRecords", {{kFactory, "10.77.1.9", "10.77.1.2"}}, {}, "10.77.1.3"}),
+    test::CaseName());
 
 // 2000 new devices at one factory address: each note stays one line, and the notes take no
 // more than those of 2000 devices at 2000 addresses.
