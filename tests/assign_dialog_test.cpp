@@ -106,6 +106,25 @@ TEST_F(AssignDialogTest, EveryRowIsPaintedWithItsResultInSightBeforeAndAfterAppl
   EXPECT_TRUE(d->grab().save(picture)) << picture.toStdString();
 }
 
+// A selection over two networks: each device is planned from the free addresses of the network
+// that heard it, the status line says which addresses in which network, and the rows are painted
+// with them.
+TEST_F(AssignDialogTest, ASelectionOverTwoNetworksIsPlannedPerNetwork) {
+  devices[0].heardOn = LocalAddress{"eth0", 2, {10, 0, 0, 9}, {255, 255, 255, 0}, {10, 0, 0, 1}, {}};
+  devices[1].heardOn = LocalAddress{"eth1", 3, {10, 0, 1, 9}, {255, 255, 255, 0}, {}, {}};
+  auto d = Open();
+  auto* plan = Get<QTableView>(*d, "Plan");
+  EXPECT_EQ(test::PaintedRowProblems(plan), QStringList());
+  EXPECT_EQ(plan->model()->index(0, 3).data().toString(), "10.0.0.20");
+  EXPECT_EQ(plan->model()->index(1, 3).data().toString(), "10.0.1.1");
+  EXPECT_EQ(plan->model()->index(1, 5).data().toString(), "");  // planned: nothing to say yet
+  EXPECT_EQ(plan->model()->index(1, 5).data(Qt::ToolTipRole).toString(), "");
+  EXPECT_EQ(Get<QLabel>(*d, "PlanStatus")->text(),
+            "2 devices: 1 in 10.0.0.0/24, 10.0.0.20; 1 in 10.0.1.0/24, 10.0.1.1. Nothing is sent until Apply.");
+  ASSERT_TRUE(d->Plan().rows[1].settings);
+  EXPECT_EQ(d->Plan().rows[1].settings->gateway, Ipv4Address());  // eth1 has none, and 10.0.0.254 is not in it
+}
+
 // Tab goes through the fields, the list and the buttons in their order (a disabled button is
 // passed over), and each caption's letter with Alt reaches its field.
 TEST_F(AssignDialogTest, TabAndTheCaptionsLettersReachTheControlsInOrder) {
