@@ -55,7 +55,9 @@ class LatestAnswers {
   std::optional<CheckedAnswer> Of(MacAddress mac) const {
     const auto at = index_.find(mac);
     if (at == index_.end()) return std::nullopt;
-    return CheckedAnswer{records_[at->second], origins_[at->second].answeredDifferently};
+    const AnswerOrigin& origin = origins_[at->second];
+    return CheckedAnswer{records_[at->second], origin.answeredDifferently,
+                         origin.AnsweredAsTwo(static_cast<int>(kSearchSchedule.sendsAt.size()))};
   }
   // The MACs other than `mac` that answered from `address`.
   std::vector<MacAddress> OthersAt(Ipv4Address address, MacAddress mac) const {
@@ -66,7 +68,7 @@ class LatestAnswers {
     return others;
   }
   DeviceList Devices(const std::vector<LocalAddress>& places, const InterfaceReport& report) const {
-    return ReadDevices(bytes_, origins_, places, report);
+    return ReadDevices(bytes_, origins_, places, report, static_cast<int>(kSearchSchedule.sendsAt.size()));
   }
 
  private:
@@ -81,6 +83,7 @@ class LatestAnswers {
 QString Verdict::Text() const {
   switch (kind) {
     case Kind::Confirmed: return QStringLiteral("Confirmed");
+    case Kind::ConfirmedOnTwo: return QStringLiteral("Confirmed, but ") + details.join(QStringLiteral("; "));
     case Kind::NotApplied: return QStringLiteral("Not applied");
     case Kind::Different: return QStringLiteral("Different: ") + details.join(QStringLiteral(", "));
     case Kind::AnsweredTwice:
@@ -106,6 +109,12 @@ Verdict JudgeRow(const PlanRow& row, const std::optional<CheckedAnswer>& answer)
   const DeviceRecord& got = answer->record;
   const QStringList differs =
       DifferenceTexts(CompareSettings(SettingsOf(sent), SettingsOf(got)), QStringLiteral("planned"));
+  if (differs.isEmpty() && answer->answeredAsTwo) {
+    // The change names the MAC: both took it, and now share one address.
+    return {Verdict::Kind::ConfirmedOnTwo,
+            {QStringLiteral("two devices answer as %1: both now hold %2")
+                 .arg(QString::fromLatin1(got.mac.Text()), AddressText(got.address))}};
+  }
   if (differs.isEmpty()) return {Verdict::Kind::Confirmed, {}};
   // Still at its old address: the change did not take, whatever the device answered to it.
   if (got.address == row.device.Address() && got.address != sent.address) return {Verdict::Kind::NotApplied, {}};
@@ -113,13 +122,14 @@ Verdict JudgeRow(const PlanRow& row, const std::optional<CheckedAnswer>& answer)
 }
 
 QString PlanResult::Summary() const {
-  int counts[9] = {};
+  int counts[10] = {};
   for (const auto& v : verdicts) {
     if (v) ++counts[static_cast<int>(v->kind)];
   }
   using K = Verdict::Kind;
   QStringList parts{QStringLiteral("%1 confirmed").arg(counts[static_cast<int>(K::Confirmed)])};
-  const std::pair<K, const char*> others[] = {{K::NotApplied, "not applied"},
+  const std::pair<K, const char*> others[] = {{K::ConfirmedOnTwo, "confirmed on two devices with one MAC"},
+                                              {K::NotApplied, "not applied"},
                                               {K::Different, "different"},
                                               {K::AnsweredTwice, "answered twice"},
                                               {K::Clash, "clash"},

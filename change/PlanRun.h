@@ -36,6 +36,7 @@ struct PlanRunHooks {
 struct Verdict {
   enum class Kind {
     Confirmed,         // it answered with every setting it was sent
+    ConfirmedOnTwo,    // confirmed, and two devices answer as its MAC with those settings
     NotApplied,        // it answered from its old address: the change did not take
     Different,         // it answered with other settings than it was sent
     AnsweredTwice,     // its MAC answered with two different records in one check
@@ -47,7 +48,8 @@ struct Verdict {
   };
   Kind kind = Kind::NotSent;
   // Different: what differs, "address 10.77.1.99 (planned 10.77.1.20)" one per setting.
-  // Clash: who else holds the address. Not sent: why.
+  // Clash: who else holds the address. Not sent: why. Confirmed on two: "two devices answer as
+  // <MAC>: both now hold <address>".
   QStringList details;
 
   // The text of the Result column: "Confirmed", "Not applied", "Different: ...", "Answered twice:
@@ -60,6 +62,8 @@ struct Verdict {
 struct CheckedAnswer {
   DeviceRecord record;
   bool answeredDifferently = false;
+  // More answers with this record than one device gives: two devices answer as its MAC.
+  bool answeredAsTwo = false;
 };
 
 // Judges one planned row by its latest answer, and what else answered from its address.

@@ -46,6 +46,9 @@ struct Device {
   std::vector<Ipv4Address> sentFrom;
   // A unicast answer from its own address: the computer reaches it, whatever network it is in.
   bool reachedByUnicast = false;
+  // Its MAC answered with these very values more often than one device does: two devices answer
+  // as it, at this address (or one repeats its answers).
+  bool answeredAsTwo = false;
   DeviceNotes notes;
 
   MacAddress Mac() const { return record.mac; }

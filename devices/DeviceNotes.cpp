@@ -103,6 +103,12 @@ void NoteDevices(DeviceList& devices, const InterfaceReport& report) {
                      "it would reach all of them.")
                      .arg(JoinedAddresses(d.otherAddresses));
     }
+    if (alsoFrom.isEmpty() && d.answeredAsTwo) {
+      alsoFrom = QStringLiteral(
+                     "Two devices answer as this MAC address at %1 (it answered more often than one device "
+                     "does): an address change names the MAC, so it would reach both.")
+                     .arg(AddressText(d.Address()));
+    }
     if (!alsoFrom.isEmpty())
       notes.macProblem = notes.macProblem.isEmpty() ? alsoFrom : notes.macProblem + u' ' + alsoFrom;
     d.notes = std::move(notes);

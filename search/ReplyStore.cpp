@@ -49,8 +49,11 @@ void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> recor
     if (address != AddressOf(held)) first.AnsweredFrom(address);
     // Every value a device reports, from its model name to its terminal ID.
     constexpr std::size_t kFrom = wire::record::kModelName, kTo = wire::record::kTerminalId + 2;
-    if (!std::equal(record.begin() + kFrom, record.begin() + kTo, held.begin() + kFrom))
+    if (!std::equal(record.begin() + kFrom, record.begin() + kTo, held.begin() + kFrom)) {
       first.answeredDifferently = true;
+    } else if (sender.unicast && first.unicastAnswers < UINT16_MAX) {
+      ++first.unicastAnswers;
+    }
     first.Heard(heardOn);
     // Only an answer from the stored record's own address proves that one reachable.
     if (unicastFromItself && address == AddressOf(held)) first.reachedByUnicast = true;
@@ -62,6 +65,7 @@ void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> recor
   origins_[number] = AnswerOrigin{};
   origins_[number].heardOn = heardOn;
   origins_[number].reachedByUnicast = unicastFromItself;
+  origins_[number].unicastAnswers = sender.unicast ? 1 : 0;
   if (sentFromElsewhere) origins_[number].SentFrom(sender.ip);
   macs_[slot] = {key, number};
   replyBytes_ += static_cast<std::uint32_t>(wire::record::kSize);

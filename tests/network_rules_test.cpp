@@ -402,6 +402,55 @@ INSTANTIATE_TEST_SUITE_P(
         MacCase{"AnswerFromAnotherAddressThanItsRecords", {{kFactory, "10.77.1.9", "10.77.1.2"}}, {}, "10.77.1.3"}),
     test::CaseName());
 
+// How often one MAC answered one search with one record: more than the requests each place that
+// heard it sent can draw from one device means two devices answer as it.
+struct AnsweredCase {
+  const char* name;
+  int unicastCopies;    // per place, answers sent to the computer's own address
+  int broadcastCopies;  // per place, answers by broadcast
+  int places;           // heard on eth0, and on eth1 too when 2
+  int requestsPerPlace;
+  bool marked;
+};
+DORIX_PRINTS_NAME(AnsweredCase)
+
+class AnsweredAsTwoTest : public testing::TestWithParam<AnsweredCase> {};
+
+TEST_P(AnsweredAsTwoTest, AMacAnsweringMoreOftenThanOneDeviceIsMarkedAsTwo) {
+  const AnsweredCase& c = GetParam();
+  const DeviceRecord r = test::Device(1, Ip("10.77.1.40"));
+  ReplyStore store;
+  const net::Local on[] = {{Ip("10.77.1.1"), 2}, {Ip("10.77.2.1"), 3}};
+  for (int p = 0; p < c.places; ++p) {
+    for (int i = 0; i < c.unicastCopies; ++i) store.HandleDatagram(test::Store({r}), on[p], {r.address, true});
+    for (int i = 0; i < c.broadcastCopies; ++i) store.HandleDatagram(test::Store({r}), on[p], {r.address, false});
+  }
+  DeviceList devices;
+  store.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
+    devices = ReadDevices(records, origins, {}, TwoNetworks(), c.requestsPerPlace);
+  });
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].answeredAsTwo, c.marked);
+  const QString two =
+      "Two devices answer as this MAC address at 10.77.1.40 (it answered more often than one device "
+      "does): an address change names the MAC, so it would reach both.";
+  EXPECT_EQ(devices[0].notes.macProblem, c.marked ? two : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AnsweredAsTwoTest,
+                         testing::Values(AnsweredCase{"OneDeviceAnsweringEachRequest", 3, 0, 1, 3, false},
+                                         AnsweredCase{"OneDeviceThatMissedSome", 2, 0, 1, 3, false},
+                                         AnsweredCase{"TwoDevicesAnsweringEachRequest", 6, 0, 1, 3, true},
+                                         AnsweredCase{"TwoDevicesThatMissedSome", 4, 0, 1, 3, true},
+                                         // Heard on two interfaces: each asked three times.
+                                         AnsweredCase{"OneDeviceHeardOnTwoPlaces", 3, 0, 2, 3, false},
+                                         AnsweredCase{"TwoDevicesHeardOnTwoPlaces", 6, 0, 2, 3, true},
+                                         // A broadcast answer reaches every socket on the port: it is not counted.
+                                         AnsweredCase{"BroadcastAnswers", 0, 6, 1, 3, false},
+                                         // A sweep: how many requests reached it is not known.
+                                         AnsweredCase{"RequestsNotKnown", 6, 0, 1, 0, false}),
+                         test::CaseName());
+
 // 2000 new devices at one factory address: each note stays one line, and the notes take no
 // more than those of 2000 devices at 2000 addresses.
 TEST(DeviceNotesTest, TwoThousandRowsSharingAnAddressGetNotesOfOneLine) {

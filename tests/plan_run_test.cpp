@@ -47,10 +47,13 @@ class PlanRunTest : public testing::Test, protected test::FakeForm {
     listed.clear();
     for (const auto& d : emulator->Devices()) listed.push_back(test::AsDevice(d.record));
     test::List(state, view.grid, listed);
-    // Every request the program sends reaches the devices; their answers come back at once.
+    // Every request the program sends reaches the devices; their answers come back at once, to
+    // the address that asked.
     endpoint.onSend = [this](const std::string&) {
+      const bool second = endpoint.log.back().ends_with(" from 10.0.1.9");
+      const net::Local asked = second ? net::Local{Ip("10.0.1.9"), 3} : net::Local{Ip("10.0.0.9"), 2};
       for (const auto& a : emulator->Handle(endpoint.payloads.back())) {
-        store.HandleDatagram(a.bytes, {Ip("10.0.0.9"), 2}, {a.from, !a.broadcast});
+        store.HandleDatagram(a.bytes, asked, {a.from, !a.broadcast});
       }
     };
   }
@@ -180,6 +183,66 @@ TEST_F(PlanRunTest, AMacHeardWithTwoDifferentRecordsIsNeverConfirmed) {
   EXPECT_TRUE(r.verdicts[0]->Text().startsWith("Answered twice:"));
   EXPECT_EQ(r.verdicts[1]->kind, Verdict::Kind::Confirmed);
 }
+
+// Two devices with one MAC and one model, asked about before Apply: the change names the MAC, so
+// it reaches both. When both take it, they answer the checks alike, twice as often as one device:
+// the row says so, and the table keeps the MAC's amber note. When the twin does not take it, or
+// no longer answers, the row says what the checks heard.
+struct TwinCase {
+  const char* name;
+  const char* twin;     // the second device with the first one's MAC, as the emulator reads it
+  const char* verdict;  // the first row's
+  const char* summary;
+  const char* macNote;  // how the first device's MAC cell begins; "" when it is not marked
+};
+void PrintTo(const TwinCase& c, std::ostream* os) { *os << c.name; }
+
+class PlanRunTwinTest : public PlanRunTest, public testing::WithParamInterface<TwinCase> {};
+
+TEST_P(PlanRunTwinTest, BothTwinsTakingTheChangeAreConfirmedAsTwoAndStayMarked) {
+  const TwinCase& c = GetParam();
+  Devices({"", ""});
+  std::vector<devsim::EmulatedDevice> devices = emulator->Devices();
+  if (*c.twin) {
+    std::string error;
+    const auto twin = devsim::ParseDevice(c.twin, error);
+    ASSERT_TRUE(twin) << error;
+    devices.push_back(*twin);
+  }
+  emulator = std::make_unique<devsim::Emulator>(devices);
+  emulator->SetClock([this] { return now; });
+  const PlanResult r = run.Run(Plan(0), hooks);
+  EXPECT_EQ(r.verdicts[0]->Text(), c.verdict);
+  EXPECT_EQ(r.verdicts[1]->Text(), "Confirmed");
+  EXPECT_EQ(r.Summary(), c.summary);
+  int row = -1;
+  for (const int at : view.grid.DeviceRows()) {
+    if (view.grid.CellText(col::kMac, at) == "00 0E 0C 0A FF 01") row = at;
+  }
+  ASSERT_GT(row, 0);
+  const QString note = view.grid.Note(col::kMac, row);
+  EXPECT_EQ(view.grid.Warning(col::kMac, row), *c.macNote != '\0') << note.toStdString();
+  EXPECT_TRUE(note.startsWith(c.macNote)) << note.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Twins, PlanRunTwinTest,
+    testing::Values(
+        TwinCase{"NoTwin", "", "Confirmed", "2 confirmed, in 1 round", ""},
+        TwinCase{"BothTakeIt", "mac=00:0E:0C:0A:FF:01,ip=192.168.0.67,mask=255.255.255.0,tid=7",
+                 "Confirmed, but two devices answer as 00 0E 0C 0A FF 01: both now hold 10.0.0.20",
+                 "1 confirmed, 1 confirmed on two devices with one MAC, in 1 round",
+                 "Two devices answer as this MAC address at 10.0.0.20"},
+        // The twin accepts and keeps its settings: two records for one MAC.
+        TwinCase{"TheTwinKeepsItsSettings", "mac=00:0E:0C:0A:FF:01,ip=192.168.0.67,mask=255.255.255.0,tid=7,ignore",
+                 "Answered twice: its MAC answered one check with two different records (two devices with one MAC, "
+                 "or another host answering for it)",
+                 "1 confirmed, 1 answered twice, in 1 round", "This MAC address also answered from 192.168.0.67"},
+        // The twin takes it and never answers again: one device answers, as one.
+        TwinCase{"TheTwinFallsSilent",
+                 "mac=00:0E:0C:0A:FF:01,ip=192.168.0.67,mask=255.255.255.0,tid=7,restart=86400000", "Confirmed",
+                 "2 confirmed, in 1 round", ""}),
+    [](const testing::TestParamInfo<TwinCase>& row) { return std::string(row.param.name); });
 
 // A planned address that another MAC answers from after the checks is a clash of its own.
 TEST_F(PlanRunTest, APlannedAddressAnotherAnswersFromIsAClash) {
