@@ -106,6 +106,20 @@ TEST_F(AssignDialogTest, EveryRowIsPaintedWithItsResultInSightBeforeAndAfterAppl
   EXPECT_TRUE(d->grab().save(picture)) << picture.toStdString();
 }
 
+// A row that got no address, once the plan has run: its Result, painted, says why it was not
+// sent, and the summary counts it.
+TEST_F(AssignDialogTest, ARowNotSentSaysWhyOnItsRowAndInTheSummary) {
+  auto d = Open("10.0.0.254");  // room for the first device only
+  auto* plan = Get<QTableView>(*d, "Plan");
+  Get<QPushButton>(*d, "Apply")->click();
+  const QModelIndex why = plan->model()->index(1, 5);
+  EXPECT_TRUE(why.data().toString().startsWith("Not sent: no address is left in 10.0.0.0/24 from 10.0.0.254."))
+      << why.data().toString().toStdString();
+  EXPECT_TRUE(why.data(Qt::ToolTipRole).toString().startsWith(why.data().toString()));
+  EXPECT_EQ(test::PaintedRowProblems(plan), QStringList());
+  EXPECT_EQ(Get<QLabel>(*d, "PlanStatus")->text(), "0 confirmed, 1 not applied, 1 not sent, in 3 rounds");
+}
+
 // A selection over two networks: each device is planned from the free addresses of the network
 // that heard it, the status line says which addresses in which network, and the rows are painted
 // with them.
