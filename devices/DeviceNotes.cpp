@@ -105,8 +105,9 @@ void NoteDevices(DeviceList& devices, const InterfaceReport& report) {
     }
     if (alsoFrom.isEmpty() && d.answeredAsTwo) {
       alsoFrom = QStringLiteral(
-                     "Two devices answer as this MAC address at %1 (it answered more often than one device "
-                     "does): an address change names the MAC, so it would reach both.")
+                     "This MAC address answered from %1 more often than one device does: two devices answer as "
+                     "it (or one repeats its answers), and an address change names the MAC, so it would reach "
+                     "both.")
                      .arg(AddressText(d.Address()));
     }
     if (!alsoFrom.isEmpty())

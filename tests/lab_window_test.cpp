@@ -1080,7 +1080,9 @@ TEST_F(PlanLabTest, TwinsThatBothTakeTheChangeAreConfirmedAsTwoAndStayMarked) {
     ASSERT_GT(row, 0);
     EXPECT_EQ(Grid().CellText(col::kAddress, row), address);
     EXPECT_TRUE(Grid().Warning(col::kMac, row)) << "refreshed " << refreshed;
-    EXPECT_TRUE(Grid().Note(col::kMac, row).startsWith("Two devices answer as this MAC address at " + address))
+    EXPECT_TRUE(Grid()
+                    .Note(col::kMac, row)
+                    .startsWith("This MAC address answered from " + address + " more often than one device does"))
         << Grid().Note(col::kMac, row).toStdString();
     EXPECT_FALSE(Grid().Warning(col::kMac, RowOf("00 0E 0C 0D 00 05")));
   }

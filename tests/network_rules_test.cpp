@@ -432,8 +432,8 @@ TEST_P(AnsweredAsTwoTest, AMacAnsweringMoreOftenThanOneDeviceIsMarkedAsTwo) {
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_EQ(devices[0].answeredAsTwo, c.marked);
   const QString two =
-      "Two devices answer as this MAC address at 10.77.1.40 (it answered more often than one device "
-      "does): an address change names the MAC, so it would reach both.";
+      "This MAC address answered from 10.77.1.40 more often than one device does: two devices answer as it (or one "
+      "repeats its answers), and an address change names the MAC, so it would reach both.";
   EXPECT_EQ(devices[0].notes.macProblem, c.marked ? two : QString());
 }
 

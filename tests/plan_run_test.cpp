@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         TwinCase{"BothTakeIt", "mac=00:0E:0C:0A:FF:01,ip=192.168.0.67,mask=255.255.255.0,tid=7",
                  "Confirmed, but two devices answer as 00 0E 0C 0A FF 01: both now hold 10.0.0.20",
                  "1 confirmed, 1 confirmed on two devices with one MAC, in 1 round",
-                 "Two devices answer as this MAC address at 10.0.0.20"},
+                 "This MAC address answered from 10.0.0.20 more often than one device does: two devices answer as it"},
         // The twin accepts and keeps its settings: two records for one MAC.
         TwinCase{"TheTwinKeepsItsSettings", "mac=00:0E:0C:0A:FF:01,ip=192.168.0.67,mask=255.255.255.0,tid=7,ignore",
                  "Answered twice: its MAC answered one check with two different records (two devices with one MAC, "
