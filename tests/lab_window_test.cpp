@@ -1088,6 +1088,29 @@ TEST_F(PlanLabTest, TwinsThatBothTakeTheChangeAreConfirmedAsTwoAndStayMarked) {
   }
 }
 
+// A selection over the lab's two networks: each device is planned from the free addresses of the
+// network that heard it, the status line names both, and both are confirmed there.
+TEST_F(PlanLabTest, ASelectionOverTwoNetworksIsPlannedAndConfirmedInEach) {
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:11:00:01,ip=10.77.1.50"});
+  lab->StartEmulator(1, {"--device", "mac=00:0E:0C:11:00:02,ip=10.77.2.50"});
+  Start();
+  ASSERT_EQ(Column(col::kMac).size(), 2);
+  QString before;  // the status line before Apply
+  const PlanOutcome o = RunPlan([&](AssignDialog* d) {
+    Fields(d, "10.77.1.60", "", "0");
+    before = d->findChild<QLabel*>("PlanStatus")->text();
+  });
+  ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
+  const QString second = o.planned.at("00 0E 0C 11 00 02");
+  EXPECT_EQ(o.planned.at("00 0E 0C 11 00 01"), "10.77.1.60");
+  EXPECT_TRUE(second.startsWith("10.77.2.")) << second.toStdString();
+  EXPECT_EQ(before, "2 devices: 1 in 10.77.1.0/24, 10.77.1.60; 1 in 10.77.2.0/24, " + second +
+                        ". Nothing is sent until Apply.");
+  EXPECT_EQ(o.results.at("00 0E 0C 11 00 01"), "Confirmed");
+  EXPECT_EQ(o.results.at("00 0E 0C 11 00 02"), "Confirmed");
+  EXPECT_EQ(Grid().CellText(col::kAddress, RowOf("00 0E 0C 11 00 02")), second);
+}
+
 // Stop during the second round's restart wait: the device that kept its settings in round 1
 // was sent its change again in round 2 and not checked since. It reads "Not verified", not what
 // round 1's check heard, and its row in the table says it is from before the change.
