@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 
 #include "app/NetworkMapView.h"
 #include "change/PlanReport.h"
@@ -99,15 +100,39 @@ void AssignDialog::UpdatePlan() {
     for (const PlanRow& r : plan_.rows) {
       if (r.Planned()) planned.push_back(&r);
     }
+    // The planned rows by network, in the order their networks first come: one plan may cover
+    // each network that heard a selected device.
+    std::vector<std::pair<Ipv4Network, std::vector<const PlanRow*>>> networks;
+    for (const PlanRow* r : planned) {
+      const Ipv4Network n{r->settings->address, r->settings->mask};
+      const auto same = std::find_if(networks.begin(), networks.end(), [&](const auto& g) {
+        return g.first.Base() == n.Base() && g.first.Mask() == n.Mask();
+      });
+      if (same == networks.end()) {
+        networks.push_back({n, {r}});
+      } else {
+        same->second.push_back(r);
+      }
+    }
+    const auto span = [](const std::vector<const PlanRow*>& rows) {
+      return rows.size() == 1
+                 ? AddressText(rows.front()->settings->address)
+                 : QStringLiteral("%1 to %2")
+                       .arg(AddressText(rows.front()->settings->address), AddressText(rows.back()->settings->address));
+    };
     QString text = Devices(planned.size());
     if (ui_->FirstAddress->text().isEmpty()) {
       text +=
           planned.size() == 1 ? QStringLiteral(", keeping its address") : QStringLiteral(", each keeping its address");
-    } else if (planned.size() == 1) {
-      text += QStringLiteral(", ") + AddressText(planned.front()->settings->address);
+    } else if (networks.size() == 1) {
+      text += QStringLiteral(", ") + span(planned);
     } else {
-      text += QStringLiteral(", %1 to %2")
-                  .arg(AddressText(planned.front()->settings->address), AddressText(planned.back()->settings->address));
+      // "5 devices: 3 in 10.77.1.0/24, 10.77.1.20 to 10.77.1.22; 2 in 10.77.2.0/24, 10.77.2.2 to 10.77.2.3"
+      QStringList parts;
+      for (const auto& [network, rows] : networks) {
+        parts << QStringLiteral("%1 in %2, %3").arg(rows.size()).arg(NetworkText(network), span(rows));
+      }
+      text += QStringLiteral(": ") + parts.join(QStringLiteral("; "));
     }
     if (const std::size_t others = plan_.rows.size() - planned.size()) {
       text += QStringLiteral("; %1 not planned").arg(others);

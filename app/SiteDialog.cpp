@@ -348,7 +348,7 @@ void SiteDialog::ApplyClick() {
     if (result.verdicts[i]) {
       results_.insert_or_assign(plan.rows[i].device.Mac(), *result.verdicts[i]);
     } else if (!plan.rows[i].notPlanned.isEmpty()) {
-      results_.insert_or_assign(plan.rows[i].device.Mac(), Verdict{Verdict::Kind::NotSent, {}});
+      results_.insert_or_assign(plan.rows[i].device.Mac(), JudgeRow(plan.rows[i], std::nullopt));
     }
   }
   running_ = false;

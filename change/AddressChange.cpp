@@ -19,12 +19,7 @@ QStringList ChangeDoubts(const AlterPlan& plan, const std::vector<AddressHolder>
   const Ipv4Address address = plan.settings.address;
   QStringList doubts;
   // A change names the device by its MAC: one that no device has may be taken by every device.
-  if (mac.IsBroadcast() || mac.IsZero()) {
-    doubts << QStringLiteral(
-                  "This device reports the MAC %1, which no device has: a change named so could reach "
-                  "every device.")
-                  .arg(QString::fromLatin1(mac.Text()));
-  }
+  if (const auto noDevices = NoDeviceMacProblem(mac)) doubts << *noDevices;
   const QString holder = HolderSentence(holders, mac, address);
   if (!holder.isEmpty()) doubts << holder;
   // The same words as the table's marks: what it would say of the device once changed.

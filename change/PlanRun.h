@@ -37,22 +37,24 @@ struct PlanRunHooks {
 struct Verdict {
   enum class Kind {
     Confirmed,         // it answered with every setting it was sent
+    ConfirmedOnTwo,    // confirmed, and two devices answer as its MAC with those settings
     NotApplied,        // it answered from its old address: the change did not take
     Different,         // it answered with other settings than it was sent
     AnsweredTwice,     // its MAC answered with two different records in one check
     Clash,             // its planned address is also another's
     NoAnswer,          // it did not answer
-    NotVerified,       // stopped before any check: nothing is known
-    NotSent,           // stopped before its change went out
+    NotVerified,       // stopped before the check after its latest change: nothing is known of it since
+    NotSent,           // its change never went out: details say why (not planned, Stop, no address)
     AlreadyAsPlanned,  // its settings already were what it would be sent: nothing was sent
   };
   Kind kind = Kind::NotSent;
   // Different: what differs, "address 10.77.1.99 (planned 10.77.1.20)" one per setting.
-  // Clash: who else holds the address.
+  // Clash: who else holds the address. Not sent: why. Confirmed on two: "two devices answer as
+  // <MAC>: both now hold <address>".
   QStringList details;
 
   // The text of the Result column: "Confirmed", "Not applied", "Different: ...", "Answered twice:
-  // ...", "Clash: 10.77.1.24 is also held by ...", "No answer", "Not verified", "Not sent", "Already as planned".
+  // ...", "Clash: 10.77.1.24 is also held by ...", "No answer", "Not verified", "Not sent: ...", "Already as planned".
   QString Text() const;
   bool operator==(const Verdict&) const = default;
 };
@@ -61,6 +63,8 @@ struct Verdict {
 struct CheckedAnswer {
   DeviceRecord record;
   bool answeredDifferently = false;
+  // More answers with this record than one device gives: two devices answer as its MAC.
+  bool answeredAsTwo = false;
 };
 
 // Judges one planned row by its latest answer, and what else answered from its address.

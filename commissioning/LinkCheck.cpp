@@ -75,8 +75,7 @@ std::vector<AddressHolder> CheckPlanAddresses(AddressProbe& probe, AddressPlan& 
                                                 : LinkCheck{LinkCheck::Kind::Unchecked,
                                                             {ProbeVerdict::Kind::Unchecked, asked[k], {}, {}, {}}};
     if (check.kind == LinkCheck::Kind::Taken) {
-      r.settings.reset();
-      r.notPlanned = QStringLiteral("Not planned: %1.").arg(check.Text());
+      r.Refuse(check.Text() + u'.');
       if (check.verdict.kind == ProbeVerdict::Kind::Answered) {
         const QString mac =
             check.verdict.mac ? QString::fromLatin1(check.verdict.mac->ColonText()) : QStringLiteral("unknown");

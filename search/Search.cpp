@@ -170,7 +170,10 @@ SearchResult Search(const Engine& e, const SearchQuery& query, const SearchHooks
     });
   }
   if (hooks.progress) hooks.progress(0);
-  result.devices = StoredDevices(e, places);
+  // A sweep asks a host once, and again when it did not answer: how many requests reached a
+  // device is not known there.
+  const int requests = query.mode == SearchQuery::Mode::Sweep ? 0 : static_cast<int>(schedule.sendsAt.size());
+  result.devices = StoredDevices(e, places, requests);
   return result;
 }
 
@@ -183,10 +186,10 @@ PassFailures BroadcastSearch(const Engine& e, const std::vector<LocalAddress>& p
   });
 }
 
-DeviceList StoredDevices(const Engine& e, const std::vector<LocalAddress>& places) {
+DeviceList StoredDevices(const Engine& e, const std::vector<LocalAddress>& places, int requestsPerPlace) {
   DeviceList devices;
   e.store.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
-    devices = ReadDevices(records, origins, places, e.inventory.report);
+    devices = ReadDevices(records, origins, places, e.inventory.report, requestsPerPlace);
   });
   return devices;
 }

@@ -99,7 +99,8 @@ SearchResult Search(const Engine& engine, const SearchQuery& query, const Search
 PassFailures BroadcastSearch(const Engine& engine, const std::vector<LocalAddress>& places,
                              const PassSchedule& schedule = kSearchSchedule);
 
-// The devices the store holds, read as a search's result from these places.
-DeviceList StoredDevices(const Engine& engine, const std::vector<LocalAddress>& places);
+// The devices the store holds, read as a search's result from these places, each of which sent
+// `requestsPerPlace` requests (0 when not known).
+DeviceList StoredDevices(const Engine& engine, const std::vector<LocalAddress>& places, int requestsPerPlace = 0);
 
 }  // namespace dorix

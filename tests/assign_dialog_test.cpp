@@ -112,6 +112,39 @@ TEST_F(AssignDialogTest, EveryRowIsPaintedWithItsResultInSightBeforeAndAfterAppl
   EXPECT_TRUE(d->grab().save(picture)) << picture.toStdString();
 }
 
+// A row that got no address, once the plan has run: its Result, painted, says why it was not
+// sent, and the summary counts it.
+TEST_F(AssignDialogTest, ARowNotSentSaysWhyOnItsRowAndInTheSummary) {
+  auto d = Open("10.0.0.254");  // room for the first device only
+  auto* plan = Get<QTableView>(*d, "Plan");
+  Get<QPushButton>(*d, "Apply")->click();
+  const QModelIndex why = plan->model()->index(1, 5);
+  EXPECT_TRUE(why.data().toString().startsWith("Not sent: no address is left in 10.0.0.0/24 from 10.0.0.254."))
+      << why.data().toString().toStdString();
+  EXPECT_TRUE(why.data(Qt::ToolTipRole).toString().startsWith(why.data().toString()));
+  EXPECT_EQ(test::PaintedRowProblems(plan), QStringList());
+  EXPECT_EQ(Get<QLabel>(*d, "PlanStatus")->text(), "0 confirmed, 1 not applied, 1 not sent, in 3 rounds");
+}
+
+// A selection over two networks: each device is planned from the free addresses of the network
+// that heard it, the status line says which addresses in which network, and the rows are painted
+// with them.
+TEST_F(AssignDialogTest, ASelectionOverTwoNetworksIsPlannedPerNetwork) {
+  devices[0].heardOn = LocalAddress{"eth0", 2, {10, 0, 0, 9}, {255, 255, 255, 0}, {10, 0, 0, 1}, {}};
+  devices[1].heardOn = LocalAddress{"eth1", 3, {10, 0, 1, 9}, {255, 255, 255, 0}, {}, {}};
+  auto d = Open();
+  auto* plan = Get<QTableView>(*d, "Plan");
+  EXPECT_EQ(test::PaintedRowProblems(plan), QStringList());
+  EXPECT_EQ(plan->model()->index(0, 3).data().toString(), "10.0.0.20");
+  EXPECT_EQ(plan->model()->index(1, 3).data().toString(), "10.0.1.1");
+  EXPECT_EQ(plan->model()->index(1, 5).data().toString(), "");  // planned: nothing to say yet
+  EXPECT_EQ(plan->model()->index(1, 5).data(Qt::ToolTipRole).toString(), "");
+  EXPECT_EQ(Get<QLabel>(*d, "PlanStatus")->text(),
+            "2 devices: 1 in 10.0.0.0/24, 10.0.0.20; 1 in 10.0.1.0/24, 10.0.1.1. Nothing is sent until Apply.");
+  ASSERT_TRUE(d->Plan().rows[1].settings);
+  EXPECT_EQ(d->Plan().rows[1].settings->gateway, Ipv4Address());  // eth1 has none, and 10.0.0.254 is not in it
+}
+
 // Tab goes through the fields, the map, the list and the buttons in their order (a disabled
 // button is passed over: a /24 has no other to turn to), and each caption's letter with Alt
 // reaches its field.
@@ -305,8 +338,9 @@ TEST_F(AssignMapTest, EachCellIsPaintedAndSaidAsWhatHoldsItAndTheLinksAnswersJoi
   // Apply asks the links: another host answers for 10.77.1.22, which stays its.
   probe.Taken("10.77.1.22"_ip, *MacAddress::Read("52:54:00:99:88:77"));
   d->findChild<QPushButton*>("Apply")->click();
-  EXPECT_TRUE(d->findChild<QTableView*>("Plan")->model()->index(1, 5).data().toString().startsWith(
-      "Not planned: 10.77.1.22 is answered by another host, 52:54:00:99:88:77"));
+  const QString result = d->findChild<QTableView*>("Plan")->model()->index(1, 5).data().toString();
+  EXPECT_TRUE(result.startsWith("Not sent: 10.77.1.22 is answered by another host, 52:54:00:99:88:77"))
+      << result.toStdString();
   const test::ShownCell taken = test::MapCellShown(grid, "10.77.1.22"_ip);
   EXPECT_EQ(taken.said, "10.77.1.22: a host the computer has seen (52:54:00:99:88:77)");
   EXPECT_EQ(taken.painted, K::Host);

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -1149,7 +1150,7 @@ TEST_F(PlanLabTest, StopMidSendLeavesNoTwoDevicesOnOneAddress) {
   ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
   EXPECT_EQ(o.planned.at("00 0E 0C 0E 00 01"), "10.77.1.53");  // .51 and .52 are the others'
   EXPECT_EQ(o.results.at("00 0E 0C 0E 00 01"), "Not verified");
-  EXPECT_EQ(o.results.at("00 0E 0C 0E 00 02"), "Not sent");
+  EXPECT_EQ(o.results.at("00 0E 0C 0E 00 02"), "Not sent: Stop came before its change went out.");
   EXPECT_EQ(Column(col::kMac).size(), 3);  // never an empty table without a word
   const int row = RowOf("00 0E 0C 0E 00 01");
   EXPECT_TRUE(Grid().Note(col::kAddress, row).startsWith("A change was sent to this device"))
@@ -1159,6 +1160,98 @@ TEST_F(PlanLabTest, StopMidSendLeavesNoTwoDevicesOnOneAddress) {
   const QStringList addresses = Column(col::kAddress);
   EXPECT_EQ(QSet<QString>(addresses.begin(), addresses.end()).size(), 3) << addresses.join(", ").toStdString();
   EXPECT_TRUE(addresses.contains("10.77.1.53"));
+}
+
+// Two devices with one MAC and one model, at two addresses: asked about before Apply, both take
+// the change and answer from the new address alike. Their row says so, and the table keeps the
+// MAC's amber note after the plan and at the next search, while both still answer.
+TEST_F(PlanLabTest, TwinsThatBothTakeTheChangeAreConfirmedAsTwoAndStayMarked) {
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:0D:00:04,model=TWIN,ip=10.77.1.54,gw=10.77.1.254", "--device",
+                         "mac=00:0E:0C:0D:00:04,model=TWIN,ip=10.77.1.55,gw=10.77.1.254", "--device",
+                         "mac=00:0E:0C:0D:00:05,ip=10.77.1.56,gw=10.77.1.254"});
+  Start();
+  ASSERT_EQ(Column(col::kMac).size(), 2) << Column(col::kMac).join(", ").toStdString();
+  h->dialogs->answerYes = true;
+  const PlanOutcome o = RunPlan([](AssignDialog* d) { Fields(d, "10.77.1.61", "", "0"); });
+  ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
+  ASSERT_EQ(h->dialogs->questions.size(), 1);
+  const QString twin = "00 0E 0C 0D 00 04";
+  const QString address = o.planned.at(twin);
+  EXPECT_EQ(o.results.at(twin), "Confirmed, but two devices answer as " + twin + ": both now hold " + address);
+  EXPECT_EQ(o.results.at("00 0E 0C 0D 00 05"), "Confirmed");
+  EXPECT_TRUE(o.summary.startsWith("1 confirmed, 1 confirmed on two devices with one MAC")) << o.summary.toStdString();
+  for (const bool refreshed : {false, true}) {
+    if (refreshed) h->Get<QPushButton>("IPRefresh")->click();
+    const int row = RowOf(twin);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(Grid().CellText(col::kAddress, row), address);
+    EXPECT_TRUE(Grid().Warning(col::kMac, row)) << "refreshed " << refreshed;
+    EXPECT_TRUE(Grid()
+                    .Note(col::kMac, row)
+                    .startsWith("This MAC address answered from " + address + " more often than one device does"))
+        << Grid().Note(col::kMac, row).toStdString();
+    EXPECT_FALSE(Grid().Warning(col::kMac, RowOf("00 0E 0C 0D 00 05")));
+  }
+}
+
+// A selection over the lab's two networks: each device is planned from the free addresses of the
+// network that heard it, the status line names both, and both are confirmed there.
+TEST_F(PlanLabTest, ASelectionOverTwoNetworksIsPlannedAndConfirmedInEach) {
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:11:00:01,ip=10.77.1.50"});
+  lab->StartEmulator(1, {"--device", "mac=00:0E:0C:11:00:02,ip=10.77.2.50"});
+  Start();
+  ASSERT_EQ(Column(col::kMac).size(), 2);
+  QString before;  // the status line before Apply
+  const PlanOutcome o = RunPlan([&](AssignDialog* d) {
+    Fields(d, "10.77.1.60", "", "0");
+    before = d->findChild<QLabel*>("PlanStatus")->text();
+  });
+  ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
+  const QString second = o.planned.at("00 0E 0C 11 00 02");
+  EXPECT_EQ(o.planned.at("00 0E 0C 11 00 01"), "10.77.1.60");
+  EXPECT_TRUE(second.startsWith("10.77.2.")) << second.toStdString();
+  EXPECT_EQ(before, "2 devices: 1 in 10.77.1.0/24, 10.77.1.60; 1 in 10.77.2.0/24, " + second +
+                        ". Nothing is sent until Apply.");
+  EXPECT_EQ(o.results.at("00 0E 0C 11 00 01"), "Confirmed");
+  EXPECT_EQ(o.results.at("00 0E 0C 11 00 02"), "Confirmed");
+  EXPECT_EQ(Grid().CellText(col::kAddress, RowOf("00 0E 0C 11 00 02")), second);
+}
+
+// Stop during the second round's restart wait: the device that kept its settings in round 1
+// was sent its change again in round 2 and not checked since. It reads "Not verified", not what
+// round 1's check heard, and its row in the table says it is from before the change.
+TEST_F(PlanLabTest, StopInTheSecondRoundLeavesItsChangesNotVerified) {
+  lab->StartEmulator(
+      0, {"--device", "mac=00:0E:0C:10:00:01,ip=10.77.1.50,ignore", "--device", "mac=00:0E:0C:10:00:02,ip=10.77.1.51"});
+  Start();
+  ASSERT_EQ(Column(col::kMac).size(), 2);
+  QStringList seen;  // what the status line said as Stop was clicked
+  const PlanOutcome o = RunPlan([&](AssignDialog* d) {
+    Fields(d, "10.77.1.60", "", "2");
+    auto* status = d->findChild<QLabel*>("PlanStatus");
+    auto* stop = d->findChild<QPushButton*>("Stop");
+    auto round2 = std::make_shared<bool>(false);
+    waits->onPump = [status, stop, round2, &seen](int) {
+      *round2 = *round2 || status->text().startsWith("Round 2");
+      if (*round2 && status->text().startsWith("Restarting") && stop->isEnabled() && seen.isEmpty()) {
+        seen << status->text();
+        stop->click();
+      }
+    };
+  });
+  waits->onPump = nullptr;
+  ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
+  ASSERT_EQ(seen.size(), 1) << "Stop was never clicked in round 2";
+  EXPECT_EQ(o.results.at("00 0E 0C 10 00 01"), "Not verified");
+  EXPECT_EQ(o.results.at("00 0E 0C 10 00 02"), "Confirmed");
+  EXPECT_EQ(o.summary, "1 confirmed, 1 not verified, in 2 rounds");
+  const int row = RowOf("00 0E 0C 10 00 01");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(Grid().CellText(col::kAddress, row), "10.77.1.50");
+  EXPECT_TRUE(
+      Grid().Note(col::kAddress, row).startsWith("A change was sent to this device: this row is from before it."))
+      << Grid().Note(col::kAddress, row).toStdString();
+  EXPECT_TRUE(Grid().Warning(col::kAddress, row));
 }
 
 // A lossy link: changes and answers get lost (10 % each way, over several seeds). The devices

@@ -60,6 +60,8 @@ class SiteWindowTest : public testing::Test {
     site.name = "Hall B";
     SiteDevice a{Mac("00 0E 0C 0A FF 01"), firstLabel, {}, {}, std::nullopt};
     a.planned.terminalId = 1;
+    a.planned.address = firstPlannedAddress;
+    a.planned.gateway = firstPlannedGateway;
     SiteDevice b{Mac("00 0E 0C 0A FF 02"), "Gate 2", {}, {}, std::nullopt};
     b.planned.terminalId = 42;
     SiteDevice c{Mac("00 0E 0C 0A FF 09"), "Gate 9", {}, {}, std::nullopt};
@@ -72,7 +74,10 @@ class SiteWindowTest : public testing::Test {
     auto e = std::make_unique<test::FakeEndpoint>();
     endpoint = e.get();
     endpoint->onSend = [this](const std::string&) {
-      for (const auto& answer : emulator->Handle(endpoint->payloads.back())) endpoint->Deliver(answer.bytes);
+      // Each answer from its device's address, to the computer's.
+      for (const auto& answer : emulator->Handle(endpoint->payloads.back())) {
+        endpoint->Deliver(answer.bytes, {answer.from, 5051, {Ipv4Address(10, 0, 0, 9), 2}});
+      }
     };
     h = std::make_unique<test::WindowHarness>(
         std::vector<NetworkAdapter>{NetworkAdapter{"eth0", {{"10.0.0.9"_ip, "255.255.255.0"_ip}}, {Ipv4Address()}}},
@@ -89,6 +94,7 @@ class SiteWindowTest : public testing::Test {
   }
 
   QString firstLabel = "Gate 1";
+  std::optional<Ipv4Address> firstPlannedAddress, firstPlannedGateway;
   QTemporaryDir dir;
   QString path;
   std::unique_ptr<devsim::Emulator> emulator;
@@ -554,6 +560,55 @@ TEST_F(HostileLabelSiteTest, ExportAsBuiltReportSavesAPdfThatHoldsEveryMacAndLab
   EXPECT_EQ(h->dialogs->errors, QStringList());
 }
 #endif
+
+// A plan that gives Gate 1 an address outside the network that heard it, applied with Gate 2's:
+// Gate 1's row says on the screen why it was not sent, and the summary counts it.
+class OutsidePlanSiteTest : public SiteWindowTest {
+ protected:
+  OutsidePlanSiteTest() {
+    firstPlannedAddress = "10.0.7.8"_ip;
+    firstPlannedGateway = "10.0.7.1"_ip;
+  }
+};
+
+TEST_F(OutsidePlanSiteTest, ARowNotSentSaysWhyAndIsCountedInTheSummary) {
+  h->form->show();
+  QApplication::setActiveWindow(h->form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h->form.get()));
+  QStringList problems, results;
+  QString status;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = h->form->findChild<SiteDialog*>();
+    if (!dialog) {
+      problems << "no Site view";
+      return;
+    }
+    auto* table = dialog->findChild<QTableView*>("SiteDevices");
+    auto* model = table->model();
+    dialog->findChild<QLineEdit*>("RestartWait")->setText("0");
+    // Both devices that differ, with the other rows: only those that differ are sent their plan.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    dialog->findChild<QPushButton*>("ApplyPlan")->click();
+    for (const QString& p : test::PaintedRowProblems(table)) problems << p;
+    for (int r = 0; r < 2; ++r) {
+      const QModelIndex result = model->index(r, SiteDialog::kResult);
+      results << result.data().toString();
+      // What the column cuts short, the tooltip holds whole.
+      if (result.data(Qt::ToolTipRole).toString() != results.back()) problems << "tooltip of row " + QString::number(r);
+    }
+    status = dialog->findChild<QLabel*>("SiteStatus")->text();
+    dialog->close();
+  });
+  QTest::keyClick(h->Get<StringGridView>("StringGrid"), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
+  ASSERT_EQ(results.size(), 2);
+  EXPECT_TRUE(results[0].startsWith("Not sent: 10.0.7.8 Outside 10.0.0.0/24, the network of eth0"))
+      << results[0].toStdString();
+  EXPECT_EQ(results[1], "Confirmed");
+  EXPECT_EQ(status, "1 confirmed, 1 not sent, in 1 round");
+  EXPECT_EQ(emulator->Devices()[0].record.address, "10.0.0.21"_ip);  // nothing sent to it
+}
 
 }  // namespace
 }  // namespace dorix
