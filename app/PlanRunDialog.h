@@ -7,8 +7,11 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QTableView>
+#include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "platform/Dialogs.h"
 
@@ -18,18 +21,39 @@ class PlanRunDialog : public QDialog {
  public:
   bool Running() const { return running_; }
 
+  // While the plan runs: whether to stop and close is asked, and the run goes on beneath the
+  // question (its waits pump the events that answer it). On yes the run ends at its next step,
+  // and the dialog closes. `then` hears the answer (the window closes after the dialog, say).
+  void AskStopAndClose(std::function<void(bool)> then = {}) {
+    if (then) closeAnswered_.push_back(std::move(then));
+    if (closeAsked_ || asking_) {
+      if (closeAsked_) Answered(true);
+      return;
+    }
+    asking_ = true;
+    QPointer<PlanRunDialog> self(this);
+    dialogs_.AskMeanwhile(QStringLiteral("The plan is being applied. Stop and close?"), [self](bool yes) {
+      if (!self) return;
+      self->asking_ = false;
+      if (yes) {
+        self->closeAsked_ = true;
+        self->stopAsked_ = true;
+        if (self->running_) self->SetStatus(QStringLiteral("Stopping after the step under way, then closing."));
+      }
+      self->Answered(yes);
+      // The run may have ended while the question was open.
+      if (yes && !self->running_) self->close();
+    });
+  }
+
  protected:
   PlanRunDialog(Dialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {}
 
-  // Closing while the plan runs asks first; then the run ends at its next step and the dialog
-  // closes.
+  // Closing while the plan runs asks first, without holding the run up.
   void closeEvent(QCloseEvent* event) override {
     if (running_) {
       event->ignore();
-      if (!closeAsked_ && dialogs_.Ask(QStringLiteral("The plan is being applied. Stop and close?"))) {
-        closeAsked_ = true;
-        stopAsked_ = true;
-      }
+      AskStopAndClose();
       return;
     }
     QDialog::closeEvent(event);
@@ -78,7 +102,15 @@ class PlanRunDialog : public QDialog {
   bool closeAsked_ = false;
 
  private:
+  void Answered(bool yes) {
+    auto waiting = std::move(closeAnswered_);
+    closeAnswered_.clear();
+    for (auto& then : waiting) then(yes);
+  }
+
   Dialogs& dialogs_;
+  bool asking_ = false;
+  std::vector<std::function<void(bool)>> closeAnswered_;
 };
 
 }  // namespace dorix

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
@@ -318,6 +319,9 @@ void TSearchFrm::Guarded(const std::function<void()>& handler) {
     deferred_.push_back(handler);
     return;
   }
+  // A plan's dialog is open: the window's own commands wait for it (its keys still reach the
+  // window, which takes no other input meanwhile).
+  if (planDialog_) return;
   ++handlersRunning_;
   RunGuarded(*services_.dialogs, handler);
   HandlerDone();
@@ -333,7 +337,40 @@ void TSearchFrm::HandlerDone() {
   }
 }
 
+void TSearchFrm::RunPlanDialog(PlanRunDialog& dialog) {
+  // What takes input in the window is disabled while the dialog is open, and enabled again
+  // after, with the focus where it was.
+  QList<QWidget*> disabled;
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!w->isWindow() && w->isEnabled()) disabled << w;
+  }
+  const QPointer<QWidget> focus = focusWidget();
+  for (QWidget* w : disabled) w->setEnabled(false);
+  planDialog_ = &dialog;
+  QEventLoop loop;
+  connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  dialog.setWindowModality(Qt::NonModal);
+  dialog.show();
+  dialog.activateWindow();
+  loop.exec(QEventLoop::DialogExec);
+  planDialog_ = nullptr;
+  for (QWidget* w : disabled) w->setEnabled(true);
+  if (focus) focus->setFocus();
+}
+
 void TSearchFrm::closeEvent(QCloseEvent* event) {
+  // While a plan's dialog is open, the close waits for it: a plan running is asked about (it
+  // goes on meanwhile), and on yes it stops at its next step; then the window closes.
+  if (planDialog_) {
+    event->ignore();
+    if (planDialog_->Running()) {
+      planDialog_->AskStopAndClose([this](bool yes) { closeRequested_ = yes; });
+    } else {
+      closeRequested_ = true;
+      planDialog_->close();
+    }
+    return;
+  }
   // A close asked for during a sweep ends the sweep at its next host, then the window closes
   // once the table and Refresh are done.
   if (handlersRunning_ > 0) {
@@ -400,7 +437,7 @@ void TSearchFrm::SiteClick() {
         Context(), AddressHolders(state_.inventory.report, state_.devices, services_.adapters->Neighbours()),
         [this] { site_.Keep(); }, [this] { RunGuarded(*services_.dialogs, [this] { site_.ExportAsBuiltAsked(); }); }};
     SiteDialog dialog(std::move(context), this);
-    dialog.exec();
+    RunPlanDialog(dialog);
     site_.NoteListed();
   });
 }
@@ -538,7 +575,7 @@ void TSearchFrm::AssignAddressesClick() {
     DeviceList devices = state_.DevicesAtRows(rows);
     const PlanFields defaults = PlanDefaults(devices, holders);
     AssignDialog dialog({Context(), std::move(devices), std::move(holders)}, defaults, this);
-    dialog.exec();
+    RunPlanDialog(dialog);
   });
 }
 

@@ -34,6 +34,7 @@ class QTimer;
 namespace dorix {
 
 class CountedDialogs;
+class PlanRunDialog;
 
 // What the window needs of the system; tests hand in their own.
 struct FormServices {
@@ -137,6 +138,9 @@ class TSearchFrm : public QWidget, private FormView {
   void ApplyDesignedFonts();
   void FitCaptions();
   void Guarded(const std::function<void()>& handler);
+  // A plan's dialog, open until it closes. The window takes no input meanwhile, but it is not
+  // blocked as under a modal dialog: its close asks whether to stop the plan and waits for it.
+  void RunPlanDialog(PlanRunDialog& dialog);
 
   std::unique_ptr<Ui::TSearchFrm> ui_;
   // Before the endpoint, so that it outlives the endpoint's receiving thread, which writes it:
@@ -165,6 +169,7 @@ class TSearchFrm : public QWidget, private FormView {
   QStringList changedDevices_;  // what the changes line names, one device a line
   int handlersRunning_ = 0;
   bool closeRequested_ = false;
+  PlanRunDialog* planDialog_ = nullptr;  // open now
 
   // The watch.
   WatchTimes watchTimes_;

@@ -7,14 +7,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/AssignDialog.h"
+#include "platform/widgets/QtPlatform.h"
 #include "protocol/Messages.h"
 #include "table/DeviceTable.h"
 #include "tests/Bytes.h"
@@ -220,6 +223,60 @@ TEST_P(CloseDuringApplyTest, AsksFirstAndStopsOnlyOnYes) {
   std::size_t changes = 0;
   for (const auto& p : endpoint.payloads) changes += ReadAlterRequest(p).has_value();
   EXPECT_EQ(changes, GetParam().changesSent);
+}
+
+// The question at the close is the real box, and the run goes on beneath it: its waits keep
+// pumping (and sending) while the box is open, and the Yes clicked later stops it and closes the
+// dialog. A box that held the run up is found by a timer, which answers No.
+TEST_F(AssignDialogTest, TheRunGoesOnWhileTheQuestionAtTheCloseIsOpen) {
+  QtDialogs boxes;
+  FormContext context = Context();
+  AssignDialog d(AssignContext{{context.view, context.state, context.store, context.endpoint, context.waits, boxes,
+                                context.adapters, context.probe},
+                               devices,
+                               {}},
+                 PlanFields{"10.0.0.20", "255.255.255.0", "10.0.0.1", "", "", "", "0"});
+  d.show();
+  const auto openBox = [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box && box->isVisible() && box->objectName() == "QuestionBox") return box;
+    }
+    return static_cast<QMessageBox*>(nullptr);
+  };
+  int askedAt = 0, answeredAt = 0;
+  QString asked, held;
+  waits.onPump = [&](int pump) {
+    QCoreApplication::processEvents();
+    if (pump == 1) {
+      // Should the close wait for the answer, this finds the run standing still under the box.
+      QTimer::singleShot(2000, [&, pump] {
+        if (QMessageBox* box = openBox(); box && waits.pumps == pump) {
+          held = "the run stood still under the question";
+          box->button(QMessageBox::No)->click();
+        }
+      });
+      d.close();
+    }
+    QMessageBox* box = openBox();
+    if (box && askedAt == 0) {
+      askedAt = pump;
+      asked = box->text();
+    } else if (box && pump >= askedAt + 2 && answeredAt == 0) {
+      answeredAt = pump;
+      box->button(QMessageBox::Yes)->click();
+    }
+  };
+  Get<QPushButton>(d, "Apply")->click();
+  EXPECT_EQ(held, "");
+  EXPECT_EQ(asked, "The plan is being applied. Stop and close?");
+  EXPECT_EQ(askedAt, 1);
+  EXPECT_GE(answeredAt, 3) << "the run went on for " << waits.pumps << " pumps in all";
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(openBox(), nullptr);
+  std::size_t changes = 0;
+  for (const auto& p : endpoint.payloads) changes += ReadAlterRequest(p).has_value();
+  EXPECT_LT(changes, 6u);  // stopped before the third round's end
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloseDuringApplyTest,

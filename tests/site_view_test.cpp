@@ -246,6 +246,74 @@ TEST_F(SiteWindowTest, AddRemoveAndATooLongLabelChangeTheSiteAsItsRulesSay) {
   EXPECT_TRUE(saved.site->devices[2].planned.Empty());
 }
 
+struct WindowCloseCase {
+  const char* name;
+  bool answerYes;
+  bool windowClosed;
+};
+DORIX_PRINTS_NAME(WindowCloseCase)
+
+class WindowCloseDuringApplyTest : public SiteWindowTest, public testing::WithParamInterface<WindowCloseCase> {};
+
+// The main window closed while the Site view applies its plan: the window is not blocked as
+// under a modal dialog (its close reaches it), and it says why it waits, asking whether to stop
+// the plan while the plan goes on; yes stops it, closes the view and then the window; no lets it
+// run to its end and the window stays.
+TEST_P(WindowCloseDuringApplyTest, TheWindowAsksAndWaitsForThePlan) {
+  h->form->show();
+  QApplication::setActiveWindow(h->form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h->form.get()));
+  h->dialogs->answerLater = true;
+  auto* waits = static_cast<test::PumpingWaits*>(h->waits);
+  QStringList problems;
+  QStringList asked;
+  int answeredAt = 0;
+  bool viewOpenAfterRun = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = h->form->findChild<SiteDialog*>();
+    if (!dialog) {
+      problems << "no Site view";
+      return;
+    }
+    if (QApplication::activeModalWidget()) problems << "a modal window blocks the main window";
+    if (h->Get<StringGridView>("StringGrid")->isEnabled()) problems << "the table takes input under the view";
+    auto* table = dialog->findChild<QTableView*>("SiteDevices");
+    // Pumped while the devices restart (the waits take no time here).
+    dialog->findChild<QLineEdit*>("RestartWait")->setText("2");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(1, SiteDialog::kMac)).center());
+    const int before = waits->pumps;  // the searches' so far
+    waits->onPump = [&](int pumps) {
+      const int pump = pumps - before;
+      if (pump == 1) {
+        h->form->close();
+        asked = h->dialogs->questions;
+        if (!h->form->isVisible()) problems << "closed at once";
+      } else if (pump == 3 && !h->dialogs->pending.empty()) {
+        answeredAt = pump;
+        h->dialogs->Answer(GetParam().answerYes);
+      }
+    };
+    dialog->findChild<QPushButton*>("ApplyPlan")->click();
+    waits->onPump = nullptr;
+    QCoreApplication::processEvents();
+    viewOpenAfterRun = dialog->isVisible();
+    if (viewOpenAfterRun) dialog->close();
+  });
+  QTest::keyClick(h->Get<StringGridView>("StringGrid"), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+  EXPECT_EQ(asked, QStringList{"The plan is being applied. Stop and close?"});
+  EXPECT_EQ(answeredAt, 3);  // the run went on under the question
+  EXPECT_EQ(viewOpenAfterRun, !GetParam().windowClosed);
+  EXPECT_EQ(h->form->isVisible(), !GetParam().windowClosed);
+  EXPECT_TRUE(h->Get<StringGridView>("StringGrid")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WindowCloseDuringApplyTest,
+                         testing::Values(WindowCloseCase{"Yes", true, true}, WindowCloseCase{"No", false, false}),
+                         test::CaseName());
+
 // The label as long as a site's labels may be: the first device's in the site.
 const QString kLongLabel =
     QString("Gate 1, the north entrance beside the loading bay, ").repeated(4).left(kMaxLabelLength);
