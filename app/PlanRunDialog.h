@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "app/StatusLine.h"
 #include "platform/Dialogs.h"
 
 namespace dorix {
@@ -68,11 +69,19 @@ class PlanRunDialog : public QDialog {
   }
 
   // The status line; what it says is what a screen reader reads, and each change is told.
+  void SetStatusLine(QLabel* label) {
+    status_ = label;
+    MakeStatusLine(label);
+  }
   void SetStatus(const QString& text) {
     if (status_->text() == text) return;
     status_->setText(text);
-    QAccessibleEvent changed(status_, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    AnnounceStatusLine(status_);
+  }
+  // When a run ends: its summary said, and the focus on it, where a screen reader reads it.
+  void SetSummary(const QString& text) {
+    SetStatus(text);
+    status_->setFocus(Qt::OtherFocusReason);
   }
 
   // After each fill: every column as wide as its heading and its texts, a column with a limit

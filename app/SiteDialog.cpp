@@ -41,7 +41,7 @@ SiteDialog::SiteDialog(SiteViewContext context, QWidget* parent)
     : PlanRunDialog(context.form.dialogs, parent), ui_(std::make_unique<Ui::SiteDialog>()), c_(std::move(context)) {
   // The .ui: the status line is plain text (it names what devices sent), no button is the default.
   ui_->setupUi(this);
-  status_ = ui_->SiteStatus;
+  SetStatusLine(ui_->SiteStatus);
   ui_->RestartWait->setText(QString::number(kDefaultRestartWaitSeconds));
 
   filtered_.setSourceModel(&model_);
@@ -235,9 +235,11 @@ void SiteDialog::ApplyClick() {
   }
   running_ = true;
   stopAsked_ = false;
-  for (QPushButton* b : {ui_->AddToSite, ui_->RemoveFromSite, ui_->ApplyPlan, ui_->ExportAsBuilt}) b->setEnabled(false);
+  // The focus is on Stop before the rest is disabled: a control disabled with the focus hands
+  // it on to the next.
   ui_->Stop->setEnabled(true);
   ui_->Stop->setFocus();
+  for (QPushButton* b : {ui_->AddToSite, ui_->RemoveFromSite, ui_->ApplyPlan, ui_->ExportAsBuilt}) b->setEnabled(false);
   const PlanRunHooks hooks{[this](const QString& progress) { SetStatus(progress); }, [this] { return stopAsked_; }};
   PlanResult result;
   QString failure;
@@ -254,11 +256,10 @@ void SiteDialog::ApplyClick() {
     }
   }
   running_ = false;
-  ui_->Stop->setEnabled(false);
   if (c_.siteChanged) c_.siteChanged();  // the checks saw the devices: last seen now
   ShowRows();
-  SetStatus(result.Summary());
-  ui_->Close->setFocus();
+  SetSummary(result.Summary());
+  ui_->Stop->setEnabled(false);
   if (!failure.isEmpty()) c_.form.dialogs.ShowError(failure);
   if (closeAsked_) close();
 }

@@ -2,6 +2,7 @@
 // plan following the fields, its report, and closing it while a plan runs.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -130,6 +131,42 @@ TEST_F(AssignDialogTest, TabAndTheCaptionsLettersReachTheControlsInOrder) {
     QTest::keyClick(QApplication::focusWidget(), key, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), field);
   }
+}
+
+// What a screen reader reads as Apply runs: the status line is a status bar (which readers
+// speak when it changes) named by each new text, and at the end the focus is on it, where the
+// summary is read. Starting Apply moves the focus once, to Stop, however far it has to go (here
+// from the first field: Apply clicked).
+TEST_F(AssignDialogTest, AScreenReaderReadsEachStatusAndTheSummaryAndTheFocusGoesStraightToStop) {
+  auto d = Open();
+  QApplication::setActiveWindow(d.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+  ASSERT_EQ(QApplication::focusWidget()->objectName(), "FirstAddress");
+  auto* status = Get<QLabel>(*d, "PlanStatus");
+  QStringList focus, read;
+  const auto focusMoved = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+    focus << (now ? now->objectName() : QString("nothing"));
+  });
+  QStringList focusAtStart;
+  waits.onPump = [&](int pump) {
+    if (pump == 1) focusAtStart = focus;
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(status);
+    if (line->role() != QAccessible::StatusBar) read << QString("role %1").arg(line->role());
+    if (read.isEmpty() || read.back() != line->text(QAccessible::Name)) read << line->text(QAccessible::Name);
+  };
+  Get<QPushButton>(*d, "Apply")->click();
+  QObject::disconnect(focusMoved);
+  EXPECT_EQ(focusAtStart, QStringList{"Stop"});
+  EXPECT_TRUE(read.contains("Sending 1 of 2")) << read.join("\n").toStdString();
+  EXPECT_TRUE(read.contains("Round 2 of 3: sending 2 of 2")) << read.join("\n").toStdString();
+  EXPECT_EQ(read.filter("role"), QStringList());
+  const QString summary = "0 confirmed, 2 not applied, in 3 rounds";
+  EXPECT_EQ(status->text(), summary);
+  EXPECT_EQ(QApplication::focusWidget(), status);
+  EXPECT_EQ(focus.back(), "PlanStatus");
+  QAccessibleInterface* line = QAccessible::queryAccessibleInterface(status);
+  EXPECT_TRUE(line->state().focused);
+  EXPECT_EQ(line->text(QAccessible::Name), summary);
 }
 
 // A box cleared leaves its device out: the others are renumbered, and Apply sends nothing to it.

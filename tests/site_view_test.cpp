@@ -246,6 +246,56 @@ TEST_F(SiteWindowTest, AddRemoveAndATooLongLabelChangeTheSiteAsItsRulesSay) {
   EXPECT_TRUE(saved.site->devices[2].planned.Empty());
 }
 
+// The Site view's status line as a screen reader reads it: a status bar named by its text, the
+// focus straight from Apply plan to Stop when the plan starts (not through the buttons it
+// disables), and on the summary when it ends.
+TEST_F(SiteWindowTest, TheSiteViewsStatusIsAStatusBarAndTheSummaryHasTheFocusAfterApply) {
+  h->form->show();
+  QApplication::setActiveWindow(h->form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h->form.get()));
+  auto* waits = static_cast<test::PumpingWaits*>(h->waits);
+  QStringList problems, focus, focusAtStart, read;
+  QString summary, focusName;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = h->form->findChild<SiteDialog*>();
+    if (!dialog) {
+      problems << "no Site view";
+      return;
+    }
+    QApplication::setActiveWindow(dialog);
+    if (!QTest::qWaitForWindowActive(dialog)) problems << "not active";
+    auto* status = dialog->findChild<QLabel*>("SiteStatus");
+    auto* table = dialog->findChild<QTableView*>("SiteDevices");
+    dialog->findChild<QLineEdit*>("RestartWait")->setText("0");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(1, SiteDialog::kMac)).center());
+    const auto moved = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+      focus << (now ? now->objectName() : QString("nothing"));
+    });
+    const int before = waits->pumps;
+    waits->onPump = [&](int pumps) {
+      if (pumps == before + 1) focusAtStart = focus;
+      QAccessibleInterface* line = QAccessible::queryAccessibleInterface(status);
+      if (line->role() != QAccessible::StatusBar) problems << QString("status line of role %1").arg(line->role());
+      if (read.isEmpty() || read.back() != line->text(QAccessible::Name)) read << line->text(QAccessible::Name);
+    };
+    auto* apply = dialog->findChild<QPushButton*>("ApplyPlan");
+    QTest::mouseClick(apply, Qt::LeftButton);
+    waits->onPump = nullptr;
+    QObject::disconnect(moved);
+    summary = status->text();
+    if (QApplication::focusWidget() != status) problems << "focus on " + QApplication::focusWidget()->objectName();
+    focusName = QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name);
+    dialog->close();
+  });
+  QTest::keyClick(h->Get<StringGridView>("StringGrid"), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+  EXPECT_EQ(focusAtStart, (QStringList{"ApplyPlan", "Stop"}));
+  EXPECT_TRUE(read.contains("Sending 1 of 1")) << read.join("\n").toStdString();
+  EXPECT_EQ(summary, "1 confirmed, in 1 round");
+  EXPECT_EQ(focusName, summary);
+}
+
 struct WindowCloseCase {
   const char* name;
   bool answerYes;
