@@ -1,6 +1,7 @@
 #include "app/SearchFrm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -230,8 +233,63 @@ void TSearchFrm::SetWatchTimes(const WatchTimes& times) {
 }
 
 void TSearchFrm::ShowCentred() {
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  FitScreen();
+  if (const QScreen* s = screen()) {
+    const QRect room = s->availableGeometry();
+    QPoint at = room.center() - rect().center();
+    // A window as tall or as wide as the free area starts at its top or left.
+    at.setX(std::max(at.x(), room.left()));
+    at.setY(std::max(at.y(), room.top()));
+    move(at);
+  }
   show();
+}
+
+// The window keeps its designed size and places wherever the screen's free area holds it (with
+// room for the window's frame and caption). Where it does not (a small screen, or a large
+// scale factor), the window is made as large as the area allows, and its controls, still at
+// their designed places, lie in an area that scrolls (the focus moved by Tab scrolls to it).
+void TSearchFrm::FitScreen() {
+  const QScreen* s = screen();
+  if (!s || findChild<QScrollArea*>(QStringLiteral("WindowScroll"), Qt::FindDirectChildrenOnly)) return;
+  const QSize designed = size();
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+  const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  const QSize room = s->availableGeometry().size() - QSize(2 * frame, 2 * frame + caption);
+  if (designed.width() <= room.width() && designed.height() <= room.height()) return;
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("WindowScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("WindowContent"));
+  content->setFixedSize(designed);
+  scroll->setWidget(content);  // inside the window first: the controls keep their Tab order
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w == scroll || w->isWindow()) continue;
+    const bool hidden = w->isHidden();
+    const QRect place = w->geometry();
+    w->setParent(content);
+    w->setGeometry(place);
+    w->setVisible(!hidden);
+  }
+  // A scroll bar takes room beside or under what it scrolls, where the area has that room.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+  QSize fitted = designed;
+  if (designed.height() > room.height()) fitted = QSize(fitted.width() + bar, room.height());
+  if (designed.width() > room.width()) fitted = QSize(room.width(), fitted.height() + bar);
+  fitted = fitted.boundedTo(room);
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  setFixedSize(fitted);
+  scroll->setGeometry(rect());
+  scroll->show();
+  // Wherever the focus goes in the window (Tab, a caption's letter, a search's end), the area
+  // shows it.
+  connect(qApp, &QApplication::focusChanged, scroll, [scroll, content](QWidget*, QWidget* now) {
+    if (now && content->isAncestorOf(now)) scroll->ensureWidgetVisible(now, 0, 0);
+  });
 }
 
 // The layout is designed at 96 pixels per inch and is not rescaled: its point sizes become

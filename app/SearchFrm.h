@@ -61,7 +61,8 @@ class TSearchFrm : public QWidget, private FormView {
   explicit TSearchFrm(FormServices services, const QString& siteFile = {}, QWidget* parent = nullptr);
   ~TSearchFrm() override;
 
-  // Centred on the screen.
+  // Centred on the screen; on a screen too small for it, within the screen's free area, its
+  // controls in a scrolled area.
   void ShowCentred();
   // The watch's times (tests make them short).
   void SetWatchTimes(const WatchTimes& times);
@@ -136,6 +137,7 @@ class TSearchFrm : public QWidget, private FormView {
   FormContext Context();
   QLineEdit* Edit(Field field) const;
   void ApplyDesignedFonts();
+  void FitScreen();
   void FitCaptions();
   void Guarded(const std::function<void()>& handler);
   // A plan's dialog, open until it closes. The window takes no input meanwhile, but it is not
