@@ -169,6 +169,9 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
           &TSearchFrm::SaveSiteAsClick);
   command(siteView_, QStringLiteral("Site..."), "SiteView", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
           &TSearchFrm::SiteClick);
+  command(newSite_, QStringLiteral("New site from the found devices"), "NewSite", QKeySequence(),
+          &TSearchFrm::NewSiteClick);
+  command(reloadSite_, QStringLiteral("Reload site"), "ReloadSite", QKeySequence(), &TSearchFrm::ReloadSiteClick);
   command(importPlan_, QStringLiteral("Import plan..."), "ImportPlan", QKeySequence(Qt::CTRL | Qt::Key_I),
           &TSearchFrm::ImportPlanClick);
   command(exportAsBuilt_, QStringLiteral("Export as-built..."), "ExportAsBuilt", QKeySequence(),
@@ -458,6 +461,8 @@ void TSearchFrm::SiteDone() {
   setWindowTitle(site_.Caption(baseCaption_));
   saveSite_->setEnabled(state_.site != nullptr);
   saveSiteAs_->setEnabled(state_.site != nullptr);
+  newSite_->setEnabled(state_.site == nullptr && !state_.devices.empty());
+  reloadSite_->setEnabled(state_.site != nullptr && state_.site->HasFile());
   exportAsBuilt_->setEnabled(state_.site != nullptr);
 }
 
@@ -473,6 +478,18 @@ void TSearchFrm::SaveSiteAsClick() {
   Guarded([this] { site_.SaveAs(); });
 }
 
+void TSearchFrm::NewSiteClick() {
+  Guarded([this] {
+    if (state_.site) return;
+    site_.NewFromFound(QDateTime::currentDateTime());
+    QMetaObject::invokeMethod(this, &TSearchFrm::SiteClick, Qt::QueuedConnection);
+  });
+}
+
+void TSearchFrm::ReloadSiteClick() {
+  Guarded([this] { site_.Reload(); });
+}
+
 void TSearchFrm::ImportPlanClick() {
   Guarded([this] {
     if (site_.ImportAsked()) QMetaObject::invokeMethod(this, &TSearchFrm::SiteClick, Qt::QueuedConnection);
@@ -485,15 +502,25 @@ void TSearchFrm::ExportAsBuiltClick() {
 
 void TSearchFrm::SiteClick() {
   Guarded([this] {
-    if (!state_.site) {
+    if (!state_.site && state_.devices.empty()) {
       services_.dialogs->ShowMessage(QStringLiteral(
           "No site is open: open one (Ctrl+O) or import a plan (Ctrl+I). Its devices are then listed here beside "
           "those found."));
       return;
     }
-    SiteViewContext context{
-        Context(), AddressHolders(state_.inventory.report, state_.devices, services_.adapters->Neighbours()),
-        [this] { site_.Keep(); }, [this] { RunGuarded(*services_.dialogs, [this] { site_.ExportAsBuiltAsked(); }); }};
+    // With no site open, the found devices are listed, and a site can be started from them.
+    SiteViewContext context{Context(),
+                            AddressHolders(state_.inventory.report, state_.devices, services_.adapters->Neighbours()),
+                            [this] {
+                              site_.Keep();
+                              setWindowTitle(site_.Caption(baseCaption_));
+                            },
+                            [this] { RunGuarded(*services_.dialogs, [this] { site_.ExportAsBuiltAsked(); }); },
+                            [this] {
+                              site_.NewFromFound(QDateTime::currentDateTime());
+                              setWindowTitle(site_.Caption(baseCaption_));
+                            },
+                            [this] { return site_.Trouble(); }};
     SiteDialog dialog(std::move(context), this);
     RunPlanDialog(dialog);
     site_.NoteListed();
@@ -504,7 +531,8 @@ void TSearchFrm::SearchChangesClick() {
   Guarded([this] {
     if (changedDevices_.isEmpty()) return;
     constexpr qsizetype kShown = 40;
-    QStringList shown = changedDevices_.mid(0, kShown);
+    QStringList shown;
+    for (const QString& line : changedDevices_.mid(0, kShown)) shown << site_.NamedBySite(line);
     if (changedDevices_.size() > kShown)
       shown << QStringLiteral("... and %1 more.").arg(changedDevices_.size() - kShown);
     services_.dialogs->ShowMessage(ui_->SearchChanges->text() + QStringLiteral(":\n\n") + shown.join(u'\n'));
@@ -595,7 +623,8 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
   UpdateTableActions();
   menu.addAction(assignAddresses_);
   menu.addSeparator();
-  for (QAction* a : {openSite_, saveSite_, saveSiteAs_, siteView_, importPlan_, exportAsBuilt_}) menu.addAction(a);
+  for (QAction* a : {openSite_, newSite_, saveSite_, saveSiteAs_, reloadSite_, siteView_, importPlan_, exportAsBuilt_})
+    menu.addAction(a);
   menu.addSeparator();
   menu.addAction(events_);
   menu.addAction(identify_);

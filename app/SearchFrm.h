@@ -92,6 +92,8 @@ class TSearchFrm : public QWidget, private FormView {
   void SaveSiteClick();
   void SaveSiteAsClick();
   void SiteClick();
+  void NewSiteClick();
+  void ReloadSiteClick();
   void ImportPlanClick();
   void ExportAsBuiltClick();
   void SearchChangesClick();
@@ -163,6 +165,8 @@ class TSearchFrm : public QWidget, private FormView {
   QAction* saveSite_;
   QAction* saveSiteAs_;
   QAction* siteView_;
+  QAction* newSite_;
+  QAction* reloadSite_;
   QAction* importPlan_;
   QAction* exportAsBuilt_;
   QAction* events_;

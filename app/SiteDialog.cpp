@@ -55,6 +55,15 @@ SiteDialog::SiteDialog(SiteViewContext context, QWidget* parent)
   table->setSortingEnabled(true);
   connect(&model_, &QStandardItemModel::itemChanged, this, &SiteDialog::ItemEdited);
 
+  // With no site open: one started from the found devices, the first of the buttons.
+  newSite_ = new QPushButton(QStringLiteral("&New site from the found devices"), this);
+  newSite_->setObjectName(QStringLiteral("NewSite"));
+  newSite_->setAccessibleName(QStringLiteral("New site from the found devices"));
+  newSite_->setAutoDefault(false);
+  ui_->buttons->insertWidget(0, newSite_);
+  setTabOrder(ui_->SiteDevices, newSite_);
+  setTabOrder(newSite_, ui_->AddToSite);
+  connect(newSite_, &QPushButton::clicked, this, &SiteDialog::NewSiteClick);
   connect(ui_->AddToSite, &QPushButton::clicked, this, &SiteDialog::AddClick);
   connect(ui_->RemoveFromSite, &QPushButton::clicked, this, &SiteDialog::RemoveClick);
   connect(ui_->ApplyPlan, &QPushButton::clicked, this, &SiteDialog::ApplyClick);
@@ -99,8 +108,9 @@ void SiteDialog::ShowRows() {
       item->setData(QVariant::fromValue(row.Mac().Number()), kMacRole);
       // A text its column may cut short is whole in the tooltip.
       if (c != kMac && c != kPlanned && c != kFound) item->setToolTip(texts[c]);
-      // Only a device of the site has a label and a note to edit.
-      const bool editable = row.planned && (c == kLabel || c == kNote);
+      // Only a device of the site has a label and a note to edit, and only where the site may
+      // be changed.
+      const bool editable = row.planned && (c == kLabel || c == kNote) && Editable();
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
       cells << item;
     }
@@ -110,12 +120,25 @@ void SiteDialog::ShowRows() {
   // The MAC, the state and the result stay in sight beside a long label, model or state.
   FitColumns(ui_->SiteDevices, {kLabelChars, 0, kModelNameChars, 0, 0, kStateChars, kResultChars, 0});
   using K = SiteState::Kind;
-  SetStatus(QStringLiteral("%1 as planned, %2 differ, %3 missing, %4 not in the site.")
+  counts_ = QStringLiteral("%1 as planned, %2 differ, %3 missing, %4 not in the site.")
                 .arg(counts[static_cast<int>(K::AsPlanned)])
                 .arg(counts[static_cast<int>(K::Differs)])
                 .arg(counts[static_cast<int>(K::Missing)])
-                .arg(counts[static_cast<int>(K::NotInSite)]));
+                .arg(counts[static_cast<int>(K::NotInSite)]);
+  ShowStatus();
   SelectionChanged();
+}
+
+void SiteDialog::ShowStatus() {
+  QString status = counts_;
+  if (!c_.form.state.site) {
+    status += QStringLiteral(
+        "\nNo site is open: \"New site from the found devices\" starts one with them (or open one, "
+        "Ctrl+O, or import a plan, Ctrl+I).");
+  } else if (const QString trouble = c_.trouble ? c_.trouble() : QString(); !trouble.isEmpty()) {
+    status += u'\n' + trouble;
+  }
+  SetStatus(status);
 }
 
 std::vector<MacAddress> SiteDialog::SelectedMacs() const {
@@ -141,19 +164,42 @@ void SiteDialog::SelectionChanged() {
     }
   }
   const bool open = c_.form.state.site != nullptr;
-  ui_->AddToSite->setEnabled(open && anyFound);
-  ui_->RemoveFromSite->setEnabled(open && anyPlanned);
+  newSite_->setVisible(!open);
+  newSite_->setEnabled(!open && !c_.form.state.devices.empty() && c_.newSite);
+  ui_->AddToSite->setEnabled(open && anyFound && Editable());
+  ui_->RemoveFromSite->setEnabled(open && anyPlanned && Editable());
   ui_->ApplyPlan->setEnabled(open && anyDiffers);
   ui_->ExportAsBuilt->setEnabled(open);
 }
 
+bool SiteDialog::Editable() const {
+  const OpenSite* site = c_.form.state.site.get();
+  return site && !site->ReadOnly();
+}
+
+QString SiteDialog::Named(MacAddress mac) const {
+  const QString text = QString::fromLatin1(mac.Text());
+  const OpenSite* site = c_.form.state.site.get();
+  const SiteDevice* d = site ? site->Get().Find(mac) : nullptr;
+  return d && !d->label.isEmpty() ? text + QStringLiteral(" \"%1\"").arg(d->label) : text;
+}
+
+void SiteDialog::NewSiteClick() {
+  if (c_.form.state.site || !c_.newSite) return;
+  c_.newSite();
+  ShowRows();
+  ui_->SiteDevices->setFocus();
+}
+
 bool SiteDialog::EditSite(const std::function<bool(Site&)>& edit) {
   OpenSite* site = c_.form.state.site.get();
-  if (!site) return false;
+  // A site open read-only here is not changed: the view says why.
+  if (!site || site->ReadOnly()) return false;
   Site edited = site->Get();
   if (!edit(edited)) return false;
   site->Edit() = std::move(edited);
   if (c_.siteChanged) c_.siteChanged();
+  ShowStatus();  // saved, or why not
   return true;
 }
 
@@ -224,8 +270,7 @@ void SiteDialog::ApplyClick() {
   if (!plan.CanApply()) {
     QStringList why;
     for (const PlanRow& r : plan.rows) {
-      if (!r.notPlanned.isEmpty())
-        why << QString::fromLatin1(r.device.Mac().Text()) + QStringLiteral(": ") + r.notPlanned;
+      if (!r.notPlanned.isEmpty()) why << Named(r.device.Mac()) + QStringLiteral(": ") + r.notPlanned;
     }
     SetStatus(why.isEmpty() ? plan.refusal : why.join(u'\n'));
     return;
