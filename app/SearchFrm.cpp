@@ -411,11 +411,21 @@ void TSearchFrm::RunPlanDialog(PlanRunDialog& dialog) {
   QEventLoop loop;
   connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
   dialog.setWindowModality(Qt::NonModal);
+  // On a screen smaller than its designed size, the dialog opens as large as the screen's free
+  // area allows (its layout fits its controls into it).
+  if (const QScreen* s = screen()) {
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &dialog);
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+    const QSize room = s->availableGeometry().size() - QSize(2 * frame, 2 * frame + caption);
+    dialog.resize(dialog.size().boundedTo(room).expandedTo(dialog.minimumSizeHint()));
+  }
   dialog.show();
   dialog.activateWindow();
   loop.exec(QEventLoop::DialogExec);
   planDialog_ = nullptr;
   for (QWidget* w : disabled) w->setEnabled(true);
+  // Back to the window, as after a modal dialog.
+  if (isVisible()) activateWindow();
   if (focus) focus->setFocus();
 }
 

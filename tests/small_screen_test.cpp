@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "table/view/StringGridView.h"
 #include "tests/Records.h"
@@ -91,6 +93,46 @@ TEST_F(SmallScreenTest, ThereTheWindowOpensWithinTheFreeAreaAndTabShowsEveryCont
   // A picture of the window scrolled to its bottom, beside the test program.
   const QString picture = QDir(QCoreApplication::applicationDirPath()).filePath("window_on_a_small_screen.png");
   EXPECT_TRUE(h.form->grab().save(picture)) << picture.toStdString();
+}
+
+// The plans' dialogs opened from the window there fit the free area too, their buttons in sight.
+TEST_F(SmallScreenTest, ThereThePlansDialogsOpenWithinTheFreeArea) {
+  ShowOn("small");
+  const QRect room = h.form->screen()->availableGeometry();
+  QStringList problems;
+  int checked = 0;
+  const auto check = [&](const char* dialogClass, const QStringList& buttons) {
+    ++checked;
+    QWidget* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->isVisible() && w->inherits(dialogClass)) dialog = w;
+    }
+    if (!dialog) {
+      problems << QString("no %1").arg(dialogClass);
+      return;
+    }
+    if (!room.contains(dialog->frameGeometry()))
+      problems << QString("%1 is %2 x %3").arg(dialogClass).arg(dialog->width()).arg(dialog->height());
+    for (const QString& name : buttons) {
+      auto* b = dialog->findChild<QWidget*>(name);
+      if (!b || !dialog->rect().contains(QRect(b->mapTo(dialog, QPoint(0, 0)), b->size())))
+        problems << name + " out of sight";
+    }
+    static_cast<QDialog*>(dialog)->reject();
+  };
+  auto* grid = h.Get<StringGridView>("StringGrid");
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);  // every device
+  // The checks run once the dialogs are up; with the window gone first, not at all.
+  QTimer::singleShot(0, h.form.get(), [&] {
+    check("dorix::AssignDialog", {"Apply", "Stop", "ExportReport", "Close"});
+  });
+  QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h.form.get()));  // the window active again, as the desktop makes it
+  QTimer::singleShot(0, h.form.get(), [&] { check("dorix::SiteDialog", {"NewSite", "ApplyPlan", "Close"}); });
+  QTest::keyClick(grid, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(checked, 2);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
 }
 
 TEST_F(SmallScreenTest, OnAScreenLargeEnoughTheWindowIsAsDesignedWithTheSameTabOrder) {
