@@ -411,13 +411,14 @@ void TSearchFrm::RunPlanDialog(PlanRunDialog& dialog) {
   QEventLoop loop;
   connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
   dialog.setWindowModality(Qt::NonModal);
-  // On a screen smaller than its designed size, the dialog opens as large as the screen's free
-  // area allows (its layout fits its controls into it).
+  // On a screen less tall than its designed height, the dialog opens as tall as the screen's
+  // free area allows (its layout fits its controls into it); its width, which keeps its columns
+  // in sight, stays.
   if (const QScreen* s = screen()) {
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &dialog);
     const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
-    const QSize room = s->availableGeometry().size() - QSize(2 * frame, 2 * frame + caption);
-    dialog.resize(dialog.size().boundedTo(room).expandedTo(dialog.minimumSizeHint()));
+    const int room = s->availableGeometry().height() - 2 * frame - caption;
+    if (dialog.height() > room) dialog.resize(dialog.width(), std::max(room, dialog.minimumSizeHint().height()));
   }
   dialog.show();
   dialog.activateWindow();

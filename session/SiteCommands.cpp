@@ -85,6 +85,11 @@ void SiteCommands::SaveAs() {
 }
 
 bool SiteCommands::ImportAsked() {
+  // A site this window has read-only takes no plan: it would never be saved.
+  if (c_.state.site && c_.state.site->ReadOnly()) {
+    c_.dialogs.ShowError(Trouble());
+    return false;
+  }
   const auto path = c_.dialogs.AskOpenPath(QString::fromLatin1(kCsvFilter));
   if (!path) return false;
   auto read = ReadPlanFile(*path);

@@ -378,8 +378,8 @@ TEST_F(NoSiteOpenTest, TheSiteViewStartsANewSiteFromTheFoundDevices) {
   EXPECT_EQ(saved.site->devices[2].lastSeen->record.address, Ipv4Address(10, 0, 0, 23));
 }
 
-// A second window has the site read-only: its Site view changes nothing, and says why; the
-// file stays as the first window keeps it.
+// A second window has the site read-only: its Site view changes nothing, and says why, nor does
+// a plan imported there; the file stays as the first window keeps it.
 TEST_F(SiteWindowTest, ASecondWindowsSiteViewRefusesEditsAndSaysWhy) {
   test::FakeEndpoint* second = nullptr;
   auto other = MakeWindow(path, &second);
@@ -419,6 +419,11 @@ TEST_F(SiteWindowTest, ASecondWindowsSiteViewRefusesEditsAndSaysWhy) {
   EXPECT_TRUE(status.contains("Read-only: the site " + QFileInfo(path).absoluteFilePath() +
                               " is open in another DORIX Search window, and it is not changed here."))
       << status.toStdString();
+  // Nor does a plan imported there.
+  other->form->findChild<QAction*>("ImportPlan")->trigger();
+  EXPECT_EQ(other->dialogs->openAsked, 0);
+  ASSERT_EQ(other->dialogs->errors.size(), 1);
+  EXPECT_TRUE(other->dialogs->errors[0].startsWith("Read-only: the site ")) << other->dialogs->errors[0].toStdString();
   EXPECT_EQ(FileBytes(path), file);
   EXPECT_EQ(other->dialogs->questions, QStringList());
 }

@@ -95,7 +95,8 @@ TEST_F(SmallScreenTest, ThereTheWindowOpensWithinTheFreeAreaAndTabShowsEveryCont
   EXPECT_TRUE(h.form->grab().save(picture)) << picture.toStdString();
 }
 
-// The plans' dialogs opened from the window there fit the free area too, their buttons in sight.
+// The plans' dialogs opened from the window there fit the free area too (960 x 540: as tall as
+// it, and no wider than they are), their buttons in sight.
 TEST_F(SmallScreenTest, ThereThePlansDialogsOpenWithinTheFreeArea) {
   ShowOn("small");
   const QRect room = h.form->screen()->availableGeometry();
