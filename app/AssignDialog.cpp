@@ -46,7 +46,7 @@ AssignDialog::AssignDialog(AssignContext context, const PlanFields& defaults, QW
   // The .ui: the status line is plain text (it names what devices sent: never markup), and no
   // button is the default, so Enter in a field never applies the plan.
   ui_->setupUi(this);
-  status_ = ui_->PlanStatus;
+  SetStatusLine(ui_->PlanStatus);
   ui_->FirstAddress->setText(defaults.firstAddress);
   ui_->SubnetMask->setText(defaults.mask);
   ui_->Gateway->setText(defaults.gateway);
@@ -227,11 +227,13 @@ void AssignDialog::ApplyClick() {
   }
   running_ = true;
   stopAsked_ = false;
+  // The focus is on Stop before the rest is disabled: a control disabled with the focus hands
+  // it on to the next, and so through every field.
+  ui_->Stop->setEnabled(true);
+  ui_->Stop->setFocus();
   for (QLineEdit* e : Fields()) e->setEnabled(false);
   ShowRows();  // the boxes no longer change anything
   ui_->Apply->setEnabled(false);
-  ui_->Stop->setEnabled(true);
-  ui_->Stop->setFocus();
   const PlanRunHooks hooks{[this](const QString& progress) { SetStatus(progress); }, [this] { return stopAsked_; }};
   QString failure;
   try {
@@ -244,10 +246,9 @@ void AssignDialog::ApplyClick() {
   ran_ = true;
   ShowRows();
   UpdateMap();  // the devices where the checks found them
-  SetStatus(result_.Summary());
+  SetSummary(result_.Summary());
   ui_->Stop->setEnabled(false);
   ui_->ExportReport->setEnabled(true);
-  ui_->Close->setFocus();
   if (!failure.isEmpty()) c_.form.dialogs.ShowError(failure);
   if (closeAsked_) close();
 }

@@ -245,6 +245,7 @@ void NetworkMapView::SetCellPixels(int pixels) {
     header->setDefaultSectionSize(pixels);
   }
   grid_->updateGeometry();
+  updateGeometry();
 }
 
 bool NetworkMapView::eventFilter(QObject* watched, QEvent* event) {

@@ -25,6 +25,8 @@ namespace dorix {
 // text and its tooltip; its letter is its display text.
 // The side of a cell in the plan dialogs, where the rows below the map need the room.
 inline constexpr int kDialogMapCellPixels = 20;
+// The smallest they are drawn, on a screen too small for the dialogs: their letters still fit.
+inline constexpr int kLeastMapCellPixels = 14;
 
 class NetworkMapModel final : public QAbstractTableModel {
  public:

@@ -7,12 +7,15 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QTableView>
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
+#include "app/StatusLine.h"
 #include "platform/Dialogs.h"
 
 namespace dorix {
@@ -21,18 +24,39 @@ class PlanRunDialog : public QDialog {
  public:
   bool Running() const { return running_; }
 
+  // While the plan runs: whether to stop and close is asked, and the run goes on beneath the
+  // question (its waits pump the events that answer it). On yes the run ends at its next step,
+  // and the dialog closes. `then` hears the answer (the window closes after the dialog, say).
+  void AskStopAndClose(std::function<void(bool)> then = {}) {
+    if (then) closeAnswered_.push_back(std::move(then));
+    if (closeAsked_ || asking_) {
+      if (closeAsked_) Answered(true);
+      return;
+    }
+    asking_ = true;
+    QPointer<PlanRunDialog> self(this);
+    dialogs_.AskMeanwhile(QStringLiteral("The plan is being applied. Stop and close?"), [self](bool yes) {
+      if (!self) return;
+      self->asking_ = false;
+      if (yes) {
+        self->closeAsked_ = true;
+        self->stopAsked_ = true;
+        if (self->running_) self->SetStatus(QStringLiteral("Stopping after the step under way, then closing."));
+      }
+      self->Answered(yes);
+      // The run may have ended while the question was open.
+      if (yes && !self->running_) self->close();
+    });
+  }
+
  protected:
   PlanRunDialog(Dialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {}
 
-  // Closing while the plan runs asks first; then the run ends at its next step and the dialog
-  // closes.
+  // Closing while the plan runs asks first, without holding the run up.
   void closeEvent(QCloseEvent* event) override {
     if (running_) {
       event->ignore();
-      if (!closeAsked_ && dialogs_.Ask(QStringLiteral("The plan is being applied. Stop and close?"))) {
-        closeAsked_ = true;
-        stopAsked_ = true;
-      }
+      AskStopAndClose();
       return;
     }
     QDialog::closeEvent(event);
@@ -47,11 +71,19 @@ class PlanRunDialog : public QDialog {
   }
 
   // The status line; what it says is what a screen reader reads, and each change is told.
+  void SetStatusLine(QLabel* label) {
+    status_ = label;
+    MakeStatusLine(label);
+  }
   void SetStatus(const QString& text) {
     if (status_->text() == text) return;
     status_->setText(text);
-    QAccessibleEvent changed(status_, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
+    AnnounceStatusLine(status_);
+  }
+  // When a run ends: its summary said, and the focus on it, where a screen reader reads it.
+  void SetSummary(const QString& text) {
+    SetStatus(text);
+    status_->setFocus(Qt::OtherFocusReason);
   }
 
   // After each fill: every column as wide as its heading and its texts, a column with a limit
@@ -143,7 +175,15 @@ class PlanRunDialog : public QDialog {
   bool closeAsked_ = false;
 
  private:
+  void Answered(bool yes) {
+    auto waiting = std::move(closeAnswered_);
+    closeAnswered_.clear();
+    for (auto& then : waiting) then(yes);
+  }
+
   Dialogs& dialogs_;
+  bool asking_ = false;
+  std::vector<std::function<void(bool)>> closeAnswered_;
 };
 
 }  // namespace dorix

@@ -1,14 +1,21 @@
 #include "app/SearchFrm.h"
 
+#include "app/NetworkMapView.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -176,6 +183,9 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
           &TSearchFrm::SaveSiteAsClick);
   command(siteView_, QStringLiteral("Site..."), "SiteView", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
           &TSearchFrm::SiteClick);
+  command(newSite_, QStringLiteral("New site from the found devices"), "NewSite", QKeySequence(),
+          &TSearchFrm::NewSiteClick);
+  command(reloadSite_, QStringLiteral("Reload site"), "ReloadSite", QKeySequence(), &TSearchFrm::ReloadSiteClick);
   command(importPlan_, QStringLiteral("Import plan..."), "ImportPlan", QKeySequence(Qt::CTRL | Qt::Key_I),
           &TSearchFrm::ImportPlanClick);
   command(exportAsBuilt_, QStringLiteral("Export as-built..."), "ExportAsBuilt", QKeySequence(),
@@ -245,8 +255,63 @@ void TSearchFrm::SetWatchTimes(const WatchTimes& times) {
 }
 
 void TSearchFrm::ShowCentred() {
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  FitScreen();
+  if (const QScreen* s = screen()) {
+    const QRect room = s->availableGeometry();
+    QPoint at = room.center() - rect().center();
+    // A window as tall or as wide as the free area starts at its top or left.
+    at.setX(std::max(at.x(), room.left()));
+    at.setY(std::max(at.y(), room.top()));
+    move(at);
+  }
   show();
+}
+
+// The window keeps its designed size and places wherever the screen's free area holds it (with
+// room for the window's frame and caption). Where it does not (a small screen, or a large
+// scale factor), the window is made as large as the area allows, and its controls, still at
+// their designed places, lie in an area that scrolls (the focus moved by Tab scrolls to it).
+void TSearchFrm::FitScreen() {
+  const QScreen* s = screen();
+  if (!s || findChild<QScrollArea*>(QStringLiteral("WindowScroll"), Qt::FindDirectChildrenOnly)) return;
+  const QSize designed = size();
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+  const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  const QSize room = s->availableGeometry().size() - QSize(2 * frame, 2 * frame + caption);
+  if (designed.width() <= room.width() && designed.height() <= room.height()) return;
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("WindowScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("WindowContent"));
+  content->setFixedSize(designed);
+  scroll->setWidget(content);  // inside the window first: the controls keep their Tab order
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w == scroll || w->isWindow()) continue;
+    const bool hidden = w->isHidden();
+    const QRect place = w->geometry();
+    w->setParent(content);
+    w->setGeometry(place);
+    w->setVisible(!hidden);
+  }
+  // A scroll bar takes room beside or under what it scrolls, where the area has that room.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+  QSize fitted = designed;
+  if (designed.height() > room.height()) fitted = QSize(fitted.width() + bar, room.height());
+  if (designed.width() > room.width()) fitted = QSize(room.width(), fitted.height() + bar);
+  fitted = fitted.boundedTo(room);
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  setFixedSize(fitted);
+  scroll->setGeometry(rect());
+  scroll->show();
+  // Wherever the focus goes in the window (Tab, a caption's letter, a search's end), the area
+  // shows it.
+  connect(qApp, &QApplication::focusChanged, scroll, [scroll, content](QWidget*, QWidget* now) {
+    if (now && content->isAncestorOf(now)) scroll->ensureWidgetVisible(now, 0, 0);
+  });
 }
 
 // The layout is designed at 96 pixels per inch and is not rescaled: its point sizes become
@@ -334,6 +399,9 @@ void TSearchFrm::Guarded(const std::function<void()>& handler) {
     deferred_.push_back(handler);
     return;
   }
+  // A plan's dialog is open: the window's own commands wait for it (its keys still reach the
+  // window, which takes no other input meanwhile).
+  if (planDialog_) return;
   ++handlersRunning_;
   RunGuarded(*services_.dialogs, handler);
   HandlerDone();
@@ -349,7 +417,65 @@ void TSearchFrm::HandlerDone() {
   }
 }
 
+void TSearchFrm::RunPlanDialog(PlanRunDialog& dialog) {
+  // What takes input in the window is disabled while the dialog is open, and enabled again
+  // after, with the focus where it was.
+  QList<QWidget*> disabled;
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!w->isWindow() && w->isEnabled()) disabled << w;
+  }
+  const QPointer<QWidget> focus = focusWidget();
+  for (QWidget* w : disabled) w->setEnabled(false);
+  planDialog_ = &dialog;
+  QEventLoop loop;
+  connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  dialog.setWindowModality(Qt::NonModal);
+  // On a screen less tall than its designed height, the dialog opens as tall as the screen's
+  // free area allows (its layout fits its controls into it); its width, which keeps its columns
+  // in sight, stays.
+  if (const QScreen* s = screen()) {
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &dialog);
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+    const int room = s->availableGeometry().height() - 2 * frame - caption;
+    // Where even its least height is more, the network's map is drawn with smaller cells, and
+    // left out where even that is not enough: the plan's rows say what it shows, and the
+    // dialog's buttons stay in sight. (Not shown yet, the dialog is measured anew at once.)
+    const auto leastHeight = [&dialog] {
+      for (QLayout* l : dialog.findChildren<QLayout*>()) l->invalidate();
+      return dialog.minimumSizeHint().height();
+    };
+    if (auto* map = dialog.findChild<NetworkMapView*>(); map && leastHeight() > room) {
+      for (int pixels = kDialogMapCellPixels - 1; pixels >= kLeastMapCellPixels && leastHeight() > room; --pixels) {
+        map->SetCellPixels(pixels);
+      }
+      if (leastHeight() > room) map->hide();
+      leastHeight();
+    }
+    if (dialog.height() > room) dialog.resize(dialog.width(), std::max(room, dialog.minimumSizeHint().height()));
+  }
+  dialog.show();
+  dialog.activateWindow();
+  loop.exec(QEventLoop::DialogExec);
+  planDialog_ = nullptr;
+  for (QWidget* w : disabled) w->setEnabled(true);
+  // Back to the window, as after a modal dialog.
+  if (isVisible()) activateWindow();
+  if (focus) focus->setFocus();
+}
+
 void TSearchFrm::closeEvent(QCloseEvent* event) {
+  // While a plan's dialog is open, the close waits for it: a plan running is asked about (it
+  // goes on meanwhile), and on yes it stops at its next step; then the window closes.
+  if (planDialog_) {
+    event->ignore();
+    if (planDialog_->Running()) {
+      planDialog_->AskStopAndClose([this](bool yes) { closeRequested_ = yes; });
+    } else {
+      closeRequested_ = true;
+      planDialog_->close();
+    }
+    return;
+  }
   // A close asked for during a sweep ends the sweep at its next host, then the window closes
   // once the table and Refresh are done.
   if (handlersRunning_ > 0) {
@@ -379,6 +505,8 @@ void TSearchFrm::SiteDone() {
   setWindowTitle(site_.Caption(baseCaption_));
   saveSite_->setEnabled(state_.site != nullptr);
   saveSiteAs_->setEnabled(state_.site != nullptr);
+  newSite_->setEnabled(state_.site == nullptr && !state_.devices.empty());
+  reloadSite_->setEnabled(state_.site != nullptr && state_.site->HasFile());
   exportAsBuilt_->setEnabled(state_.site != nullptr);
   exportAsBuiltReport_->setEnabled(state_.site != nullptr);
 }
@@ -393,6 +521,18 @@ void TSearchFrm::SaveSiteClick() {
 
 void TSearchFrm::SaveSiteAsClick() {
   Guarded([this] { site_.SaveAs(); });
+}
+
+void TSearchFrm::NewSiteClick() {
+  Guarded([this] {
+    if (state_.site) return;
+    site_.NewFromFound(QDateTime::currentDateTime());
+    QMetaObject::invokeMethod(this, &TSearchFrm::SiteClick, Qt::QueuedConnection);
+  });
+}
+
+void TSearchFrm::ReloadSiteClick() {
+  Guarded([this] { site_.Reload(); });
 }
 
 void TSearchFrm::ImportPlanClick() {
@@ -423,18 +563,28 @@ void TSearchFrm::ExportAsBuiltReport() {
 
 void TSearchFrm::SiteClick() {
   Guarded([this] {
-    if (!state_.site) {
+    if (!state_.site && state_.devices.empty()) {
       services_.dialogs->ShowMessage(QStringLiteral(
           "No site is open: open one (Ctrl+O) or import a plan (Ctrl+I). Its devices are then listed here beside "
           "those found."));
       return;
     }
-    SiteViewContext context{
-        Context(), AddressHolders(state_.inventory.report, state_.devices, services_.adapters->Neighbours()),
-        [this] { site_.Keep(); }, [this] { RunGuarded(*services_.dialogs, [this] { site_.ExportAsBuiltAsked(); }); },
-        [this] { RunGuarded(*services_.dialogs, [this] { ExportAsBuiltReport(); }); }};
+    // With no site open, the found devices are listed, and a site can be started from them.
+    SiteViewContext context{Context(),
+                            AddressHolders(state_.inventory.report, state_.devices, services_.adapters->Neighbours()),
+                            [this] {
+                              site_.Keep();
+                              setWindowTitle(site_.Caption(baseCaption_));
+                            },
+                            [this] { RunGuarded(*services_.dialogs, [this] { site_.ExportAsBuiltAsked(); }); },
+                            [this] { RunGuarded(*services_.dialogs, [this] { ExportAsBuiltReport(); }); },
+                            [this] {
+                              site_.NewFromFound(QDateTime::currentDateTime());
+                              setWindowTitle(site_.Caption(baseCaption_));
+                            },
+                            [this] { return site_.Trouble(); }};
     SiteDialog dialog(std::move(context), this);
-    dialog.exec();
+    RunPlanDialog(dialog);
     site_.NoteListed();
   });
 }
@@ -463,7 +613,8 @@ void TSearchFrm::SearchChangesClick() {
   Guarded([this] {
     if (changedDevices_.isEmpty()) return;
     constexpr qsizetype kShown = 40;
-    QStringList shown = changedDevices_.mid(0, kShown);
+    QStringList shown;
+    for (const QString& line : changedDevices_.mid(0, kShown)) shown << site_.NamedBySite(line);
     if (changedDevices_.size() > kShown)
       shown << QStringLiteral("... and %1 more.").arg(changedDevices_.size() - kShown);
     services_.dialogs->ShowMessage(ui_->SearchChanges->text() + QStringLiteral(":\n\n") + shown.join(u'\n'));
@@ -554,7 +705,8 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
   UpdateTableActions();
   menu.addAction(assignAddresses_);
   menu.addSeparator();
-  for (QAction* a : {openSite_, saveSite_, saveSiteAs_, siteView_, importPlan_, exportAsBuilt_, exportAsBuiltReport_}) {
+  for (QAction* a : {openSite_, newSite_, saveSite_, saveSiteAs_, reloadSite_, siteView_, importPlan_, exportAsBuilt_,
+                     exportAsBuiltReport_}) {
     menu.addAction(a);
   }
   menu.addSeparator();
@@ -595,7 +747,7 @@ void TSearchFrm::AssignAddressesClick() {
     DeviceList devices = state_.DevicesAtRows(rows);
     const PlanFields defaults = PlanDefaults(devices, holders);
     AssignDialog dialog({Context(), std::move(devices), std::move(holders)}, defaults, this);
-    dialog.exec();
+    RunPlanDialog(dialog);
   });
 }
 

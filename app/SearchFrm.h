@@ -36,6 +36,7 @@ class QTimer;
 namespace dorix {
 
 class CountedDialogs;
+class PlanRunDialog;
 
 // What the window needs of the system; tests hand in their own.
 struct FormServices {
@@ -65,7 +66,8 @@ class TSearchFrm : public QWidget, private FormView {
   explicit TSearchFrm(FormServices services, const QString& siteFile = {}, QWidget* parent = nullptr);
   ~TSearchFrm() override;
 
-  // Centred on the screen.
+  // Centred on the screen; on a screen too small for it, within the screen's free area, its
+  // controls in a scrolled area.
   void ShowCentred();
   // The watch's times (tests make them short).
   void SetWatchTimes(const WatchTimes& times);
@@ -95,6 +97,8 @@ class TSearchFrm : public QWidget, private FormView {
   void SaveSiteClick();
   void SaveSiteAsClick();
   void SiteClick();
+  void NewSiteClick();
+  void ReloadSiteClick();
   void ImportPlanClick();
   void ExportAsBuiltClick();
   void ExportAsBuiltReportClick();
@@ -143,10 +147,14 @@ class TSearchFrm : public QWidget, private FormView {
   FormContext Context();
   QLineEdit* Edit(Field field) const;
   void ApplyDesignedFonts();
+  void FitScreen();
   void FitCaptions();
   void Guarded(const std::function<void()>& handler);
   // "Export as-built report...": the open site as a PDF, saved whole or not at all.
   void ExportAsBuiltReport();
+  // A plan's dialog, open until it closes. The window takes no input meanwhile, but it is not
+  // blocked as under a modal dialog: its close asks whether to stop the plan and waits for it.
+  void RunPlanDialog(PlanRunDialog& dialog);
 
   std::unique_ptr<Ui::TSearchFrm> ui_;
   // Before the endpoint, so that it outlives the endpoint's receiving thread, which writes it:
@@ -169,6 +177,8 @@ class TSearchFrm : public QWidget, private FormView {
   QAction* saveSite_;
   QAction* saveSiteAs_;
   QAction* siteView_;
+  QAction* newSite_;
+  QAction* reloadSite_;
   QAction* importPlan_;
   QAction* exportAsBuilt_;
   QAction* exportAsBuiltReport_;
@@ -179,6 +189,7 @@ class TSearchFrm : public QWidget, private FormView {
   QStringList changedDevices_;  // what the changes line names, one device a line
   int handlersRunning_ = 0;
   bool closeRequested_ = false;
+  PlanRunDialog* planDialog_ = nullptr;  // open now
 
   // The watch.
   WatchTimes watchTimes_;

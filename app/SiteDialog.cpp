@@ -44,7 +44,7 @@ SiteDialog::SiteDialog(SiteViewContext context, QWidget* parent)
     : PlanRunDialog(context.form.dialogs, parent), ui_(std::make_unique<Ui::SiteDialog>()), c_(std::move(context)) {
   // The .ui: the status line is plain text (it names what devices sent), no button is the default.
   ui_->setupUi(this);
-  status_ = ui_->SiteStatus;
+  SetStatusLine(ui_->SiteStatus);
   ui_->RestartWait->setText(QString::number(kDefaultRestartWaitSeconds));
 
   filtered_.setSourceModel(&model_);
@@ -58,6 +58,15 @@ SiteDialog::SiteDialog(SiteViewContext context, QWidget* parent)
   table->setSortingEnabled(true);
   connect(&model_, &QStandardItemModel::itemChanged, this, &SiteDialog::ItemEdited);
 
+  // With no site open: one started from the found devices, the first of the buttons.
+  newSite_ = new QPushButton(QStringLiteral("&New site from the found devices"), this);
+  newSite_->setObjectName(QStringLiteral("NewSite"));
+  newSite_->setAccessibleName(QStringLiteral("New site from the found devices"));
+  newSite_->setAutoDefault(false);
+  ui_->buttons->insertWidget(0, newSite_);
+  setTabOrder(ui_->SiteDevices, newSite_);
+  setTabOrder(newSite_, ui_->AddToSite);
+  connect(newSite_, &QPushButton::clicked, this, &SiteDialog::NewSiteClick);
   connect(ui_->AddToSite, &QPushButton::clicked, this, &SiteDialog::AddClick);
   connect(ui_->RemoveFromSite, &QPushButton::clicked, this, &SiteDialog::RemoveClick);
   connect(ui_->ApplyPlan, &QPushButton::clicked, this, &SiteDialog::ApplyClick);
@@ -116,8 +125,9 @@ void SiteDialog::ShowRows() {
       item->setData(QVariant::fromValue(row.Mac().Number()), kMacRole);
       // A text its column may cut short is whole in the tooltip.
       if (c != kMac && c != kPlanned && c != kFound) item->setToolTip(texts[c]);
-      // Only a device of the site has a label and a note to edit.
-      const bool editable = row.planned && (c == kLabel || c == kNote);
+      // Only a device of the site has a label and a note to edit, and only where the site may
+      // be changed.
+      const bool editable = row.planned && (c == kLabel || c == kNote) && Editable();
       item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | (editable ? Qt::ItemIsEditable : Qt::NoItemFlags));
       cells << item;
     }
@@ -127,11 +137,12 @@ void SiteDialog::ShowRows() {
   // The MAC, the state and the result stay in sight beside a long label, model or state.
   FitColumns(ui_->SiteDevices, {kLabelChars, 0, kModelNameChars, 0, 0, kStateChars, kResultChars, 0});
   using K = SiteState::Kind;
-  SetStatus(QStringLiteral("%1 as planned, %2 differ, %3 missing, %4 not in the site.")
+  counts_ = QStringLiteral("%1 as planned, %2 differ, %3 missing, %4 not in the site.")
                 .arg(counts[static_cast<int>(K::AsPlanned)])
                 .arg(counts[static_cast<int>(K::Differs)])
                 .arg(counts[static_cast<int>(K::Missing)])
-                .arg(counts[static_cast<int>(K::NotInSite)]));
+                .arg(counts[static_cast<int>(K::NotInSite)]);
+  ShowStatus();
   SelectionChanged();
 
   // The networks of the rows; the one shown stays when the rows still have it.
@@ -184,10 +195,14 @@ void SiteDialog::FreeAddressChosen(Ipv4Address first) {
                   .arg(AddressText(first)));
     return;
   }
-  EditSite([&](Site& s) {
+  const bool planned = EditSite([&](Site& s) {
     for (std::size_t i = 0; i < macs.size(); ++i) s.Find(macs[i])->planned.address = addresses[i];
     return true;
   });
+  if (!planned) {  // a site open read-only here: the status says why
+    ShowStatus();
+    return;
+  }
   ShowRows();
   SelectMacs(macs);
   SetStatus(macs.size() == 1
@@ -206,6 +221,18 @@ void SiteDialog::SelectMacs(const std::vector<MacAddress>& macs) {
     }
   }
   ui_->SiteDevices->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+}
+
+void SiteDialog::ShowStatus() {
+  QString status = counts_;
+  if (!c_.form.state.site) {
+    status += QStringLiteral(
+        "\nNo site is open: \"New site from the found devices\" starts one with them (or open one, "
+        "Ctrl+O, or import a plan, Ctrl+I).");
+  } else if (const QString trouble = c_.trouble ? c_.trouble() : QString(); !trouble.isEmpty()) {
+    status += u'\n' + trouble;
+  }
+  SetStatus(status);
 }
 
 std::vector<MacAddress> SiteDialog::SelectedMacs() const {
@@ -231,20 +258,43 @@ void SiteDialog::SelectionChanged() {
     }
   }
   const bool open = c_.form.state.site != nullptr;
-  ui_->AddToSite->setEnabled(open && anyFound);
-  ui_->RemoveFromSite->setEnabled(open && anyPlanned);
+  newSite_->setVisible(!open);
+  newSite_->setEnabled(!open && !c_.form.state.devices.empty() && c_.newSite);
+  ui_->AddToSite->setEnabled(open && anyFound && Editable());
+  ui_->RemoveFromSite->setEnabled(open && anyPlanned && Editable());
   ui_->ApplyPlan->setEnabled(open && anyDiffers);
   ui_->ExportAsBuilt->setEnabled(open);
   ui_->ExportAsBuiltReport->setEnabled(open);
 }
 
+bool SiteDialog::Editable() const {
+  const OpenSite* site = c_.form.state.site.get();
+  return site && !site->ReadOnly();
+}
+
+QString SiteDialog::Named(MacAddress mac) const {
+  const QString text = QString::fromLatin1(mac.Text());
+  const OpenSite* site = c_.form.state.site.get();
+  const SiteDevice* d = site ? site->Get().Find(mac) : nullptr;
+  return d && !d->label.isEmpty() ? text + QStringLiteral(" \"%1\"").arg(d->label) : text;
+}
+
+void SiteDialog::NewSiteClick() {
+  if (c_.form.state.site || !c_.newSite) return;
+  c_.newSite();
+  ShowRows();
+  ui_->SiteDevices->setFocus();
+}
+
 bool SiteDialog::EditSite(const std::function<bool(Site&)>& edit) {
   OpenSite* site = c_.form.state.site.get();
-  if (!site) return false;
+  // A site open read-only here is not changed: the view says why.
+  if (!site || site->ReadOnly()) return false;
   Site edited = site->Get();
   if (!edit(edited)) return false;
   site->Edit() = std::move(edited);
   if (c_.siteChanged) c_.siteChanged();
+  ShowStatus();  // saved, or why not
   return true;
 }
 
@@ -319,8 +369,7 @@ void SiteDialog::ApplyClick() {
   if (!plan.CanApply()) {
     QStringList why;
     for (const PlanRow& r : plan.rows) {
-      if (!r.notPlanned.isEmpty())
-        why << QString::fromLatin1(r.device.Mac().Text()) + QStringLiteral(": ") + r.notPlanned;
+      if (!r.notPlanned.isEmpty()) why << Named(r.device.Mac()) + QStringLiteral(": ") + r.notPlanned;
     }
     SetStatus(why.isEmpty() ? plan.refusal : why.join(u'\n'));
     return;
@@ -330,12 +379,14 @@ void SiteDialog::ApplyClick() {
   }
   running_ = true;
   stopAsked_ = false;
+  // The focus is on Stop before the rest is disabled: a control disabled with the focus hands
+  // it on to the next.
+  ui_->Stop->setEnabled(true);
+  ui_->Stop->setFocus();
   for (QPushButton* b :
        {ui_->AddToSite, ui_->RemoveFromSite, ui_->ApplyPlan, ui_->ExportAsBuilt, ui_->ExportAsBuiltReport}) {
     b->setEnabled(false);
   }
-  ui_->Stop->setEnabled(true);
-  ui_->Stop->setFocus();
   const PlanRunHooks hooks{[this](const QString& progress) { SetStatus(progress); }, [this] { return stopAsked_; }};
   PlanResult result;
   QString failure;
@@ -352,11 +403,10 @@ void SiteDialog::ApplyClick() {
     }
   }
   running_ = false;
-  ui_->Stop->setEnabled(false);
   if (c_.siteChanged) c_.siteChanged();  // the checks saw the devices: last seen now
   ShowRows();
-  SetStatus(result.Summary());
-  ui_->Close->setFocus();
+  SetSummary(result.Summary());
+  ui_->Stop->setEnabled(false);
   if (!failure.isEmpty()) c_.form.dialogs.ShowError(failure);
   if (closeAsked_) close();
 }

@@ -114,6 +114,24 @@ void OpenSite::Save() {
   changed_ = false;
 }
 
+bool OpenSite::FileChanged() const { return HasFile() && BytesNow(path_) != written_; }
+
+QString OpenSite::Reload(bool keepChanges) {
+  SiteRead read = OpenSiteFile(path_);
+  if (!read.site) return read.error;
+  const QByteArray bytes = BytesNow(path_);
+  if (keepChanges && changed_) {
+    const SiteRead base = ReadSite(written_);
+    site_ = MergeEdits(base.site ? *base.site : Site{}, site_, *read.site);
+    changed_ = !(site_ == *read.site);
+  } else {
+    site_ = std::move(*read.site);
+    changed_ = false;
+  }
+  written_ = bytes;
+  return {};
+}
+
 void OpenSite::SaveAs(const QString& path) {
   const QString absolute = QFileInfo(path).absoluteFilePath();
   std::unique_ptr<QLockFile> previous;

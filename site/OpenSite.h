@@ -42,6 +42,11 @@ class OpenSite {
   void Save();
   // Writes it to path, which it is kept in from then on (and this window holds it).
   void SaveAs(const QString& path);
+  // The file holds another site than this window read or wrote (another program wrote it).
+  bool FileChanged() const;
+  // The site read again from its file: this window's changes kept over what the file holds now
+  // (then still to be saved), or dropped. The reason, when the file is no site now.
+  QString Reload(bool keepChanges);
 
  private:
   OpenSite() = default;

@@ -60,6 +60,39 @@ bool Site::Remove(const std::vector<MacAddress>& macs) {
   return std::erase_if(devices, [&](const SiteDevice& d) { return gone.contains(d.mac); }) > 0;
 }
 
+Site MergeEdits(const Site& base, const Site& mine, const Site& theirs) {
+  Site merged = theirs;
+  if (mine.name != base.name) merged.name = mine.name;
+  for (const SiteDevice& d : mine.devices) {
+    const SiteDevice* before = base.Find(d.mac);
+    SiteDevice* now = merged.Find(d.mac);
+    if (!now) {
+      // Added here, or kept here while the other removed it after this window changed it.
+      if (!before || !(*before == d)) {
+        if (merged.devices.size() < kMaxSiteDevices) merged.devices.push_back(d);
+      }
+      continue;
+    }
+    if (!before) {
+      // Added on both sides: this window's texts and plan, where it gave any.
+      if (!d.label.isEmpty()) now->label = d.label;
+      if (!d.note.isEmpty()) now->note = d.note;
+      if (!d.planned.Empty()) now->planned = d.planned;
+    } else {
+      if (d.label != before->label) now->label = d.label;
+      if (d.note != before->note) now->note = d.note;
+      if (!(d.planned == before->planned)) now->planned = d.planned;
+    }
+    if (d.lastSeen && (!now->lastSeen || now->lastSeen->time < d.lastSeen->time)) now->lastSeen = d.lastSeen;
+  }
+  std::vector<MacAddress> removed;
+  for (const SiteDevice& d : base.devices) {
+    if (!mine.Find(d.mac)) removed.push_back(d.mac);
+  }
+  merged.Remove(removed);
+  return merged;
+}
+
 QString SiteState::Text() const {
   switch (kind) {
     case Kind::AsPlanned: return QStringLiteral("As planned");

@@ -67,6 +67,12 @@ struct Site {
   const JournalEntry* FindChange(QStringView id) const;
 };
 
+// The site as this window changed it (`mine`, from `base`, the file as this window read it),
+// put over what the file holds now (`theirs`, written by another program meanwhile): the
+// devices this window added, removed, labelled, noted or planned anew, with the rest as the
+// file has it; each device's latest last-seen values; the name, when this window renamed it.
+Site MergeEdits(const Site& base, const Site& mine, const Site& theirs);
+
 // Limits of what a site holds: beyond them a file is refused as not a site this program wrote.
 inline constexpr std::size_t kMaxSiteDevices = 10000;
 inline constexpr qsizetype kMaxLabelLength = 200;

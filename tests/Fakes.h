@@ -207,6 +207,22 @@ class FakeDialogs : public Dialogs {
     questions << q;
     return onAsk ? onAsk(q) : answerYes;
   }
+  // Answered at once, or, with answerLater, when the test calls Answer.
+  void AskMeanwhile(const QString& q, std::function<void(bool)> answered) override {
+    questions << q;
+    if (answerLater) {
+      pending.push_back(std::move(answered));
+    } else if (answered) {
+      answered(answerYes);
+    }
+  }
+  void Answer(bool yes) {
+    auto waiting = std::move(pending);
+    pending.clear();
+    for (auto& answered : waiting) {
+      if (answered) answered(yes);
+    }
+  }
   std::optional<QString> AskSavePath(const QString& suggested, const QString&) override {
     suggestedNames << suggested;
     return savePath;
@@ -219,6 +235,8 @@ class FakeDialogs : public Dialogs {
   int openAsked = 0;
   QStringList messages, errors, questions, suggestedNames;
   bool answerYes = false;
+  bool answerLater = false;
+  std::vector<std::function<void(bool)>> pending;
   std::optional<QString> savePath;
   std::function<void()> onShow, onShowError;
   std::function<bool(const QString&)> onAsk;  // the answer to each question, when set

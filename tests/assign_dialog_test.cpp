@@ -8,16 +8,19 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/AssignDialog.h"
 #include "app/NetworkMapView.h"
+#include "platform/widgets/QtPlatform.h"
 #include "protocol/Messages.h"
 #include "table/DeviceTable.h"
 #include "tests/Bytes.h"
@@ -170,6 +173,42 @@ TEST_F(AssignDialogTest, TabAndTheCaptionsLettersReachTheControlsInOrder) {
   }
 }
 
+// What a screen reader reads as Apply runs: the status line is a status bar (which readers
+// speak when it changes) named by each new text, and at the end the focus is on it, where the
+// summary is read. Starting Apply moves the focus once, to Stop, however far it has to go (here
+// from the first field: Apply clicked).
+TEST_F(AssignDialogTest, AScreenReaderReadsEachStatusAndTheSummaryAndTheFocusGoesStraightToStop) {
+  auto d = Open();
+  QApplication::setActiveWindow(d.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+  ASSERT_EQ(QApplication::focusWidget()->objectName(), "FirstAddress");
+  auto* status = Get<QLabel>(*d, "PlanStatus");
+  QStringList focus, read;
+  const auto focusMoved = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+    focus << (now ? now->objectName() : QString("nothing"));
+  });
+  QStringList focusAtStart;
+  waits.onPump = [&](int pump) {
+    if (pump == 1) focusAtStart = focus;
+    QAccessibleInterface* line = QAccessible::queryAccessibleInterface(status);
+    if (line->role() != QAccessible::StatusBar) read << QString("role %1").arg(line->role());
+    if (read.isEmpty() || read.back() != line->text(QAccessible::Name)) read << line->text(QAccessible::Name);
+  };
+  Get<QPushButton>(*d, "Apply")->click();
+  QObject::disconnect(focusMoved);
+  EXPECT_EQ(focusAtStart, QStringList{"Stop"});
+  EXPECT_TRUE(read.contains("Sending 1 of 2")) << read.join("\n").toStdString();
+  EXPECT_TRUE(read.contains("Round 2 of 3: sending 2 of 2")) << read.join("\n").toStdString();
+  EXPECT_EQ(read.filter("role"), QStringList());
+  const QString summary = "0 confirmed, 2 not applied, in 3 rounds";
+  EXPECT_EQ(status->text(), summary);
+  EXPECT_EQ(QApplication::focusWidget(), status);
+  EXPECT_EQ(focus.back(), "PlanStatus");
+  QAccessibleInterface* line = QAccessible::queryAccessibleInterface(status);
+  EXPECT_TRUE(line->state().focused);
+  EXPECT_EQ(line->text(QAccessible::Name), summary);
+}
+
 // A box cleared leaves its device out: the others are renumbered, and Apply sends nothing to it.
 TEST_F(AssignDialogTest, AClearedBoxLeavesItsDeviceOutOfThePlanAndTheSends) {
   auto d = Open();
@@ -261,6 +300,60 @@ TEST_P(CloseDuringApplyTest, AsksFirstAndStopsOnlyOnYes) {
   std::size_t changes = 0;
   for (const auto& p : endpoint.payloads) changes += ReadAlterRequest(p).has_value();
   EXPECT_EQ(changes, GetParam().changesSent);
+}
+
+// The question at the close is the real box, and the run goes on beneath it: its waits keep
+// pumping (and sending) while the box is open, and the Yes clicked later stops it and closes the
+// dialog. A box that held the run up is found by a timer, which answers No.
+TEST_F(AssignDialogTest, TheRunGoesOnWhileTheQuestionAtTheCloseIsOpen) {
+  QtDialogs boxes;
+  FormContext context = Context();
+  AssignDialog d(AssignContext{{context.view, context.state, context.store, context.endpoint, context.waits, boxes,
+                                context.adapters, context.probe},
+                               devices,
+                               {}},
+                 PlanFields{"10.0.0.20", "255.255.255.0", "10.0.0.1", "", "", "", "0"});
+  d.show();
+  const auto openBox = [] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box && box->isVisible() && box->objectName() == "QuestionBox") return box;
+    }
+    return static_cast<QMessageBox*>(nullptr);
+  };
+  int askedAt = 0, answeredAt = 0;
+  QString asked, held;
+  waits.onPump = [&](int pump) {
+    QCoreApplication::processEvents();
+    if (pump == 1) {
+      // Should the close wait for the answer, this finds the run standing still under the box.
+      QTimer::singleShot(2000, [&, pump] {
+        if (QMessageBox* box = openBox(); box && waits.pumps == pump) {
+          held = "the run stood still under the question";
+          box->button(QMessageBox::No)->click();
+        }
+      });
+      d.close();
+    }
+    QMessageBox* box = openBox();
+    if (box && askedAt == 0) {
+      askedAt = pump;
+      asked = box->text();
+    } else if (box && pump >= askedAt + 2 && answeredAt == 0) {
+      answeredAt = pump;
+      box->button(QMessageBox::Yes)->click();
+    }
+  };
+  Get<QPushButton>(d, "Apply")->click();
+  EXPECT_EQ(held, "");
+  EXPECT_EQ(asked, "The plan is being applied. Stop and close?");
+  EXPECT_EQ(askedAt, 1);
+  EXPECT_GE(answeredAt, 3) << "the run went on for " << waits.pumps << " pumps in all";
+  EXPECT_FALSE(d.isVisible());
+  EXPECT_EQ(openBox(), nullptr);
+  std::size_t changes = 0;
+  for (const auto& p : endpoint.payloads) changes += ReadAlterRequest(p).has_value();
+  EXPECT_LT(changes, 6u);  // stopped before the third round's end
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, CloseDuringApplyTest,

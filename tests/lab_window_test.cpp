@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -1054,6 +1055,54 @@ class StrangerLabTest : public PlanLabTest {
   }
   NetLab::Emulator a;
 };
+
+// The window closed while the plan waits for the devices to restart, in real time: the window
+// says why it waits (it asks whether to stop the plan), the restart wait counts on beneath the
+// question, and Yes, given two seconds later, stops the plan and closes the dialog and then the
+// window. The devices took the change sent before.
+class CloseDuringApplyLabTest : public PlanLabTest {};
+
+TEST_F(CloseDuringApplyLabTest, TheRestartWaitCountsOnBeneathTheQuestionAndYesClosesTheWindow) {
+  lab->AddDeviceAddress(0, "192.168.0.66/24");
+  const auto emulator =
+      lab->StartEmulator(0, {"--device", "mac=00:0E:0C:0D:00:01,ip=192.168.0.66,broadcast,restart=1000", "--device",
+                             "mac=00:0E:0C:0D:00:02,ip=192.168.0.66,broadcast,restart=1000"});
+  Start();
+  ASSERT_EQ(Column(col::kMac).size(), 2) << ReadText(emulator.log);
+  h->dialogs->answerLater = true;
+  QStringList whileAsked;  // the status line at each pump while the question is open
+  QElapsedTimer asked;
+  bool closedAtOnce = false;
+  const PlanOutcome o = RunPlan([&](AssignDialog* d) {
+    Fields(d, "10.77.1.120", "", "5");
+    auto* status = d->findChild<QLabel*>("PlanStatus");
+    waits->onPump = [&, status](int) {
+      if (!asked.isValid() && status->text().startsWith("Restarting: 4 s")) {
+        h->form->close();  // as the window's close box does: no modal dialog blocks it
+        closedAtOnce = !h->form->isVisible();
+        asked.start();
+      } else if (asked.isValid() && !h->dialogs->pending.empty()) {
+        if (whileAsked.isEmpty() || whileAsked.back() != status->text()) whileAsked << status->text();
+        if (asked.elapsed() >= 2000) h->dialogs->Answer(true);
+      }
+    };
+  });
+  waits->onPump = nullptr;
+  ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
+  EXPECT_FALSE(closedAtOnce);
+  EXPECT_EQ(h->dialogs->questions, QStringList{"The plan is being applied. Stop and close?"});
+  // The countdown went on while the question was open: 4 s, then 3 s and 2 s at least.
+  EXPECT_GE(whileAsked.filter(QRegularExpression("^Restarting: \\d s$")).size(), 2)
+      << whileAsked.join(" | ").toStdString();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(h->form->isVisible());  // closed once the plan stopped
+  for (const auto& [mac, result] : o.results) EXPECT_EQ(result, "Not verified") << mac.toStdString();
+  std::set<std::string> changed;  // each device's change was sent before the close
+  for (const Rx& r : Received(emulator.log)) {
+    if (const auto change = ReadAlterRequest(FromHex(r.hex))) changed.insert(change->mac.Text());
+  }
+  EXPECT_EQ(changed, (std::set<std::string>{"00 0E 0C 0D 00 01", "00 0E 0C 0D 00 02"}));
+}
 
 TEST_F(StrangerLabTest, TheFreeAddressPassesOverIt) {
   ClickRowOf("00 0E 0C 01 00 66");

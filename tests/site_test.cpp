@@ -662,6 +662,80 @@ TEST(PlanCsvTest, TakenIntoASiteItLabelsAndPlansByMacAndAddsTheNewOnes) {
 
 // --- what changed since the last search ---------------------------------------------------------
 
+// The window's edits put over a file another program changed meanwhile: each side's change
+// kept, the window's winning where both changed the same text.
+struct MergeCase {
+  const char* name;
+  std::function<void(Site&)> mine, theirs;
+  std::function<void(const Site&)> check;
+};
+DORIX_PRINTS_NAME(MergeCase)
+
+class MergeEditsTest : public testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeEditsTest, KeepsBothSidesChanges) {
+  Site base;
+  for (int n = 1; n <= 3; ++n) {
+    base.devices.push_back(SiteDevice{MacAddress::FromNumber(n), QString("Gate %1").arg(n), {}, {}, std::nullopt});
+  }
+  Site mine = base, theirs = base;
+  GetParam().mine(mine);
+  GetParam().theirs(theirs);
+  GetParam().check(MergeEdits(base, mine, theirs));
+}
+
+const auto kNumber = [](int n) { return MacAddress::FromNumber(static_cast<std::uint64_t>(n)); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, MergeEditsTest,
+    testing::Values(MergeCase{"DifferentDevicesRelabelled", [](Site& s) { s.SetLabel(kNumber(1), "Gate 1 west"); },
+                              [](Site& s) { s.SetLabel(kNumber(3), "Gate 3 east"); },
+                              [](const Site& m) {
+                                EXPECT_EQ(m.Find(kNumber(1))->label, "Gate 1 west");
+                                EXPECT_EQ(m.Find(kNumber(3))->label, "Gate 3 east");
+                              }},
+                    MergeCase{"TheSameLabelChangedOnBothSides", [](Site& s) { s.SetLabel(kNumber(2), "mine"); },
+                              [](Site& s) {
+                                s.SetLabel(kNumber(2), "theirs");
+                                s.SetNote(kNumber(2), "their note");
+                              },
+                              [](const Site& m) {
+                                EXPECT_EQ(m.Find(kNumber(2))->label, "mine");
+                                EXPECT_EQ(m.Find(kNumber(2))->note, "their note");
+                              }},
+                    MergeCase{"RemovedHereAddedThere", [](Site& s) { s.Remove({kNumber(1)}); },
+                              [](Site& s) {
+                                s.devices.push_back(SiteDevice{kNumber(7), "Gate 7", {}, {}, std::nullopt});
+                              },
+                              [](const Site& m) {
+                                EXPECT_EQ(m.Find(kNumber(1)), nullptr);
+                                ASSERT_NE(m.Find(kNumber(7)), nullptr);
+                                EXPECT_EQ(m.devices.size(), 3u);
+                              }},
+                    MergeCase{"RemovedThereAfterItWasRelabelledHere", [](Site& s) { s.SetLabel(kNumber(3), "kept"); },
+                              [](Site& s) { s.Remove({kNumber(3)}); },
+                              [](const Site& m) {
+                                ASSERT_NE(m.Find(kNumber(3)), nullptr);
+                                EXPECT_EQ(m.Find(kNumber(3))->label, "kept");
+                              }},
+                    MergeCase{"RemovedThereUntouchedHere", [](Site&) {}, [](Site& s) { s.Remove({kNumber(3)}); },
+                              [](const Site& m) { EXPECT_EQ(m.Find(kNumber(3)), nullptr); }},
+                    MergeCase{"AddedOnBothSides",
+                              [](Site& s) {
+                                s.devices.push_back(SiteDevice{kNumber(8), "mine", {}, {}, std::nullopt});
+                              },
+                              [](Site& s) {
+                                s.devices.push_back(SiteDevice{kNumber(8), "theirs", "their note", {}, std::nullopt});
+                              },
+                              [](const Site& m) {
+                                EXPECT_EQ(std::count_if(m.devices.begin(), m.devices.end(),
+                                                        [](const SiteDevice& d) { return d.mac == kNumber(8); }),
+                                          1);
+                                EXPECT_EQ(m.Find(kNumber(8))->label, "mine");
+                                EXPECT_EQ(m.Find(kNumber(8))->note, "their note");
+                              }}),
+    test::CaseName());
+
 TEST(SearchChangesTest, NamesTheNewTheGoneTheMovedAndTheChanged) {
   DeviceRecord changed = test::Device(4, "10.77.1.24"_ip);
   const DeviceList before = test::Listed(

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "app/NetworkMapView.h"
 #include "app/SiteDialog.h"
 #include "protocol/Messages.h"
+#include "site/OpenSite.h"
 #include "site/SiteFile.h"
 #include "table/DeviceTable.h"
 #include "table/view/StringGridView.h"
@@ -40,6 +42,11 @@ namespace {
 
 using namespace dorix::literals;
 using test::Mac;
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Three devices behind the window's endpoint, emulated: they answer searches and take changes.
 class SiteWindowTest : public testing::Test {
@@ -71,17 +78,43 @@ class SiteWindowTest : public testing::Test {
     Plan(site);
     path = dir.filePath("hall-b.json");
     SaveSiteFile(path, site);
+    h = MakeWindow(openSite ? path : QString(), &endpoint);
+  }
+  // A window whose searches reach the emulated devices, with the site at siteFile open.
+  std::unique_ptr<test::WindowHarness> MakeWindow(const QString& siteFile, test::FakeEndpoint** made) {
     auto e = std::make_unique<test::FakeEndpoint>();
-    endpoint = e.get();
-    endpoint->onSend = [this](const std::string&) {
+    test::FakeEndpoint* fake = e.get();
+    *made = fake;
+    fake->onSend = [this, fake](const std::string&) {
       // Each answer from its device's address, to the computer's.
-      for (const auto& answer : emulator->Handle(endpoint->payloads.back())) {
-        endpoint->Deliver(answer.bytes, {answer.from, 5051, {Ipv4Address(10, 0, 0, 9), 2}});
+      for (const auto& answer : emulator->Handle(fake->payloads.back())) {
+        fake->Deliver(answer.bytes, {answer.from, 5051, {Ipv4Address(10, 0, 0, 9), 2}});
       }
     };
-    h = std::make_unique<test::WindowHarness>(
+    return std::make_unique<test::WindowHarness>(
         std::vector<NetworkAdapter>{NetworkAdapter{"eth0", {{"10.0.0.9"_ip, "255.255.255.0"_ip}}, {Ipv4Address()}}},
-        nullptr, std::string(), std::move(e), path);
+        nullptr, std::string(), std::move(e), siteFile);
+  }
+  // Opens the Site view of the window, runs `inView` with it, and closes it.
+  void InSiteView(test::WindowHarness& w, const std::function<void(SiteDialog&)>& inView) {
+    w.form->show();
+    QApplication::setActiveWindow(w.form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.form.get()));
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = w.form->findChild<SiteDialog*>();
+      if (!dialog) return;
+      opened = true;
+      QApplication::setActiveWindow(dialog);  // as a desktop activates a new dialog
+      if (!QTest::qWaitForWindowActive(dialog)) ADD_FAILURE() << "the Site view is not active";
+      inView(*dialog);
+      dialog->close();
+    });
+    QTest::keyClick(w.Get<StringGridView>("StringGrid"), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(opened) << "no Site view";
+  }
+  static QString Cell(SiteDialog& d, int row, int column) {
+    return d.findChild<QTableView*>("SiteDevices")->model()->index(row, column).data().toString();
   }
   // What a test adds to the site before it is saved.
   virtual void Plan(Site&) {}
@@ -95,6 +128,7 @@ class SiteWindowTest : public testing::Test {
 
   QString firstLabel = "Gate 1";
   std::optional<Ipv4Address> firstPlannedAddress, firstPlannedGateway;
+  bool openSite = true;
   QTemporaryDir dir;
   QString path;
   std::unique_ptr<devsim::Emulator> emulator;
@@ -116,7 +150,8 @@ TEST_F(SiteWindowTest, TheSiteGivenOnTheCommandLineNamesTheWindowAndItsRowsAndIs
   EXPECT_FALSE(saved.devices[2].lastSeen->time.isNull());  // the missing one keeps its old
 }
 
-// The changes line names what changed when a device is unplugged and another moves.
+// The changes line names what changed when a device is unplugged and another moves, a device of
+// the site by its label beside its MAC.
 TEST_F(SiteWindowTest, TheLineUnderTheProgressBarSaysWhatChangedAndAClickSaysWhich) {
   auto* line = h->Get<QPushButton>("SearchChanges");
   EXPECT_FALSE(line->isEnabled());  // one search only: nothing to compare
@@ -133,7 +168,7 @@ TEST_F(SiteWindowTest, TheLineUnderTheProgressBarSaysWhatChangedAndAClickSaysWhi
   ASSERT_EQ(h->dialogs->messages.size(), 1);
   EXPECT_EQ(h->dialogs->messages[0],
             "Since the last search: 1 gone, 1 moved:\n\nGone: 00 0E 0C 0A FF 03 (DORIX-200), "
-            "last at 10.0.0.23\nMoved: 00 0E 0C 0A FF 02 from 10.0.0.22 to 10.0.0.32");
+            "last at 10.0.0.23\nMoved: 00 0E 0C 0A FF 02 \"Gate 2\" from 10.0.0.22 to 10.0.0.32");
 }
 
 // The Site view as a keyboard and screen-reader user works it: every control named, the rows
@@ -264,6 +299,277 @@ TEST_F(SiteWindowTest, AddRemoveAndATooLongLabelChangeTheSiteAsItsRulesSay) {
   EXPECT_EQ(saved.site->devices[2].lastSeen->record.address, Ipv4Address(10, 0, 0, 23));
   EXPECT_TRUE(saved.site->devices[2].planned.Empty());
 }
+
+// The Site view's status line as a screen reader reads it: a status bar named by its text, the
+// focus straight from Apply plan to Stop when the plan starts (not through the buttons it
+// disables), and on the summary when it ends.
+TEST_F(SiteWindowTest, TheSiteViewsStatusIsAStatusBarAndTheSummaryHasTheFocusAfterApply) {
+  h->form->show();
+  QApplication::setActiveWindow(h->form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h->form.get()));
+  auto* waits = static_cast<test::PumpingWaits*>(h->waits);
+  QStringList problems, focus, focusAtStart, read;
+  QString summary, focusName;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = h->form->findChild<SiteDialog*>();
+    if (!dialog) {
+      problems << "no Site view";
+      return;
+    }
+    QApplication::setActiveWindow(dialog);
+    if (!QTest::qWaitForWindowActive(dialog)) problems << "not active";
+    auto* status = dialog->findChild<QLabel*>("SiteStatus");
+    auto* table = dialog->findChild<QTableView*>("SiteDevices");
+    dialog->findChild<QLineEdit*>("RestartWait")->setText("0");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(1, SiteDialog::kMac)).center());
+    const auto moved = QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+      focus << (now ? now->objectName() : QString("nothing"));
+    });
+    const int before = waits->pumps;
+    waits->onPump = [&](int pumps) {
+      if (pumps == before + 1) focusAtStart = focus;
+      QAccessibleInterface* line = QAccessible::queryAccessibleInterface(status);
+      if (line->role() != QAccessible::StatusBar) problems << QString("status line of role %1").arg(line->role());
+      if (read.isEmpty() || read.back() != line->text(QAccessible::Name)) read << line->text(QAccessible::Name);
+    };
+    auto* apply = dialog->findChild<QPushButton*>("ApplyPlan");
+    QTest::mouseClick(apply, Qt::LeftButton);
+    waits->onPump = nullptr;
+    QObject::disconnect(moved);
+    summary = status->text();
+    if (QApplication::focusWidget() != status) problems << "focus on " + QApplication::focusWidget()->objectName();
+    focusName = QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name);
+    dialog->close();
+  });
+  QTest::keyClick(h->Get<StringGridView>("StringGrid"), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+  EXPECT_EQ(focusAtStart, (QStringList{"ApplyPlan", "Stop"}));
+  EXPECT_TRUE(read.contains("Sending 1 of 1")) << read.join("\n").toStdString();
+  EXPECT_EQ(summary, "1 confirmed, in 1 round");
+  EXPECT_EQ(focusName, summary);
+}
+
+class NoSiteOpenTest : public SiteWindowTest {
+ protected:
+  NoSiteOpenTest() { openSite = false; }
+};
+
+// With no site open, the Site view lists the found devices and starts a site from them: every
+// one in it, last seen now, the caption saying it is not saved until "Save site as..." gives it
+// a file, which then holds them.
+TEST_F(NoSiteOpenTest, TheSiteViewStartsANewSiteFromTheFoundDevices) {
+  QStringList before, after, problems;
+  QString status;
+  InSiteView(*h, [&](SiteDialog& d) {
+    auto* table = d.findChild<QTableView*>("SiteDevices");
+    for (int r = 0; r < table->model()->rowCount(); ++r) before << Cell(d, r, SiteDialog::kState);
+    auto* start = d.findChild<QPushButton*>("NewSite");
+    if (!start || !start->isVisible() || !start->isEnabled()) {
+      problems << "no New site button";
+      return;
+    }
+    if (QAccessible::queryAccessibleInterface(start)->text(QAccessible::Name) != "New site from the found devices")
+      problems << "the button is not named";
+    start->click();
+    for (int r = 0; r < table->model()->rowCount(); ++r) after << Cell(d, r, SiteDialog::kState);
+    if (start->isVisible()) problems << "New site still offered";
+    if (!d.findChild<QPushButton*>("ApplyPlan")->isVisible()) problems << "no Apply plan";
+    status = d.findChild<QLabel*>("SiteStatus")->text();
+  });
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+  EXPECT_EQ(before, QStringList(3, "Not in the site"));
+  EXPECT_EQ(after, QStringList(3, "As planned"));
+  EXPECT_TRUE(status.contains("Not saved yet: \"Save site as...\" gives the site its file.")) << status.toStdString();
+  EXPECT_TRUE(h->form->windowTitle().endsWith(" - new site (not saved)")) << h->form->windowTitle().toStdString();
+  EXPECT_FALSE(h->form->findChild<QAction*>("NewSite")->isEnabled());  // a site is open now
+  h->dialogs->savePath = dir.filePath("depot.json");
+  h->form->findChild<QAction*>("SaveSiteAs")->trigger();
+  EXPECT_TRUE(h->form->windowTitle().endsWith(" - depot")) << h->form->windowTitle().toStdString();
+  const SiteRead saved = OpenSiteFile(*h->dialogs->savePath);
+  ASSERT_TRUE(saved.site) << saved.error.toStdString();
+  ASSERT_EQ(saved.site->devices.size(), 3u);
+  EXPECT_EQ(saved.site->devices[2].mac, Mac("00 0E 0C 0A FF 03"));
+  ASSERT_TRUE(saved.site->devices[2].lastSeen);
+  EXPECT_EQ(saved.site->devices[2].lastSeen->record.address, Ipv4Address(10, 0, 0, 23));
+}
+
+// A second window has the site read-only: its Site view changes nothing, and says why, nor does
+// a plan imported there; the file stays as the first window keeps it.
+TEST_F(SiteWindowTest, ASecondWindowsSiteViewRefusesEditsAndSaysWhy) {
+  test::FakeEndpoint* second = nullptr;
+  auto other = MakeWindow(path, &second);
+  ASSERT_EQ(other->dialogs->messages.size(), 1);  // read-only here, said at the opening
+  EXPECT_TRUE(other->form->windowTitle().endsWith(" - Hall B (read-only)"));
+  const QByteArray file = FileBytes(path);
+  QStringList problems;
+  QString status, label;
+  InSiteView(*other, [&](SiteDialog& d) {
+    auto* table = d.findChild<QTableView*>("SiteDevices");
+    auto* model = table->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+      for (const int c : {SiteDialog::kLabel, SiteDialog::kNote}) {
+        if (model->flags(model->index(r, c)) & Qt::ItemIsEditable) problems << QString("row %1 editable").arg(r);
+      }
+    }
+    // Gate 1 by keyboard: F2 opens no editor.
+    table->setFocus();
+    table->setCurrentIndex(model->index(0, SiteDialog::kLabel));
+    QTest::keyClick(table, Qt::Key_F2);
+    if (QApplication::focusWidget() != table) problems << "an editor opened";
+    QTest::keyClicks(QApplication::focusWidget(), "Gate 1 west");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    label = Cell(d, 0, SiteDialog::kLabel);
+    // The found device not in the site, and Gate 9: neither added nor removed.
+    for (const int row : {3, 2}) {
+      QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                        table->visualRect(model->index(row, SiteDialog::kMac)).center());
+      for (const char* b : {"AddToSite", "RemoveFromSite"}) {
+        if (d.findChild<QPushButton*>(b)->isEnabled()) problems << QString("%1 enabled on row %2").arg(b).arg(row);
+      }
+    }
+    status = d.findChild<QLabel*>("SiteStatus")->text();
+  });
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+  EXPECT_EQ(label, "Gate 1");
+  EXPECT_TRUE(status.contains("Read-only: the site " + QFileInfo(path).absoluteFilePath() +
+                              " is open in another DORIX Search window, and it is not changed here."))
+      << status.toStdString();
+  // Nor does a plan imported there.
+  other->form->findChild<QAction*>("ImportPlan")->trigger();
+  EXPECT_EQ(other->dialogs->openAsked, 0);
+  ASSERT_EQ(other->dialogs->errors.size(), 1);
+  EXPECT_TRUE(other->dialogs->errors[0].startsWith("Read-only: the site ")) << other->dialogs->errors[0].toStdString();
+  EXPECT_EQ(FileBytes(path), file);
+  EXPECT_EQ(other->dialogs->questions, QStringList());
+}
+
+struct FileChangedCase {
+  const char* name;
+  bool readAgain;         // the answer when the window finds the file changed
+  const char* reload;     // then "Reload site": "" not, "keep" or "drop" the window's changes
+  const char* gate1;      // Gate 1's label in the file at the end
+  bool notSavedAtTheEnd;  // the caption's mark
+};
+DORIX_PRINTS_NAME(FileChangedCase)
+
+class FileChangedTest : public SiteWindowTest, public testing::WithParamInterface<FileChangedCase> {};
+
+// Another program rewrites the site file (Gate 9 relabelled) while the window has it open, then
+// the window's Site view relabels Gate 1. The window never overwrites the file unseen, and the
+// edit is never dropped without a word: it asks once, the caption marks the site unsaved until
+// the file is read again (keeping the window's edits over it, or dropping them), and a later edit
+// is not lost either.
+TEST_P(FileChangedTest, TheWindowsEditsAreNeverDroppedWithoutAWord) {
+  const FileChangedCase& c = GetParam();
+  Site theirs = *OpenSiteFile(path).site;
+  theirs.devices[2].label = "Gate 9 east";
+  SaveSiteFile(path, theirs);
+  h->dialogs->answerYes = c.readAgain;
+  QString status;
+  InSiteView(*h, [&](SiteDialog& d) {
+    auto* model = d.findChild<QTableView*>("SiteDevices")->model();
+    model->setData(model->index(0, SiteDialog::kLabel), "Gate 1 west");
+    model->setData(model->index(1, SiteDialog::kNote), "behind the door");  // a later edit
+    status = d.findChild<QLabel*>("SiteStatus")->text();
+  });
+  ASSERT_EQ(h->dialogs->questions.size(), 1) << h->dialogs->questions.join("\n").toStdString();
+  EXPECT_TRUE(h->dialogs->questions[0].contains("changed since this window read it: it is not overwritten"));
+  EXPECT_EQ(status.contains("Not saved: the site file changed since this window read it."), !c.readAgain)
+      << status.toStdString();
+  if (*c.reload) {
+    h->dialogs->answerYes = QString(c.reload) == "keep";
+    h->form->findChild<QAction*>("ReloadSite")->trigger();
+    ASSERT_EQ(h->dialogs->questions.size(), 2);
+    EXPECT_TRUE(h->dialogs->questions[1].startsWith("Keep this window's changes to the site \"Hall B\""));
+  }
+  const Site saved = *OpenSiteFile(path).site;
+  EXPECT_EQ(saved.devices[0].label, c.gate1);
+  EXPECT_EQ(saved.devices[2].label, "Gate 9 east");  // the other program's change stays
+  EXPECT_EQ(saved.devices[1].note, QString(c.gate1) == "Gate 1 west" ? "behind the door" : "");
+  EXPECT_EQ(h->form->windowTitle().endsWith(" (not saved)"), c.notSavedAtTheEnd)
+      << h->form->windowTitle().toStdString();
+  // What the window shows is what it holds: its site, as saved or kept.
+  EXPECT_TRUE(Grid()
+                  .Note(col::kModelName, RowOf("00 0E 0C 0A FF 01"))
+                  .startsWith(QString("Site: ") + (c.notSavedAtTheEnd ? "Gate 1 west" : c.gate1)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FileChangedTest,
+    testing::Values(FileChangedCase{"ReadAgainKeepingTheEdits", true, "", "Gate 1 west", false},
+                    FileChangedCase{"KeptUnsaved", false, "", "Gate 1", true},
+                    FileChangedCase{"KeptUnsavedThenReloadedKeepingThem", false, "keep", "Gate 1 west", false},
+                    FileChangedCase{"KeptUnsavedThenReloadedDroppingThem", false, "drop", "Gate 1", false}),
+    test::CaseName());
+
+struct WindowCloseCase {
+  const char* name;
+  bool answerYes;
+  bool windowClosed;
+};
+DORIX_PRINTS_NAME(WindowCloseCase)
+
+class WindowCloseDuringApplyTest : public SiteWindowTest, public testing::WithParamInterface<WindowCloseCase> {};
+
+// The main window closed while the Site view applies its plan: the window is not blocked as
+// under a modal dialog (its close reaches it), and it says why it waits, asking whether to stop
+// the plan while the plan goes on; yes stops it, closes the view and then the window; no lets it
+// run to its end and the window stays.
+TEST_P(WindowCloseDuringApplyTest, TheWindowAsksAndWaitsForThePlan) {
+  h->form->show();
+  QApplication::setActiveWindow(h->form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(h->form.get()));
+  h->dialogs->answerLater = true;
+  auto* waits = static_cast<test::PumpingWaits*>(h->waits);
+  QStringList problems;
+  QStringList asked;
+  int answeredAt = 0;
+  bool viewOpenAfterRun = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = h->form->findChild<SiteDialog*>();
+    if (!dialog) {
+      problems << "no Site view";
+      return;
+    }
+    if (QApplication::activeModalWidget()) problems << "a modal window blocks the main window";
+    if (h->Get<StringGridView>("StringGrid")->isEnabled()) problems << "the table takes input under the view";
+    auto* table = dialog->findChild<QTableView*>("SiteDevices");
+    // Pumped while the devices restart (the waits take no time here).
+    dialog->findChild<QLineEdit*>("RestartWait")->setText("2");
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(1, SiteDialog::kMac)).center());
+    const int before = waits->pumps;  // the searches' so far
+    waits->onPump = [&](int pumps) {
+      const int pump = pumps - before;
+      if (pump == 1) {
+        h->form->close();
+        asked = h->dialogs->questions;
+        if (!h->form->isVisible()) problems << "closed at once";
+      } else if (pump == 3 && !h->dialogs->pending.empty()) {
+        answeredAt = pump;
+        h->dialogs->Answer(GetParam().answerYes);
+      }
+    };
+    dialog->findChild<QPushButton*>("ApplyPlan")->click();
+    waits->onPump = nullptr;
+    QCoreApplication::processEvents();
+    viewOpenAfterRun = dialog->isVisible();
+    if (viewOpenAfterRun) dialog->close();
+  });
+  QTest::keyClick(h->Get<StringGridView>("StringGrid"), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(problems.isEmpty()) << problems.join("; ").toStdString();
+  EXPECT_EQ(asked, QStringList{"The plan is being applied. Stop and close?"});
+  EXPECT_EQ(answeredAt, 3);  // the run went on under the question
+  EXPECT_EQ(viewOpenAfterRun, !GetParam().windowClosed);
+  EXPECT_EQ(h->form->isVisible(), !GetParam().windowClosed);
+  EXPECT_TRUE(h->Get<StringGridView>("StringGrid")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, WindowCloseDuringApplyTest,
+                         testing::Values(WindowCloseCase{"Yes", true, true}, WindowCloseCase{"No", false, false}),
+                         test::CaseName());
 
 // The label as long as a site's labels may be: the first device's in the site.
 const QString kLongLabel =
