@@ -281,6 +281,34 @@ JournalVerdict Journal::Complete(const QString& id, JournalVerdict::Kind kind, c
   return verdict;
 }
 
+std::vector<JournalVerdict> Journal::CompleteRun(const std::vector<VerdictOf>& verdicts) {
+  std::vector<JournalVerdict> done;
+  if (verdicts.empty()) return done;
+  const QDateTime now = Now();
+  QByteArray lines;
+  QString id;
+  try {
+    for (const VerdictOf& v : verdicts) {
+      id = v.id;
+      if (!ReadEntryId(v.id)) throw Exception("it names no entry id");
+      const QByteArray line = VerdictLine(v.id, {v.kind, v.details, now});
+      const LineRead read = ReadJournalLine(QByteArrayView(line).chopped(1));
+      const auto* back = std::get_if<LineRead::Verdict>(&read.line);
+      if (!back) throw Exception(read.why.toStdString());
+      done.push_back(back->verdict);
+      lines += line;
+    }
+    id = verdicts.size() == 1 ? verdicts.front().id
+                              : QStringLiteral("%1 and %2 more").arg(verdicts.front().id).arg(verdicts.size() - 1);
+    Add([&](const auto&) { return lines; }, false, false);
+  } catch (const Exception& e) {
+    throw JournalError(QStringLiteral("The verdict on entry %1 could not be recorded in the journal %2 (%3).")
+                           .arg(id, QDir::toNativeSeparators(Path()), QString::fromUtf8(e.what()))
+                           .toStdString());
+  }
+  return done;
+}
+
 History Journal::Read() const {
   // Under the lock when it can be had, so that no file moves aside while it is read; a journal
   // in a folder that cannot be written is read all the same.
