@@ -30,6 +30,8 @@
 #include "session/AlterRun.h"
 #include "session/PlanInWindow.h"
 #include "session/SearchRun.h"
+#include "session/SiteCommands.h"
+#include "session/WindowWatch.h"
 #include "site/SiteFile.h"
 #include "site/SiteJournal.h"
 #include "table/DeviceTable.h"
@@ -304,6 +306,44 @@ TEST_F(JournalRecordTest, AltersVerdictWaitsForASearchThatHearsTheDevice) {
   EXPECT_EQ(file.readAll().count("\"kind\":\"verdict\""), 1);
   // The note stays on the row after later searches.
   EXPECT_TRUE(view.grid.Note(col::kAddress, 1).contains("not as sent: address still 10.0.0.50"));
+}
+
+// The watch's search judges Alter's change as Refresh does.
+TEST_F(JournalRecordTest, TheWatchsSearchGivesAltersVerdict) {
+  struct NoPreferences : Preferences {
+    std::optional<QString> LastSite() override { return std::nullopt; }
+    void SetLastSite(const QString&) override {}
+  } preferences;
+  Devices(",applies=10.0.0.61");
+  TypeAlter();
+  AlterRun(Context()).Alter();
+  SiteCommands site(Context(), preferences);
+  WindowWatch watch(Context(), site);
+  const WindowWatch::Outcome outcome = watch.Search(waits, {});
+  ASSERT_TRUE(outcome.taken);
+  const History h = ReadHistory(dir.path());
+  ASSERT_EQ(h.entries.size(), 1u);
+  EXPECT_EQ(HistoryCells(h.entries[0])[history::kVerdict], "Not as sent: address 10.0.0.61 (sent 10.0.0.60)");
+  EXPECT_TRUE(view.grid.Note(col::kMac, 1).contains("not as sent: address 10.0.0.61 (sent 10.0.0.60)"))
+      << view.grid.Note(col::kMac, 1).toStdString();
+}
+
+// A site another window holds is open here read-only: each change names it and the device's
+// label, and the site keeps no copy (its file is the other window's to write).
+TEST_F(JournalRecordTest, ASiteOpenReadOnlyNamesTheChangeAndKeepsNoCopy) {
+  Devices("");
+  OpenTheSite();
+  auto second = OpenSite::Open(sitePath);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<OpenSite>>(second));
+  std::unique_ptr<OpenSite> owner = std::move(state.site);
+  state.site = std::move(std::get<std::unique_ptr<OpenSite>>(second));
+  ASSERT_TRUE(state.site->ReadOnly());
+  ApplyPlanInWindow(Context(), Plan(), {}, SentBy::SitePlan);
+  const History h = ReadHistory(dir.path());
+  ASSERT_EQ(h.entries.size(), 1u);
+  EXPECT_EQ(h.entries[0].change.label, "Gate 1");
+  EXPECT_EQ(h.entries[0].change.siteFile, QDir::toNativeSeparators(sitePath));
+  EXPECT_TRUE(state.site->Get().changes.empty());
 }
 
 // --- nothing sent that cannot be recorded ----------------------------------------------------
