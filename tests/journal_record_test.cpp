@@ -17,9 +17,11 @@
 #include <functional>
 #include <memory>
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "change/PlanRun.h"
 #include "console/Arguments.h"
@@ -346,6 +348,7 @@ TEST_F(JournalRecordTest, ASiteOpenReadOnlyNamesTheChangeAndKeepsNoCopy) {
   EXPECT_TRUE(state.site->Get().changes.empty());
 }
 
+#ifndef _WIN32
 // --- nothing sent that cannot be recorded ----------------------------------------------------
 
 class NotRecordedTest : public JournalRecordTest, public testing::WithParamInterface<SentBy> {};
@@ -486,6 +489,25 @@ TEST_F(JournalRecordTest, ACrashAfterAltersAnswerLeavesItsEntryWithTheAnswerOnly
   EXPECT_FALSE(h.entries[0].Completed());
   EXPECT_EQ(HistoryCells(h.entries[0])[history::kAnswer], "Accepted");
   EXPECT_EQ(HistoryCells(h.entries[0])[history::kVerdict], "Not checked");
+}
+
+#endif  // _WIN32
+
+// A journal that refuses to record (as any system refuses a write): Alter and a plan send
+// nothing, and say the journal's reason.
+TEST_F(JournalRecordTest, AJournalThatRefusesSendsNothing) {
+  Devices("");
+  state.journal = &journal;  // the fake journal
+  journal.refuse = "The change to 00 0E 0C 0A FF 01 was not sent: the journal x cannot be written (Access is denied).";
+  TypeAlter();
+  AlterRun(Context()).Alter();
+  const PlanResult r = ApplyPlanInWindow(Context(), Plan(), {}, SentBy::Assign);
+  EXPECT_EQ(journal.records, 2);
+  EXPECT_TRUE(link.recordedFirst.empty()) << "a change was sent";
+  EXPECT_EQ(r.notRecorded, journal.refuse);
+  EXPECT_EQ(r.verdicts[0]->kind, Verdict::Kind::NotSent);
+  EXPECT_EQ(dialogs.errors, (QStringList{journal.refuse, journal.refuse}));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 // A verdict that cannot be recorded once the change has left is said, and the rest goes on.
