@@ -43,6 +43,10 @@
 #include "tools/devsim/Emulator.h"
 
 namespace dorix {
+
+// A failure names the way it is about.
+void PrintTo(SentBy by, std::ostream* os) { *os << SentByText(by).toStdString(); }
+
 namespace {
 
 const Recorder kRecorder{"LAPTOP-7", "anna", "1.5.0"};
@@ -71,6 +75,12 @@ struct EmulatedLink {
   }
   void Reach(const std::vector<std::uint8_t>& payload, const std::function<void(const devsim::Answer&)>& deliver) {
     if (const auto change = ReadAlterRequest(payload)) {
+      // A journal on /dev/full holds nothing (and reads as endless zeros).
+      if (QFileInfo(QDir(folder).filePath("journal.jsonl")).isSymLink()) {
+        recordedFirst.push_back(false);
+        for (const auto& a : emulator->Handle(payload)) deliver(a);
+        return;
+      }
       const History h = ReadHistory(folder);
       recordedFirst.push_back(std::any_of(h.entries.begin(), h.entries.end(), [&](const JournalEntry& e) {
         return e.Mac() == change->mac && e.change.sent.address == change->address && !e.answer && !e.verdict;
