@@ -100,6 +100,11 @@ History ReadHistory(const QString& folder) {
   const auto readFiles = [&] {
     for (std::size_t i; (i = next++) < reads.size();) {
       QFile file(paths[static_cast<qsizetype>(i)]);
+      // A device in a file's place (/dev/zero) would be read without end.
+      if (!QFileInfo(file.fileName()).isFile()) {
+        reads[i] = JournalFileReader::Unread(QStringLiteral("cannot be read (it is not a file)"));
+        continue;
+      }
       if (!file.open(QIODevice::ReadOnly)) {
         reads[i] = JournalFileReader::Unread(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
         continue;

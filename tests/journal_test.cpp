@@ -811,6 +811,14 @@ TEST_F(JournalTest, AFullDiskRefusesTheRecordAndSaysWhy) {
   }
 }
 
+// A device in the journal's place is not read: its history says so, and ends.
+TEST_F(JournalTest, ADeviceInTheFilesPlaceIsNotRead) {
+  ASSERT_TRUE(QFile::link("/dev/zero", Current()));
+  const History h = Journal(Folder(), kRecorder, Options()).Read();
+  EXPECT_TRUE(h.entries.empty());
+  EXPECT_EQ(NoteTexts(h), QStringList{"journal.jsonl: cannot be read (it is not a file), skipped"});
+}
+
 // A file system of 64 KiB of its own, in this test's private mount namespace: the journal fills
 // it. The record that no longer fits leaves no part of its line, and once there is room again
 // the next one is whole and the history has no gap.
