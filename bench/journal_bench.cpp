@@ -10,16 +10,22 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "bench/HistoryOf100k.h"
 #include "change/AddressChange.h"
+#include "change/PlanRun.h"
+#include "commissioning/AddressPlan.h"
 #include "journal/ChangeRecorder.h"
 #include "journal/History.h"
 #include "journal/Journal.h"
 #include "protocol/Messages.h"
 #include "tests/Fakes.h"
+#include "tests/Listing.h"
 #include "tests/Records.h"
+#include "tools/devsim/Emulator.h"
 
 namespace {
 
@@ -64,6 +70,43 @@ void BM_AlterChange(benchmark::State& state) {
   state.SetLabel(onDisk ? "journal on disk" : "journal in memory");
 }
 BENCHMARK(BM_AlterChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// "Assign addresses" for 100 devices through the engine (PlanRun: every change recorded in one
+// write before the first leaves, sent, checked by a search the emulated devices answer at once,
+// every verdict recorded in one write), the journal on this disk against one kept in memory.
+void BM_PlanRun100(benchmark::State& state) {
+  const bool onDisk = state.range(0) == 1;
+  QTemporaryDir dir(Here());
+  JournalRecorder file{Journal(dir.path(), kRecorder)};
+  test::FakeSystem system;
+  system.adapters.SetAddresses({"10.0.0.9"});
+  std::unique_ptr<devsim::Emulator> emulator;
+  system.endpoint.onSend = [&](const std::string&) {
+    for (const auto& a : emulator->Handle(system.endpoint.payloads.back())) {
+      system.store.HandleDatagram(a.bytes, {Ipv4Address(10, 0, 0, 9), 2}, {a.from, !a.broadcast});
+    }
+  };
+  Engine engine = system.Engine();
+  if (onDisk) engine.journal = &file;
+  int confirmed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    emulator = std::make_unique<devsim::Emulator>(devsim::GenerateDevices(100, Ipv4Address(10, 0, 0, 10)));
+    DeviceList listed;
+    for (const auto& d : emulator->Devices()) listed.push_back(test::AsDevice(d.record));
+    const AddressPlan plan = MakePlan(listed, {"10.0.0.120", "255.255.255.0", "", "", "", "", "0"}, {});
+    system.journal.entries.clear();
+    system.endpoint.payloads.clear();
+    system.endpoint.log.clear();
+    state.ResumeTiming();
+    const PlanResult r = PlanRun(engine, SentBy::Assign).Run(plan, {});
+    confirmed = static_cast<int>(std::count_if(r.verdicts.begin(), r.verdicts.end(),
+                                               [](const auto& v) { return v && v->kind == Verdict::Kind::Confirmed; }));
+  }
+  if (confirmed != 100) state.SkipWithError("not every device was confirmed");
+  state.SetLabel(onDisk ? "journal on disk" : "journal in memory");
+}
+BENCHMARK(BM_PlanRun100)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same with the journal already holding a full file and a plan's verdicts after the last
 // change: the next change's number is found further back.

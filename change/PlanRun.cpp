@@ -7,6 +7,7 @@
 #include "change/AddressChange.h"
 #include "devices/DeviceList.h"
 #include "devices/NetworkRules.h"
+#include "journal/ChangeRecorder.h"
 #include "platform/DeviceText.h"
 #include "protocol/Messages.h"
 #include "search/Search.h"
@@ -252,11 +253,13 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
   // Sent their change in a round whose check Stop cut short, and not heard since.
   std::vector<std::size_t> cutShort;
   LatestAnswers latest;
-  // Each recorded change completed with its verdict, and the device's latest answer where the
-  // verdict says what it still has.
+  // Each recorded change completed with its verdict, all in one write, and the device's latest
+  // answer where the verdict says what it still has.
   const auto complete = [&] {
+    std::vector<Journal::VerdictOf> verdicts;
+    std::vector<std::size_t> rows;
     for (std::size_t i = 0; i < plan.rows.size(); ++i) {
-      std::optional<JournalEntry>& entry = result.entries[i];
+      const std::optional<JournalEntry>& entry = result.entries[i];
       if (!entry || !result.verdicts[i]) continue;
       const Verdict& v = *result.verdicts[i];
       const auto kind = JournalKind(v.kind);
@@ -265,12 +268,14 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
       if (v.kind == Verdict::Kind::NotApplied) {
         if (const auto answer = latest.Of(entry->Mac())) details = DifferencesFromSent(*entry, answer->record);
       }
-      try {
-        entry->verdict = e_.journal->Complete(entry->id, *kind, details);
-      } catch (const JournalError& error) {
-        result.troubles << QString::fromUtf8(error.what());
-        return;
-      }
+      verdicts.push_back({entry->id, *kind, details});
+      rows.push_back(i);
+    }
+    try {
+      const std::vector<JournalVerdict> done = e_.journal->CompleteRun(verdicts);
+      for (std::size_t k = 0; k < rows.size() && k < done.size(); ++k) result.entries[rows[k]]->verdict = done[k];
+    } catch (const JournalError& error) {
+      result.troubles << QString::fromUtf8(error.what());
     }
   };
 

@@ -111,8 +111,9 @@ const CommandLine& ApplyCommandLine() {
       {{o.report}, {o.restartWait}, {o.dryRun}, {o.yes}},
       QStringLiteral("Exit status: 0 when every device of the plan is confirmed or already as planned (with "
                      "--dry-run: when every one can be sent its plan or already has it), 1 when not, 2 on a usage "
-                     "error, a plan that cannot be read, a report that would replace it, no IPv4 address to search "
-                     "from, or output that cannot be written."),
+                     "error, a plan that cannot be read, a report that would replace it, changes that cannot be "
+                     "recorded in the journal (then none is sent), no IPv4 address to search from, or output that "
+                     "cannot be written."),
       Read,
   };
   return line;

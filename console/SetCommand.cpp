@@ -111,8 +111,8 @@ const CommandLine& SetCommandLine() {
           PlanTimeText() + QStringLiteral("\n\n") + InterruptText(false),
       {{o.address}, {o.mask}, {o.gateway}, {o.softwareIp}, {o.softwarePort}, {o.terminalId}, {o.restartWait}, {o.yes}},
       QStringLiteral("Exit status: 0 when confirmed or already as planned, 1 when not (or refused, or stopped), 2 on a "
-                     "usage error, when this computer has no IPv4 address to search from, or when the output cannot "
-                     "be written."),
+                     "usage error, when this computer has no IPv4 address to search from, when the change cannot be "
+                     "recorded in the journal (then nothing is sent), or when the output cannot be written."),
       Read,
   };
   return line;

@@ -24,6 +24,13 @@ class ChangeRecorder {
   // JournalError when they cannot be recorded (the change has left by then).
   virtual JournalAnswer Answer(const QString& id, JournalAnswer::Kind kind) = 0;
   virtual JournalVerdict Complete(const QString& id, JournalVerdict::Kind kind, const QStringList& details) = 0;
+  // The verdicts of one run (a plan's devices) at once; here one by one, in the journal in one
+  // write. Throws JournalError as Complete does.
+  virtual std::vector<JournalVerdict> CompleteRun(const std::vector<Journal::VerdictOf>& verdicts) {
+    std::vector<JournalVerdict> done;
+    for (const Journal::VerdictOf& v : verdicts) done.push_back(Complete(v.id, v.kind, v.details));
+    return done;
+  }
 };
 
 // The journal of a folder as the engine records in it.
@@ -37,6 +44,9 @@ class JournalRecorder final : public ChangeRecorder {
   JournalAnswer Answer(const QString& id, JournalAnswer::Kind kind) override { return journal_.Answer(id, kind); }
   JournalVerdict Complete(const QString& id, JournalVerdict::Kind kind, const QStringList& details) override {
     return journal_.Complete(id, kind, details);
+  }
+  std::vector<JournalVerdict> CompleteRun(const std::vector<Journal::VerdictOf>& verdicts) override {
+    return journal_.CompleteRun(verdicts);
   }
   const Journal& Get() const { return journal_; }
 

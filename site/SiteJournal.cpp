@@ -24,6 +24,7 @@ std::vector<JournalEntry> SiteJournal::RecordRun(const std::vector<Change>& chan
     }
   }
   std::vector<JournalEntry> entries = journal_.RecordRun(described);
+  if (site->ReadOnly()) return entries;
   // Only once the journal holds them: the site never has a change the journal does not.
   for (const JournalEntry& e : entries) {
     if (site->Get().Find(e.Mac()) && !site->Get().FindChange(e.id)) site->Edit().KeepChange(e);
@@ -43,6 +44,15 @@ JournalVerdict SiteJournal::Complete(const QString& id, JournalVerdict::Kind kin
   OpenSite* site = site_ ? site_() : nullptr;
   if (site && site->Get().FindChange(id)) site->Edit().KeepVerdict(id, verdict);
   return verdict;
+}
+
+std::vector<JournalVerdict> SiteJournal::CompleteRun(const std::vector<Journal::VerdictOf>& verdicts) {
+  std::vector<JournalVerdict> done = journal_.CompleteRun(verdicts);
+  OpenSite* site = site_ ? site_() : nullptr;
+  for (std::size_t i = 0; site && i < verdicts.size() && i < done.size(); ++i) {
+    if (site->Get().FindChange(verdicts[i].id)) site->Edit().KeepVerdict(verdicts[i].id, done[i]);
+  }
+  return done;
 }
 
 }  // namespace dorix

@@ -16,12 +16,14 @@ QString SiteNameOf(const OpenSite& site);
 
 class SiteJournal final : public ChangeRecorder {
  public:
-  // `site` gives the site open at the time of each record; null when none is.
+  // `site` gives the site open at the time of each record; null when none is. A site open
+  // read-only (another window writes its file) names the changes but keeps no copy.
   SiteJournal(ChangeRecorder& journal, std::function<OpenSite*()> site) : journal_(journal), site_(std::move(site)) {}
 
   std::vector<JournalEntry> RecordRun(const std::vector<Change>& changes) override;
   JournalAnswer Answer(const QString& id, JournalAnswer::Kind kind) override;
   JournalVerdict Complete(const QString& id, JournalVerdict::Kind kind, const QStringList& details) override;
+  std::vector<JournalVerdict> CompleteRun(const std::vector<Journal::VerdictOf>& verdicts) override;
 
  private:
   ChangeRecorder& journal_;

@@ -17,9 +17,11 @@
 #include <functional>
 #include <memory>
 
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "change/PlanRun.h"
 #include "console/Arguments.h"
@@ -30,6 +32,8 @@
 #include "session/AlterRun.h"
 #include "session/PlanInWindow.h"
 #include "session/SearchRun.h"
+#include "session/SiteCommands.h"
+#include "session/WindowWatch.h"
 #include "site/SiteFile.h"
 #include "site/SiteJournal.h"
 #include "table/DeviceTable.h"
@@ -39,6 +43,10 @@
 #include "tools/devsim/Emulator.h"
 
 namespace dorix {
+
+// A failure names the way it is about.
+void PrintTo(SentBy by, std::ostream* os) { *os << SentByText(by).toStdString(); }
+
 namespace {
 
 const Recorder kRecorder{"LAPTOP-7", "anna", "1.5.0"};
@@ -67,6 +75,12 @@ struct EmulatedLink {
   }
   void Reach(const std::vector<std::uint8_t>& payload, const std::function<void(const devsim::Answer&)>& deliver) {
     if (const auto change = ReadAlterRequest(payload)) {
+      // A journal on /dev/full holds nothing (and reads as endless zeros).
+      if (QFileInfo(QDir(folder).filePath("journal.jsonl")).isSymLink()) {
+        recordedFirst.push_back(false);
+        for (const auto& a : emulator->Handle(payload)) deliver(a);
+        return;
+      }
       const History h = ReadHistory(folder);
       recordedFirst.push_back(std::any_of(h.entries.begin(), h.entries.end(), [&](const JournalEntry& e) {
         return e.Mac() == change->mac && e.change.sent.address == change->address && !e.answer && !e.verdict;
@@ -306,6 +320,45 @@ TEST_F(JournalRecordTest, AltersVerdictWaitsForASearchThatHearsTheDevice) {
   EXPECT_TRUE(view.grid.Note(col::kAddress, 1).contains("not as sent: address still 10.0.0.50"));
 }
 
+// The watch's search judges Alter's change as Refresh does.
+TEST_F(JournalRecordTest, TheWatchsSearchGivesAltersVerdict) {
+  struct NoPreferences : Preferences {
+    std::optional<QString> LastSite() override { return std::nullopt; }
+    void SetLastSite(const QString&) override {}
+  } preferences;
+  Devices(",applies=10.0.0.61");
+  TypeAlter();
+  AlterRun(Context()).Alter();
+  SiteCommands site(Context(), preferences);
+  WindowWatch watch(Context(), site);
+  const WindowWatch::Outcome outcome = watch.Search(waits, {});
+  ASSERT_TRUE(outcome.taken);
+  const History h = ReadHistory(dir.path());
+  ASSERT_EQ(h.entries.size(), 1u);
+  EXPECT_EQ(HistoryCells(h.entries[0])[history::kVerdict], "Not as sent: address 10.0.0.61 (sent 10.0.0.60)");
+  EXPECT_TRUE(view.grid.Note(col::kMac, 1).contains("not as sent: address 10.0.0.61 (sent 10.0.0.60)"))
+      << view.grid.Note(col::kMac, 1).toStdString();
+}
+
+// A site another window holds is open here read-only: each change names it and the device's
+// label, and the site keeps no copy (its file is the other window's to write).
+TEST_F(JournalRecordTest, ASiteOpenReadOnlyNamesTheChangeAndKeepsNoCopy) {
+  Devices("");
+  OpenTheSite();
+  auto second = OpenSite::Open(sitePath);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<OpenSite>>(second));
+  std::unique_ptr<OpenSite> owner = std::move(state.site);
+  state.site = std::move(std::get<std::unique_ptr<OpenSite>>(second));
+  ASSERT_TRUE(state.site->ReadOnly());
+  ApplyPlanInWindow(Context(), Plan(), {}, SentBy::SitePlan);
+  const History h = ReadHistory(dir.path());
+  ASSERT_EQ(h.entries.size(), 1u);
+  EXPECT_EQ(h.entries[0].change.label, "Gate 1");
+  EXPECT_EQ(h.entries[0].change.siteFile, QDir::toNativeSeparators(sitePath));
+  EXPECT_TRUE(state.site->Get().changes.empty());
+}
+
+#ifndef _WIN32
 // --- nothing sent that cannot be recorded ----------------------------------------------------
 
 class NotRecordedTest : public JournalRecordTest, public testing::WithParamInterface<SentBy> {};
@@ -446,6 +499,25 @@ TEST_F(JournalRecordTest, ACrashAfterAltersAnswerLeavesItsEntryWithTheAnswerOnly
   EXPECT_FALSE(h.entries[0].Completed());
   EXPECT_EQ(HistoryCells(h.entries[0])[history::kAnswer], "Accepted");
   EXPECT_EQ(HistoryCells(h.entries[0])[history::kVerdict], "Not checked");
+}
+
+#endif  // _WIN32
+
+// A journal that refuses to record (as any system refuses a write): Alter and a plan send
+// nothing, and say the journal's reason.
+TEST_F(JournalRecordTest, AJournalThatRefusesSendsNothing) {
+  Devices("");
+  state.journal = &journal;  // the fake journal
+  journal.refuse = "The change to 00 0E 0C 0A FF 01 was not sent: the journal x cannot be written (Access is denied).";
+  TypeAlter();
+  AlterRun(Context()).Alter();
+  const PlanResult r = ApplyPlanInWindow(Context(), Plan(), {}, SentBy::Assign);
+  EXPECT_EQ(journal.records, 2);
+  EXPECT_TRUE(link.recordedFirst.empty()) << "a change was sent";
+  EXPECT_EQ(r.notRecorded, journal.refuse);
+  EXPECT_EQ(r.verdicts[0]->kind, Verdict::Kind::NotSent);
+  EXPECT_EQ(dialogs.errors, (QStringList{journal.refuse, journal.refuse}));
+  EXPECT_TRUE(dialogs.messages.isEmpty());
 }
 
 // A verdict that cannot be recorded once the change has left is said, and the rest goes on.

@@ -450,6 +450,29 @@ TEST_F(JournalTest, AnswersAndVerdictsCompleteTheEntryTheyNameTheLatestCounting)
   EXPECT_EQ(HistoryCells(h.entries[1])[history::kVerdict], "Not applied: address still 192.168.0.66");
 }
 
+// A plan's verdicts after its check: all in one write, each completing its own entry; a run with
+// one verdict it cannot take writes none of them.
+TEST_F(JournalTest, ARunsVerdictsAreRecordedAtOnceOrNotAtAll) {
+  Journal journal(Folder(), kRecorder, Options());
+  const std::vector<JournalEntry> run =
+      journal.RecordRun({ChangeFor(1, SentBy::Assign), ChangeFor(2, SentBy::Assign), ChangeFor(3, SentBy::Assign)});
+  const QByteArray recorded = FileBytes(Current());
+  EXPECT_THROW(journal.CompleteRun({{run[0].id, V::Confirmed, {}}, {"not an id", V::Confirmed, {}}}), JournalError);
+  EXPECT_EQ(FileBytes(Current()), recorded);
+  const std::vector<JournalVerdict> done =
+      journal.CompleteRun({{run[0].id, V::Confirmed, {}},
+                           {run[1].id, V::NotApplied, {"address still 192.168.0.66"}},
+                           {run[2].id, V::NoAnswer, {}}});
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_EQ(FileBytes(Current()).count('\n'), recorded.count('\n') + 3);
+  const History h = journal.Read();
+  ASSERT_EQ(h.entries.size(), 3u);
+  EXPECT_EQ(HistoryCells(h.entries[2])[history::kVerdict], "Confirmed");
+  EXPECT_EQ(HistoryCells(h.entries[1])[history::kVerdict], "Not applied: address still 192.168.0.66");
+  EXPECT_EQ(HistoryCells(h.entries[0])[history::kVerdict], "No answer");
+  EXPECT_EQ(*h.entries[1].verdict, done[1]);
+}
+
 // A plan's devices: recorded at once before the first is sent, or one by one naming the first.
 TEST_F(JournalTest, ARunsEntriesShareTheFirstOnesId) {
   Journal journal(Folder(), kRecorder, Options());
@@ -786,6 +809,14 @@ TEST_F(JournalTest, AFullDiskRefusesTheRecordAndSaysWhy) {
     EXPECT_EQ(QString::fromUtf8(e.what()), "The change to 00 0E 0C 0A FF 01 was not sent: the journal " + Current() +
                                                " cannot be written (No space left on device).");
   }
+}
+
+// A device in the journal's place is not read: its history says so, and ends.
+TEST_F(JournalTest, ADeviceInTheFilesPlaceIsNotRead) {
+  ASSERT_TRUE(QFile::link("/dev/zero", Current()));
+  const History h = Journal(Folder(), kRecorder, Options()).Read();
+  EXPECT_TRUE(h.entries.empty());
+  EXPECT_EQ(NoteTexts(h), QStringList{"journal.jsonl: cannot be read (it is not a file), skipped"});
 }
 
 // A file system of 64 KiB of its own, in this test's private mount namespace: the journal fills

@@ -16,8 +16,11 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
+#include "journal/History.h"
+#include "journal/Journal.h"
 #include "protocol/Wire.h"
 #include "site/OpenSite.h"
 #include "site/SiteFile.h"
@@ -368,6 +371,58 @@ TEST_F(LabCliDevicesTest, ApplyChangesThePlannedDevicesByMacChecksEachAndWritesI
   EXPECT_EQ(results["00 0E 0C 01 00 66"], "Confirmed");
   EXPECT_EQ(results["00 0E 0C 01 00 03"], "Not applied");
   EXPECT_EQ(results["00 0E 0C 09 09 09"], "No answer to the search: not sent");
+}
+
+// `dorix set` and `dorix apply` record each change in the journal of the user's data folder (a
+// folder of the test's own here) as the window does, with its verdict; with the journal on a
+// full disk they send nothing, exit with 2 and say why.
+TEST_F(LabCliDevicesTest, SetAndApplyRecordEachChangeAndSendNothingTheyCannotRecord) {
+  const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+  const std::string dataHome = lab->Dir() + "/data";
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
+  struct Restore {
+    QByteArray value;
+    ~Restore() { qputenv("XDG_DATA_HOME", value); }
+  } restore{oldDataHome};
+  const QString folder = QString::fromStdString(dataHome) + "/DORIX Search";
+
+  const Run set = Dorix({"set", "00:0e:0c:01:00:01", "--address", "10.77.1.40", "--restart-wait", "0"});
+  EXPECT_EQ(set.status, 0) << set.out << set.err;
+  const std::string plan = File("plan.csv",
+                                "MAC Address,IP Address,Subnet mask,Gateway\n"
+                                "00 0E 0C 01 00 66,10.77.1.42,255.255.255.0,10.77.1.1\n"
+                                "00 0E 0C 01 00 03,10.77.1.43,,\n");
+  const Run apply = Dorix({"apply", plan, "--restart-wait", "0"});
+  EXPECT_EQ(apply.status, 1) << apply.out << apply.err;
+
+  const History h = ReadHistory(folder);
+  EXPECT_TRUE(h.notes.empty());
+  ASSERT_EQ(h.entries.size(), 3u);
+  std::map<QString, QStringList> cells;
+  for (const JournalEntry& e : h.entries) cells[QString::fromLatin1(e.Mac().Text())] = HistoryCells(e);
+  EXPECT_EQ(cells["00 0E 0C 01 00 01"][history::kSentBy], "dorix set");
+  EXPECT_EQ(cells["00 0E 0C 01 00 01"][history::kVerdict], "Confirmed");
+  EXPECT_EQ(cells["00 0E 0C 01 00 66"][history::kSentBy], "dorix apply");
+  EXPECT_EQ(cells["00 0E 0C 01 00 66"][history::kVerdict], "Confirmed");
+  EXPECT_EQ(cells["00 0E 0C 01 00 03"][history::kVerdict], "Not applied: address still 10.77.1.23");
+  // The plan's two are one run; the set is a run of its own.
+  EXPECT_EQ(cells["00 0E 0C 01 00 66"][history::kRun], cells["00 0E 0C 01 00 03"][history::kRun]);
+  EXPECT_NE(cells["00 0E 0C 01 00 01"][history::kRun], cells["00 0E 0C 01 00 03"][history::kRun]);
+  EXPECT_EQ(h.entries.back().change.before->address, Ipv4Address(10, 77, 1, 21));
+  // The program's version, as it says it ("dorix 1.5.0").
+  EXPECT_EQ("dorix " + h.entries.back().recorder.version.toStdString() + "\n", Dorix({"--version"}).out);
+
+  // A full disk: the journal's file takes no byte.
+  ASSERT_TRUE(QFile::remove(folder + "/journal.jsonl"));
+  ASSERT_TRUE(QFile::link("/dev/full", folder + "/journal.jsonl"));
+  const std::size_t changes = test::Changes(a.log);
+  const Run full = Dorix({"set", "00:0e:0c:01:00:01", "--address", "10.77.1.41", "--restart-wait", "0"});
+  EXPECT_EQ(full.status, 2) << full.out << full.err;
+  EXPECT_NE(full.err.find("The change to 00 0E 0C 01 00 01 was not sent: the journal " + folder.toStdString() +
+                          "/journal.jsonl cannot be written (No space left on device)."),
+            std::string::npos)
+      << full.err;
+  EXPECT_EQ(test::Changes(a.log), changes);
 }
 
 // The table a search exports, applied as a plan, is what every device already has: nothing is
