@@ -14,11 +14,13 @@
 #include <functional>
 #include <future>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include "devices/SearchChanges.h"
 #include "journal/JournalLines.h"
@@ -883,6 +885,7 @@ struct SpecialFileCase {
 };
 DORIX_PRINTS_NAME(SpecialFileCase)
 
+#ifndef _WIN32
 QString Fifo(const QDir& dir) {
   const QString path = dir.filePath("fifo.json");
   EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
@@ -902,6 +905,7 @@ QString Socket(const QDir& dir) {
   ::close(fd);  // the socket's name stays in the folder
   return path;
 }
+#endif
 
 // Each reader of a site or a plan, the window's too, with what it said.
 struct Reader {
@@ -948,9 +952,11 @@ TEST_P(SpecialFileTest, IsRefusedAtOnceByEveryReader) {
   for (const Reader& reader : kReaders) {
     auto said = std::async(std::launch::async, reader.read, path);
     if (said.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+#ifndef _WIN32
       // A reader waiting for a writer is given one that writes nothing, so the test ends.
       const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
       if (writer >= 0) ::close(writer);
+#endif
       ADD_FAILURE() << reader.name << " still waits on " << path.toStdString();
     }
     const QString why = said.get();
@@ -960,10 +966,16 @@ TEST_P(SpecialFileTest, IsRefusedAtOnceByEveryReader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, SpecialFileTest,
-    testing::Values(SpecialFileCase{"Fifo", Fifo, "is a named pipe (FIFO), not a regular file: only a file is read."},
+    testing::Values(
+#ifndef _WIN32
+                    SpecialFileCase{"Fifo", Fifo, "is a named pipe (FIFO), not a regular file: only a file is read."},
                     SpecialFileCase{"Socket", Socket, "is a socket, not a regular file"},
                     SpecialFileCase{"Device", [](const QDir&) { return QStringLiteral("/dev/zero"); },
                                     "/dev/zero is a device, not a regular file"},
+#else
+                    // The null device, which every folder holds by its name on Windows.
+                    SpecialFileCase{"Device", [](const QDir&) { return QStringLiteral("NUL"); }, "not a regular file"},
+#endif
                     SpecialFileCase{"Folder", [](const QDir& dir) { return dir.path(); },
                                     "is a folder, not a regular file"},
                     SpecialFileCase{"Missing", [](const QDir& dir) { return dir.filePath("none.json"); }, "no file"}),
