@@ -3,9 +3,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <algorithm>
 
+#include "app/NetworkMapView.h"
 #include "change/PlanReport.h"
 #include "commissioning/LinkCheck.h"
+#include "commissioning/NetworkMap.h"
 #include "devices/NetworkRules.h"
 #include "interfaces/Passes.h"
 #include "platform/DeviceText.h"
@@ -43,7 +46,7 @@ AssignDialog::AssignDialog(AssignContext context, const PlanFields& defaults, QW
   // The .ui: the status line is plain text (it names what devices sent: never markup), and no
   // button is the default, so Enter in a field never applies the plan.
   ui_->setupUi(this);
-  status_ = ui_->PlanStatus;
+  SetStatusLine(ui_->PlanStatus);
   ui_->FirstAddress->setText(defaults.firstAddress);
   ui_->SubnetMask->setText(defaults.mask);
   ui_->Gateway->setText(defaults.gateway);
@@ -60,6 +63,16 @@ AssignDialog::AssignDialog(AssignContext context, const PlanFields& defaults, QW
   connect(ui_->Stop, &QPushButton::clicked, this, &AssignDialog::StopClick);
   connect(ui_->ExportReport, &QPushButton::clicked, this, &AssignDialog::ExportClick);
   connect(ui_->Close, &QPushButton::clicked, this, &QDialog::close);
+  // Cells a little smaller than the map's own: the dialog and its rows fit a laptop's screen.
+  ui_->NetworkMapView->SetCellPixels(kDialogMapCellPixels);
+  // The map comes after the fields in the Tab order, before the rows.
+  QWidget* before = ui_->RestartWait;
+  for (QWidget* w : ui_->NetworkMapView->Controls()) {
+    setTabOrder(before, w);
+    before = w;
+  }
+  setTabOrder(before, ui_->Plan);
+  connect(ui_->NetworkMapView, &NetworkMapView::freeAddressChosen, this, &AssignDialog::FreeAddressChosen);
   UpdatePlan();
   ui_->FirstAddress->setFocus();
 }
@@ -87,15 +100,39 @@ void AssignDialog::UpdatePlan() {
     for (const PlanRow& r : plan_.rows) {
       if (r.Planned()) planned.push_back(&r);
     }
+    // The planned rows by network, in the order their networks first come: one plan may cover
+    // each network that heard a selected device.
+    std::vector<std::pair<Ipv4Network, std::vector<const PlanRow*>>> networks;
+    for (const PlanRow* r : planned) {
+      const Ipv4Network n{r->settings->address, r->settings->mask};
+      const auto same = std::find_if(networks.begin(), networks.end(), [&](const auto& g) {
+        return g.first.Base() == n.Base() && g.first.Mask() == n.Mask();
+      });
+      if (same == networks.end()) {
+        networks.push_back({n, {r}});
+      } else {
+        same->second.push_back(r);
+      }
+    }
+    const auto span = [](const std::vector<const PlanRow*>& rows) {
+      return rows.size() == 1
+                 ? AddressText(rows.front()->settings->address)
+                 : QStringLiteral("%1 to %2")
+                       .arg(AddressText(rows.front()->settings->address), AddressText(rows.back()->settings->address));
+    };
     QString text = Devices(planned.size());
     if (ui_->FirstAddress->text().isEmpty()) {
       text +=
           planned.size() == 1 ? QStringLiteral(", keeping its address") : QStringLiteral(", each keeping its address");
-    } else if (planned.size() == 1) {
-      text += QStringLiteral(", ") + AddressText(planned.front()->settings->address);
+    } else if (networks.size() == 1) {
+      text += QStringLiteral(", ") + span(planned);
     } else {
-      text += QStringLiteral(", %1 to %2")
-                  .arg(AddressText(planned.front()->settings->address), AddressText(planned.back()->settings->address));
+      // "5 devices: 3 in 10.77.1.0/24, 10.77.1.20 to 10.77.1.22; 2 in 10.77.2.0/24, 10.77.2.2 to 10.77.2.3"
+      QStringList parts;
+      for (const auto& [network, rows] : networks) {
+        parts << QStringLiteral("%1 in %2, %3").arg(rows.size()).arg(NetworkText(network), span(rows));
+      }
+      text += QStringLiteral(": ") + parts.join(QStringLiteral("; "));
     }
     if (const std::size_t others = plan_.rows.size() - planned.size()) {
       text += QStringLiteral("; %1 not planned").arg(others);
@@ -103,6 +140,22 @@ void AssignDialog::UpdatePlan() {
     SetStatus(text + QStringLiteral(". Nothing is sent until Apply."));
   }
   ui_->Apply->setEnabled(plan_.CanApply());
+  UpdateMap();
+}
+
+void AssignDialog::UpdateMap() {
+  const PlanFields fields{ui_->FirstAddress->text(), ui_->SubnetMask->text(),   ui_->Gateway->text(),
+                          ui_->SoftwareIp->text(),   ui_->SoftwarePort->text(), ui_->FirstTerminalId->text(),
+                          ui_->RestartWait->text()};
+  // While a field is typed into, the map stays on the last network it could tell.
+  const auto network = PlanNetwork(c_.devices, fields);
+  if (!network) return;
+  ui_->NetworkMapView->SetMap(NetworkMap(PlanMapInput(*network, c_.holders, c_.form.state.devices, plan_)));
+}
+
+void AssignDialog::FreeAddressChosen(Ipv4Address address) {
+  if (running_ || ran_) return;  // the plan that ran stays as it ran
+  ui_->FirstAddress->setText(AddressText(address));
 }
 
 void AssignDialog::ShowRows() {
@@ -158,8 +211,12 @@ void AssignDialog::ApplyClick() {
   // answers there, and its address is given to nobody.
   SetStatus(QStringLiteral("Asking the links whether another host answers for the new addresses..."));
   status_->repaint();  // the asking takes a moment: it is said first
-  CheckPlanAddresses(c_.form.probe, plan_, c_.form.state.devices);
+  // The hosts that answered stay taken: the map shows them, and a plan made anew skips them.
+  for (AddressHolder& h : CheckPlanAddresses(c_.form.probe, plan_, c_.form.state.devices)) {
+    c_.holders.push_back(std::move(h));
+  }
   ShowRows();
+  UpdateMap();
   if (!plan_.CanApply()) {
     SetStatus(QStringLiteral("No device can be planned: each row says why."));
     return;
@@ -170,15 +227,17 @@ void AssignDialog::ApplyClick() {
   }
   running_ = true;
   stopAsked_ = false;
+  // The focus is on Stop before the rest is disabled: a control disabled with the focus hands
+  // it on to the next, and so through every field.
+  ui_->Stop->setEnabled(true);
+  ui_->Stop->setFocus();
   for (QLineEdit* e : Fields()) e->setEnabled(false);
   ShowRows();  // the boxes no longer change anything
   ui_->Apply->setEnabled(false);
-  ui_->Stop->setEnabled(true);
-  ui_->Stop->setFocus();
   const PlanRunHooks hooks{[this](const QString& progress) { SetStatus(progress); }, [this] { return stopAsked_; }};
   QString failure;
   try {
-    result_ = ApplyPlanInWindow(c_.form, plan_, hooks);
+    result_ = ApplyPlanInWindow(c_.form, plan_, hooks, SentBy::Assign);
   } catch (const std::exception& e) {
     failure = OneLine(e);
   }
@@ -186,10 +245,10 @@ void AssignDialog::ApplyClick() {
   running_ = false;
   ran_ = true;
   ShowRows();
-  SetStatus(result_.Summary());
+  UpdateMap();  // the devices where the checks found them
+  SetSummary(result_.Summary());
   ui_->Stop->setEnabled(false);
   ui_->ExportReport->setEnabled(true);
-  ui_->Close->setFocus();
   if (!failure.isEmpty()) c_.form.dialogs.ShowError(failure);
   if (closeAsked_) close();
 }

@@ -42,6 +42,10 @@ class AssignDialog final : public PlanRunDialog {
   // The fields, in their order on the dialog.
   std::vector<QLineEdit*> Fields() const;
   void UpdatePlan();
+  // The map of the network the plan is for, as the plan stands.
+  void UpdateMap();
+  // A free cell of the map chosen: the plan starts there.
+  void FreeAddressChosen(Ipv4Address address);
   void ApplyClick();
   void StopClick();
   void ExportClick();

@@ -27,6 +27,13 @@ class CountedDialogs final : public Dialogs {
     Held held(open_);
     return dialogs_->Ask(question);
   }
+  void AskMeanwhile(const QString& question, std::function<void(bool)> answered) override {
+    ++open_;
+    dialogs_->AskMeanwhile(question, [this, answered = std::move(answered)](bool yes) {
+      --open_;
+      if (answered) answered(yes);
+    });
+  }
   std::optional<QString> AskSavePath(const QString& suggestedName, const QString& filter) override {
     Held held(open_);
     return dialogs_->AskSavePath(suggestedName, filter);

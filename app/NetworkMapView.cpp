@@ -20,7 +20,7 @@
 namespace dorix {
 namespace {
 
-constexpr int kCellPixels = 24;
+constexpr int kDefaultCellPixels = 24;
 
 // Paints each cell as the map's look has it, whatever the style.
 class CellDelegate final : public QStyledItemDelegate {
@@ -30,7 +30,6 @@ class CellDelegate final : public QStyledItemDelegate {
     const auto kind = static_cast<CellKind>(index.data(NetworkMapModel::kKindRole).toInt());
     PaintCell(*painter, option.rect, kind, option.state.testFlag(QStyle::State_HasFocus));
   }
-  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {kCellPixels, kCellPixels}; }
 };
 
 // The grid: Enter chooses the focus cell, Page Up and Page Down turn to the /24 before and after.
@@ -39,11 +38,12 @@ class MapGrid final : public QTableView {
   using QTableView::QTableView;
   std::function<void(const QModelIndex&)> choose;
   std::function<void(int)> turn;
+  int cellPixels = kDefaultCellPixels;
 
   QSize sizeHint() const override {
     const int frame = 2 * frameWidth();
-    return {verticalHeader()->sizeHint().width() + kMapSide * kCellPixels + frame,
-            horizontalHeader()->sizeHint().height() + kMapSide * kCellPixels + frame};
+    return {verticalHeader()->sizeHint().width() + kMapSide * cellPixels + frame,
+            horizontalHeader()->sizeHint().height() + kMapSide * cellPixels + frame};
   }
 
  protected:
@@ -138,12 +138,10 @@ NetworkMapView::NetworkMapView(QWidget* parent) : QWidget(parent) {
   grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   for (QHeaderView* header : {grid_->horizontalHeader(), grid_->verticalHeader()}) {
     header->setSectionResizeMode(QHeaderView::Fixed);
-    // The minimum first: a default below the style's minimum would be raised to it.
-    header->setMinimumSectionSize(kCellPixels);
-    header->setDefaultSectionSize(kCellPixels);
     header->setHighlightSections(false);
     header->setSectionsClickable(false);
   }
+  SetCellPixels(kDefaultCellPixels);
   grid_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   grid_->viewport()->installEventFilter(this);
   grid->choose = [this](const QModelIndex& index) { Choose(index); };
@@ -236,6 +234,19 @@ std::optional<MapCell> NetworkMapView::FocusCell() const {
 }
 
 QString NetworkMapView::StatusText() const { return status_->text(); }
+
+std::vector<QWidget*> NetworkMapView::Controls() const { return {previous_, next_, grid_}; }
+
+void NetworkMapView::SetCellPixels(int pixels) {
+  static_cast<MapGrid*>(grid_)->cellPixels = pixels;
+  for (QHeaderView* header : {grid_->horizontalHeader(), grid_->verticalHeader()}) {
+    // The minimum first: a default below the style's minimum would be raised to it.
+    header->setMinimumSectionSize(pixels);
+    header->setDefaultSectionSize(pixels);
+  }
+  grid_->updateGeometry();
+  updateGeometry();
+}
 
 bool NetworkMapView::eventFilter(QObject* watched, QEvent* event) {
   // The pointer left the grid: the line says the focus cell again.

@@ -11,6 +11,7 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 #include "commissioning/NetworkMap.h"
 
@@ -22,6 +23,11 @@ namespace dorix {
 
 // The cells of the /24 shown, as 16 rows of 16. Every cell says what it holds as its accessible
 // text and its tooltip; its letter is its display text.
+// The side of a cell in the plan dialogs, where the rows below the map need the room.
+inline constexpr int kDialogMapCellPixels = 20;
+// The smallest they are drawn, on a screen too small for the dialogs: their letters still fit.
+inline constexpr int kLeastMapCellPixels = 14;
+
 class NetworkMapModel final : public QAbstractTableModel {
  public:
   static constexpr int kKindRole = Qt::UserRole + 1;     // the cell's CellKind, as an int
@@ -60,6 +66,11 @@ class NetworkMapView final : public QWidget {
   std::optional<MapCell> FocusCell() const;
   // What the status line says.
   QString StatusText() const;
+  // The controls that take the keyboard focus, in their Tab order: the buttons that turn the /24,
+  // then the grid.
+  std::vector<QWidget*> Controls() const;
+  // The side of a cell on screen, 24 pixels unless set.
+  void SetCellPixels(int pixels);
 
  signals:
   // A free cell was clicked, or chosen with Enter: the plan may start at its address.

@@ -1,14 +1,21 @@
 #include "app/SearchFrm.h"
 
+#include "app/NetworkMapView.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -18,8 +25,10 @@
 #include <algorithm>
 #include <set>
 
+#include "app/AsBuiltReport.h"
 #include "app/AssignDialog.h"
 #include "app/CountedDialogs.h"
+#include "app/HistoryDialog.h"
 #include "app/KeyFilter.h"
 #include "app/SiteDialog.h"
 #include "commissioning/AddressHolders.h"
@@ -34,6 +43,7 @@
 #include "platform/widgets/QtPlatform.h"
 #include "platform/widgets/TextFit.h"
 #include "session/Selection.h"
+#include "session/UndoInWindow.h"
 #include "table/DeviceTable.h"
 #include "ui_SearchFrm.h"
 
@@ -51,6 +61,7 @@ FormServices FormServices::System() {
   s.shell = std::make_unique<DesktopShell>();
   s.preferences = SystemPreferences();
   s.probe = SystemAddressProbe();
+  s.journal = SystemJournal();
   return s;
 }
 
@@ -67,6 +78,11 @@ class NoPreferences final : public Preferences {
 FormServices& WithProbe(FormServices& s) {
   if (!s.probe) s.probe = NoAddressProbe();
   return s;
+}
+
+ChangeRecorder& JournalOf(FormServices& s) {
+  if (!s.journal) s.journal = SystemJournal();
+  return *s.journal;
 }
 
 Preferences& PreferencesOf(FormServices& s) {
@@ -86,11 +102,13 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
     : QWidget(parent),
       ui_(std::make_unique<Ui::TSearchFrm>()),
       services_(Counted(std::move(services))),
+      journal_(JournalOf(services_), [this] { return state_.site.get(); }),
       search_(Context()),
       alter_(Context()),
       site_(Context(), PreferencesOf(services_)),
       watch_(Context(), site_),
       counted_(static_cast<CountedDialogs*>(services_.dialogs.get())) {
+  state_.journal = &journal_;
   InitResources();
   ui_->setupUi(this);
   ApplyDesignedFonts();
@@ -165,14 +183,22 @@ TSearchFrm::TSearchFrm(FormServices services, const QString& siteFile, QWidget* 
           &TSearchFrm::SaveSiteAsClick);
   command(siteView_, QStringLiteral("Site..."), "SiteView", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
           &TSearchFrm::SiteClick);
+  command(newSite_, QStringLiteral("New site from the found devices"), "NewSite", QKeySequence(),
+          &TSearchFrm::NewSiteClick);
+  command(reloadSite_, QStringLiteral("Reload site"), "ReloadSite", QKeySequence(), &TSearchFrm::ReloadSiteClick);
   command(importPlan_, QStringLiteral("Import plan..."), "ImportPlan", QKeySequence(Qt::CTRL | Qt::Key_I),
           &TSearchFrm::ImportPlanClick);
   command(exportAsBuilt_, QStringLiteral("Export as-built..."), "ExportAsBuilt", QKeySequence(),
           &TSearchFrm::ExportAsBuiltClick);
+  command(exportAsBuiltReport_, QStringLiteral("Export as-built report..."), "ExportAsBuiltReport", QKeySequence(),
+          &TSearchFrm::ExportAsBuiltReportClick);
   // The watch: what it said happened, and a device found by plugging it in.
   command(events_, QStringLiteral("Events..."), "Events", QKeySequence(Qt::CTRL | Qt::Key_E), &TSearchFrm::EventsClick);
   command(identify_, QStringLiteral("Identify..."), "Identify", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I),
           &TSearchFrm::IdentifyClick);
+  // The journal of the changes sent, and their undo.
+  command(history_, QStringLiteral("History..."), "History", QKeySequence(Qt::CTRL | Qt::Key_H),
+          &TSearchFrm::HistoryClick);
   // The watch's check box and interval, on the line under the progress bar; the next search
   // starts an interval after the last one ended.
   watchTimer_ = new QTimer(this);
@@ -229,8 +255,63 @@ void TSearchFrm::SetWatchTimes(const WatchTimes& times) {
 }
 
 void TSearchFrm::ShowCentred() {
-  if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  FitScreen();
+  if (const QScreen* s = screen()) {
+    const QRect room = s->availableGeometry();
+    QPoint at = room.center() - rect().center();
+    // A window as tall or as wide as the free area starts at its top or left.
+    at.setX(std::max(at.x(), room.left()));
+    at.setY(std::max(at.y(), room.top()));
+    move(at);
+  }
   show();
+}
+
+// The window keeps its designed size and places wherever the screen's free area holds it (with
+// room for the window's frame and caption). Where it does not (a small screen, or a large
+// scale factor), the window is made as large as the area allows, and its controls, still at
+// their designed places, lie in an area that scrolls (the focus moved by Tab scrolls to it).
+void TSearchFrm::FitScreen() {
+  const QScreen* s = screen();
+  if (!s || findChild<QScrollArea*>(QStringLiteral("WindowScroll"), Qt::FindDirectChildrenOnly)) return;
+  const QSize designed = size();
+  const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+  const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+  const QSize room = s->availableGeometry().size() - QSize(2 * frame, 2 * frame + caption);
+  if (designed.width() <= room.width() && designed.height() <= room.height()) return;
+
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("WindowScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setFocusPolicy(Qt::NoFocus);
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("WindowContent"));
+  content->setFixedSize(designed);
+  scroll->setWidget(content);  // inside the window first: the controls keep their Tab order
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w == scroll || w->isWindow()) continue;
+    const bool hidden = w->isHidden();
+    const QRect place = w->geometry();
+    w->setParent(content);
+    w->setGeometry(place);
+    w->setVisible(!hidden);
+  }
+  // A scroll bar takes room beside or under what it scrolls, where the area has that room.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+  QSize fitted = designed;
+  if (designed.height() > room.height()) fitted = QSize(fitted.width() + bar, room.height());
+  if (designed.width() > room.width()) fitted = QSize(room.width(), fitted.height() + bar);
+  fitted = fitted.boundedTo(room);
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  setFixedSize(fitted);
+  scroll->setGeometry(rect());
+  scroll->show();
+  // Wherever the focus goes in the window (Tab, a caption's letter, a search's end), the area
+  // shows it.
+  connect(qApp, &QApplication::focusChanged, scroll, [scroll, content](QWidget*, QWidget* now) {
+    if (now && content->isAncestorOf(now)) scroll->ensureWidgetVisible(now, 0, 0);
+  });
 }
 
 // The layout is designed at 96 pixels per inch and is not rescaled: its point sizes become
@@ -318,6 +399,9 @@ void TSearchFrm::Guarded(const std::function<void()>& handler) {
     deferred_.push_back(handler);
     return;
   }
+  // A plan's dialog is open: the window's own commands wait for it (its keys still reach the
+  // window, which takes no other input meanwhile).
+  if (planDialog_) return;
   ++handlersRunning_;
   RunGuarded(*services_.dialogs, handler);
   HandlerDone();
@@ -333,7 +417,65 @@ void TSearchFrm::HandlerDone() {
   }
 }
 
+void TSearchFrm::RunPlanDialog(PlanRunDialog& dialog) {
+  // What takes input in the window is disabled while the dialog is open, and enabled again
+  // after, with the focus where it was.
+  QList<QWidget*> disabled;
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!w->isWindow() && w->isEnabled()) disabled << w;
+  }
+  const QPointer<QWidget> focus = focusWidget();
+  for (QWidget* w : disabled) w->setEnabled(false);
+  planDialog_ = &dialog;
+  QEventLoop loop;
+  connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+  dialog.setWindowModality(Qt::NonModal);
+  // On a screen less tall than its designed height, the dialog opens as tall as the screen's
+  // free area allows (its layout fits its controls into it); its width, which keeps its columns
+  // in sight, stays.
+  if (const QScreen* s = screen()) {
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &dialog);
+    const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
+    const int room = s->availableGeometry().height() - 2 * frame - caption;
+    // Where even its least height is more, the network's map is drawn with smaller cells, and
+    // left out where even that is not enough: the plan's rows say what it shows, and the
+    // dialog's buttons stay in sight. (Not shown yet, the dialog is measured anew at once.)
+    const auto leastHeight = [&dialog] {
+      for (QLayout* l : dialog.findChildren<QLayout*>()) l->invalidate();
+      return dialog.minimumSizeHint().height();
+    };
+    if (auto* map = dialog.findChild<NetworkMapView*>(); map && leastHeight() > room) {
+      for (int pixels = kDialogMapCellPixels - 1; pixels >= kLeastMapCellPixels && leastHeight() > room; --pixels) {
+        map->SetCellPixels(pixels);
+      }
+      if (leastHeight() > room) map->hide();
+      leastHeight();
+    }
+    if (dialog.height() > room) dialog.resize(dialog.width(), std::max(room, dialog.minimumSizeHint().height()));
+  }
+  dialog.show();
+  dialog.activateWindow();
+  loop.exec(QEventLoop::DialogExec);
+  planDialog_ = nullptr;
+  for (QWidget* w : disabled) w->setEnabled(true);
+  // Back to the window, as after a modal dialog.
+  if (isVisible()) activateWindow();
+  if (focus) focus->setFocus();
+}
+
 void TSearchFrm::closeEvent(QCloseEvent* event) {
+  // While a plan's dialog is open, the close waits for it: a plan running is asked about (it
+  // goes on meanwhile), and on yes it stops at its next step; then the window closes.
+  if (planDialog_) {
+    event->ignore();
+    if (planDialog_->Running()) {
+      planDialog_->AskStopAndClose([this](bool yes) { closeRequested_ = yes; });
+    } else {
+      closeRequested_ = true;
+      planDialog_->close();
+    }
+    return;
+  }
   // A close asked for during a sweep ends the sweep at its next host, then the window closes
   // once the table and Refresh are done.
   if (handlersRunning_ > 0) {
@@ -363,7 +505,10 @@ void TSearchFrm::SiteDone() {
   setWindowTitle(site_.Caption(baseCaption_));
   saveSite_->setEnabled(state_.site != nullptr);
   saveSiteAs_->setEnabled(state_.site != nullptr);
+  newSite_->setEnabled(state_.site == nullptr && !state_.devices.empty());
+  reloadSite_->setEnabled(state_.site != nullptr && state_.site->HasFile());
   exportAsBuilt_->setEnabled(state_.site != nullptr);
+  exportAsBuiltReport_->setEnabled(state_.site != nullptr);
 }
 
 void TSearchFrm::OpenSiteClick() {
@@ -378,6 +523,18 @@ void TSearchFrm::SaveSiteAsClick() {
   Guarded([this] { site_.SaveAs(); });
 }
 
+void TSearchFrm::NewSiteClick() {
+  Guarded([this] {
+    if (state_.site) return;
+    site_.NewFromFound(QDateTime::currentDateTime());
+    QMetaObject::invokeMethod(this, &TSearchFrm::SiteClick, Qt::QueuedConnection);
+  });
+}
+
+void TSearchFrm::ReloadSiteClick() {
+  Guarded([this] { site_.Reload(); });
+}
+
 void TSearchFrm::ImportPlanClick() {
   Guarded([this] {
     if (site_.ImportAsked()) QMetaObject::invokeMethod(this, &TSearchFrm::SiteClick, Qt::QueuedConnection);
@@ -388,20 +545,67 @@ void TSearchFrm::ExportAsBuiltClick() {
   Guarded([this] { site_.ExportAsBuiltAsked(); });
 }
 
+void TSearchFrm::ExportAsBuiltReportClick() {
+  Guarded([this] { ExportAsBuiltReport(); });
+}
+
+void TSearchFrm::ExportAsBuiltReport() {
+  if (!state_.site) return;
+  const auto path = services_.dialogs->AskSavePath(site_.SuggestedName(QStringLiteral("-as-built.pdf")),
+                                                   QStringLiteral("PDF (*.pdf)"));
+  if (!path) return;
+  const QByteArray pdf =
+      AsBuiltReportPdf(state_.site->Get(), state_.devices,
+                       AddressHolders(state_.inventory.report, state_.devices, services_.adapters->Neighbours()),
+                       QDateTime::currentDateTime());
+  SaveFileAtomically(*path, pdf, QStringLiteral("The as-built report"));
+}
+
 void TSearchFrm::SiteClick() {
   Guarded([this] {
-    if (!state_.site) {
+    if (!state_.site && state_.devices.empty()) {
       services_.dialogs->ShowMessage(QStringLiteral(
           "No site is open: open one (Ctrl+O) or import a plan (Ctrl+I). Its devices are then listed here beside "
           "those found."));
       return;
     }
-    SiteViewContext context{
-        Context(), AddressHolders(state_.inventory.report, state_.devices, services_.adapters->Neighbours()),
-        [this] { site_.Keep(); }, [this] { RunGuarded(*services_.dialogs, [this] { site_.ExportAsBuiltAsked(); }); }};
+    // With no site open, the found devices are listed, and a site can be started from them.
+    SiteViewContext context{Context(),
+                            AddressHolders(state_.inventory.report, state_.devices, services_.adapters->Neighbours()),
+                            [this] {
+                              site_.Keep();
+                              setWindowTitle(site_.Caption(baseCaption_));
+                            },
+                            [this] { RunGuarded(*services_.dialogs, [this] { site_.ExportAsBuiltAsked(); }); },
+                            [this] { RunGuarded(*services_.dialogs, [this] { ExportAsBuiltReport(); }); },
+                            [this] {
+                              site_.NewFromFound(QDateTime::currentDateTime());
+                              setWindowTitle(site_.Caption(baseCaption_));
+                            },
+                            [this] { return site_.Trouble(); }};
     SiteDialog dialog(std::move(context), this);
-    dialog.exec();
+    RunPlanDialog(dialog);
     site_.NoteListed();
+  });
+}
+
+void TSearchFrm::HistoryClick() {
+  Guarded([this] {
+    // The window records in the journal of the user's data folder; its history is read from there.
+    const QString folder = JournalFolder();
+    // With a site open, the changes its file keeps of its devices too, from other computers.
+    const auto read = [this, folder] {
+      History history = ReadHistory(folder);
+      if (state_.site) AddEntries(history, state_.site->Get().changes);
+      return history;
+    };
+    HistoryContext context{*services_.dialogs, read,
+                           [this](const std::vector<const JournalEntry*>& entries, const PlanRunHooks& hooks) {
+                             return UndoInWindow(Context(), entries, hooks).text;
+                           },
+                           folder};
+    HistoryDialog dialog(std::move(context), this);
+    dialog.exec();
   });
 }
 
@@ -409,7 +613,8 @@ void TSearchFrm::SearchChangesClick() {
   Guarded([this] {
     if (changedDevices_.isEmpty()) return;
     constexpr qsizetype kShown = 40;
-    QStringList shown = changedDevices_.mid(0, kShown);
+    QStringList shown;
+    for (const QString& line : changedDevices_.mid(0, kShown)) shown << site_.NamedBySite(line);
     if (changedDevices_.size() > kShown)
       shown << QStringLiteral("... and %1 more.").arg(changedDevices_.size() - kShown);
     services_.dialogs->ShowMessage(ui_->SearchChanges->text() + QStringLiteral(":\n\n") + shown.join(u'\n'));
@@ -500,10 +705,14 @@ void TSearchFrm::StringGridContextMenu(const QPoint& pos) {
   UpdateTableActions();
   menu.addAction(assignAddresses_);
   menu.addSeparator();
-  for (QAction* a : {openSite_, saveSite_, saveSiteAs_, siteView_, importPlan_, exportAsBuilt_}) menu.addAction(a);
+  for (QAction* a : {openSite_, newSite_, saveSite_, saveSiteAs_, reloadSite_, siteView_, importPlan_, exportAsBuilt_,
+                     exportAsBuiltReport_}) {
+    menu.addAction(a);
+  }
   menu.addSeparator();
   menu.addAction(events_);
   menu.addAction(identify_);
+  menu.addAction(history_);
   menu.addSeparator();
   menu.addAction(copyRows_);
   menu.addAction(exportTable_);
@@ -538,7 +747,7 @@ void TSearchFrm::AssignAddressesClick() {
     DeviceList devices = state_.DevicesAtRows(rows);
     const PlanFields defaults = PlanDefaults(devices, holders);
     AssignDialog dialog({Context(), std::move(devices), std::move(holders)}, defaults, this);
-    dialog.exec();
+    RunPlanDialog(dialog);
   });
 }
 

@@ -9,6 +9,7 @@
 
 #include "app/EventsDialog.h"
 #include "app/IdentifyDialog.h"
+#include "journal/ChangeRecorder.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"
@@ -22,6 +23,7 @@
 #include "session/SearchRun.h"
 #include "session/SiteCommands.h"
 #include "session/WindowWatch.h"
+#include "site/SiteJournal.h"
 
 namespace Ui {
 class TSearchFrm;
@@ -34,6 +36,7 @@ class QTimer;
 namespace dorix {
 
 class CountedDialogs;
+class PlanRunDialog;
 
 // What the window needs of the system; tests hand in their own.
 struct FormServices {
@@ -46,6 +49,9 @@ struct FormServices {
   std::unique_ptr<Preferences> preferences;
   // Who answers for an address on the links, asked before a new address is given.
   std::unique_ptr<AddressProbe> probe;
+  // Where every change is recorded before it is sent; none given: the journal in the user's
+  // data folder.
+  std::unique_ptr<ChangeRecorder> journal;
 
   static FormServices System();
 };
@@ -60,7 +66,8 @@ class TSearchFrm : public QWidget, private FormView {
   explicit TSearchFrm(FormServices services, const QString& siteFile = {}, QWidget* parent = nullptr);
   ~TSearchFrm() override;
 
-  // Centred on the screen.
+  // Centred on the screen; on a screen too small for it, within the screen's free area, its
+  // controls in a scrolled area.
   void ShowCentred();
   // The watch's times (tests make them short).
   void SetWatchTimes(const WatchTimes& times);
@@ -85,19 +92,24 @@ class TSearchFrm : public QWidget, private FormView {
   void CopyRowsClick();
   void ExportClick();
   void AssignAddressesClick();
-  // The site: its file, its view, a plan imported, the as-built list; the changes line.
+  // The site: its file, its view, a plan imported, the as-built list and report; the changes line.
   void OpenSiteClick();
   void SaveSiteClick();
   void SaveSiteAsClick();
   void SiteClick();
+  void NewSiteClick();
+  void ReloadSiteClick();
   void ImportPlanClick();
   void ExportAsBuiltClick();
+  void ExportAsBuiltReportClick();
   void SearchChangesClick();
   // The watch: its check box and interval, each of its searches, the Events list, Identify.
   void WatchClick();
   void WatchTimerFire();
   void EventsClick();
   void IdentifyClick();
+  // The journal: the changes sent, and their undo.
+  void HistoryClick();
   // One search of the watch; the window works meanwhile, but no handler starts until it ends.
   void WatchSearch();
   // The next watch search this long from now (the interval, or Identify's).
@@ -135,8 +147,14 @@ class TSearchFrm : public QWidget, private FormView {
   FormContext Context();
   QLineEdit* Edit(Field field) const;
   void ApplyDesignedFonts();
+  void FitScreen();
   void FitCaptions();
   void Guarded(const std::function<void()>& handler);
+  // "Export as-built report...": the open site as a PDF, saved whole or not at all.
+  void ExportAsBuiltReport();
+  // A plan's dialog, open until it closes. The window takes no input meanwhile, but it is not
+  // blocked as under a modal dialog: its close asks whether to stop the plan and waits for it.
+  void RunPlanDialog(PlanRunDialog& dialog);
 
   std::unique_ptr<Ui::TSearchFrm> ui_;
   // Before the endpoint, so that it outlives the endpoint's receiving thread, which writes it:
@@ -144,6 +162,8 @@ class TSearchFrm : public QWidget, private FormView {
   ReplyStore store_;
   FormServices services_;
   FormState state_;
+  // services_.journal, with the open site's name, file and labels, keeping the site's copy.
+  SiteJournal journal_;
   SearchRun search_;
   AlterRun alter_;
   SiteCommands site_;
@@ -157,14 +177,19 @@ class TSearchFrm : public QWidget, private FormView {
   QAction* saveSite_;
   QAction* saveSiteAs_;
   QAction* siteView_;
+  QAction* newSite_;
+  QAction* reloadSite_;
   QAction* importPlan_;
   QAction* exportAsBuilt_;
+  QAction* exportAsBuiltReport_;
   QAction* events_;
   QAction* identify_;
+  QAction* history_;
   QString baseCaption_;
   QStringList changedDevices_;  // what the changes line names, one device a line
   int handlersRunning_ = 0;
   bool closeRequested_ = false;
+  PlanRunDialog* planDialog_ = nullptr;  // open now
 
   // The watch.
   WatchTimes watchTimes_;

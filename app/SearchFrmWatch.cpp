@@ -241,6 +241,11 @@ bool TSearchFrm::GiveLabel(const WatchEvent& device, const QString& label) {
   auto done = std::make_shared<bool>(true);
   Guarded([this, done, mac = device.mac, record = device.record, label] {
     if (!state_.site) state_.site = OpenSite::New(Site{});
+    if (state_.site->ReadOnly()) {  // changed nowhere: said why
+      *done = false;
+      services_.dialogs->ShowError(site_.Trouble());
+      return;
+    }
     if (!state_.site->Get().Find(mac)) {
       Device found;
       if (const Device* listed = FindDevice(state_.devices, mac)) {

@@ -10,38 +10,27 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
+#include "bench/HistoryOf100k.h"
+#include "change/AddressChange.h"
+#include "change/PlanRun.h"
+#include "commissioning/AddressPlan.h"
+#include "journal/ChangeRecorder.h"
 #include "journal/History.h"
 #include "journal/Journal.h"
+#include "protocol/Messages.h"
+#include "tests/Fakes.h"
+#include "tests/Listing.h"
 #include "tests/Records.h"
+#include "tools/devsim/Emulator.h"
 
 namespace {
 
 using namespace dorix;
-
-const Recorder kRecorder{"LAPTOP-7", "anna", "1.5.0"};
-
-QString Here() { return QDir::currentPath() + QStringLiteral("/journal-bench-XXXXXX"); }
-
-Change ChangeFor(int i) {
-  Change c;
-  c.by = i % 3 ? SentBy::Assign : SentBy::Alter;
-  DeviceRecord before = test::Device(static_cast<std::uint8_t>(i), Ipv4Address(192, 168, 0, 66));
-  before.mac = MacAddress::FromNumber(0x000E0C000000ull + static_cast<std::uint64_t>(i % 5000));
-  c.before = before;
-  c.sent = AlterSettings{before.mac,
-                         Ipv4Address(Ipv4Address(10, 77, 0, 0).Number() + static_cast<std::uint32_t>(i % 60000)),
-                         {255, 255, 0, 0},
-                         {10, 77, 0, 1},
-                         5051,
-                         "10.77.0.5",
-                         static_cast<std::uint16_t>(i)};
-  c.label = QStringLiteral("Door %1").arg(i % 5000);
-  c.siteName = QStringLiteral("Plant 3, hall B");
-  c.siteFile = QStringLiteral("/home/anna/sites/plant3.json");
-  return c;
-}
+using namespace dorix::bench;
 
 // One change recorded, with its sync: what Alter, a plan's device or dorix set waits for before
 // its datagram leaves.
@@ -52,6 +41,72 @@ void BM_RecordOneChange(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(journal.Record(ChangeFor(++i)).id);
 }
 BENCHMARK(BM_RecordOneChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Alter's change from the call to its answer, as the window and `dorix` send it (SendChange on
+// the engine, the device accepting at once behind a fake endpoint, no wait): recorded in the
+// journal on this disk (the change, then its answer, each on the disk), against the same with
+// a journal kept in memory. The difference is what recording adds to a change.
+void BM_AlterChange(benchmark::State& state) {
+  const bool onDisk = state.range(0) == 1;
+  QTemporaryDir dir(Here());
+  JournalRecorder file{Journal(dir.path(), kRecorder)};
+  test::FakeSystem system;
+  system.adapters.SetAddresses({"10.0.0.9"});
+  system.endpoint.onSend = [&](const std::string&) {
+    const auto accepted = AlterReply(true);
+    system.store.HandleDatagram({accepted.begin(), accepted.end()});
+  };
+  Engine engine = system.Engine();
+  if (onDisk) engine.journal = &file;
+  int i = 0;
+  for (auto _ : state) {
+    const Change c = ChangeFor(++i);
+    system.journal.entries.clear();
+    system.endpoint.payloads.clear();
+    system.endpoint.log.clear();
+    const ChangeResult r = SendChange(engine, {c.sent, AlterForm::Full}, {SentBy::Alter, c.before, {}});
+    if (r.outcome != AlterOutcome::Accepted || !r.entry) state.SkipWithError("the change was not accepted");
+  }
+  state.SetLabel(onDisk ? "journal on disk" : "journal in memory");
+}
+BENCHMARK(BM_AlterChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// "Assign addresses" for 100 devices through the engine (PlanRun: every change recorded in one
+// write before the first leaves, sent, checked by a search the emulated devices answer at once,
+// every verdict recorded in one write), the journal on this disk against one kept in memory.
+void BM_PlanRun100(benchmark::State& state) {
+  const bool onDisk = state.range(0) == 1;
+  QTemporaryDir dir(Here());
+  JournalRecorder file{Journal(dir.path(), kRecorder)};
+  test::FakeSystem system;
+  system.adapters.SetAddresses({"10.0.0.9"});
+  std::unique_ptr<devsim::Emulator> emulator;
+  system.endpoint.onSend = [&](const std::string&) {
+    for (const auto& a : emulator->Handle(system.endpoint.payloads.back())) {
+      system.store.HandleDatagram(a.bytes, {Ipv4Address(10, 0, 0, 9), 2}, {a.from, !a.broadcast});
+    }
+  };
+  Engine engine = system.Engine();
+  if (onDisk) engine.journal = &file;
+  int confirmed = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    emulator = std::make_unique<devsim::Emulator>(devsim::GenerateDevices(100, Ipv4Address(10, 0, 0, 10)));
+    DeviceList listed;
+    for (const auto& d : emulator->Devices()) listed.push_back(test::AsDevice(d.record));
+    const AddressPlan plan = MakePlan(listed, {"10.0.0.120", "255.255.255.0", "", "", "", "", "0"}, {});
+    system.journal.entries.clear();
+    system.endpoint.payloads.clear();
+    system.endpoint.log.clear();
+    state.ResumeTiming();
+    const PlanResult r = PlanRun(engine, SentBy::Assign).Run(plan, {});
+    confirmed = static_cast<int>(std::count_if(r.verdicts.begin(), r.verdicts.end(),
+                                               [](const auto& v) { return v && v->kind == Verdict::Kind::Confirmed; }));
+  }
+  if (confirmed != 100) state.SkipWithError("not every device was confirmed");
+  state.SetLabel(onDisk ? "journal on disk" : "journal in memory");
+}
+BENCHMARK(BM_PlanRun100)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same with the journal already holding a full file and a plan's verdicts after the last
 // change: the next change's number is found further back.
@@ -113,53 +168,6 @@ void BM_SyncedAppendAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SyncedAppendAlone)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-// A journal of 100,000 changes, each with its verdict, in files of 10 MB as the journal moves
-// them aside; written once for the benchmarks below.
-class HundredThousand {
- public:
-  static constexpr int kEntries = 100000;
-  static QString Folder() {
-    static HundredThousand made;
-    return made.dir_.path();
-  }
-
- private:
-  HundredThousand() : dir_(Here()) {
-    QFile file;
-    int number = 0;
-    const auto open = [&] {
-      if (file.isOpen()) {
-        file.close();
-        QDir(dir_.path()).rename(QStringLiteral("journal.jsonl"), QStringLiteral("journal.%1.jsonl").arg(++number));
-      }
-      file.setFileName(dir_.filePath("journal.jsonl"));
-      file.open(QIODevice::WriteOnly);
-      file.write(HeaderLine());
-    };
-    open();
-    QDateTime t(QDate(2026, 1, 5), QTime(8, 0), Qt::OffsetFromUTC, 3600);
-    for (int i = 0; i < kEntries; ++i) {
-      if (file.size() >= kJournalRotateBytes) open();
-      JournalEntry e;
-      e.id = EntryId(0x7d1e22a0, static_cast<std::uint32_t>(i + 1));
-      e.journal = IdText(0x7d1e22a0);
-      e.time = t = t.addSecs(90);
-      e.recorder = kRecorder;
-      e.change = ChangeFor(i);
-      e.change.run = e.id;
-      file.write(ChangeLine(e));
-      using K = JournalVerdict::Kind;
-      file.write(VerdictLine(
-          e.id, JournalVerdict{i % 7 ? K::Confirmed : K::NotApplied,
-                               i % 7 ? QStringList() : QStringList{"address still 192.168.0.66"}, t.addSecs(8)}));
-    }
-    file.close();
-    std::fprintf(stderr, "journal of %d entries: %lld files\n", kEntries,
-                 static_cast<long long>(JournalFiles(dir_.path()).size()));
-  }
-  QTemporaryDir dir_;
-};
 
 void BM_OpenHistory_100k(benchmark::State& state) {
   const QString folder = HundredThousand::Folder();

@@ -78,7 +78,7 @@ void BM_SiteView_2000Rows(benchmark::State& state) {
   for (int i = 0; i < 2000; ++i) found.push_back(Found(i));
   f.state.devices = test::Listed(found);
   for (auto _ : state) {
-    SiteDialog dialog(SiteViewContext{f.Context(), {}, {}, {}});
+    SiteDialog dialog(SiteViewContext{f.Context(), {}, {}, {}, {}, {}, {}});
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog)) state.SkipWithError("not shown");
     QCoreApplication::processEvents();

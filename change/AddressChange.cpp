@@ -19,12 +19,7 @@ QStringList ChangeDoubts(const AlterPlan& plan, const std::vector<AddressHolder>
   const Ipv4Address address = plan.settings.address;
   QStringList doubts;
   // A change names the device by its MAC: one that no device has may be taken by every device.
-  if (mac.IsBroadcast() || mac.IsZero()) {
-    doubts << QStringLiteral(
-                  "This device reports the MAC %1, which no device has: a change named so could reach "
-                  "every device.")
-                  .arg(QString::fromLatin1(mac.Text()));
-  }
+  if (const auto noDevices = NoDeviceMacProblem(mac)) doubts << *noDevices;
   const QString holder = HolderSentence(holders, mac, address);
   if (!holder.isEmpty()) doubts << holder;
   // The same words as the table's marks: what it would say of the device once changed.
@@ -35,18 +30,39 @@ QStringList ChangeDoubts(const AlterPlan& plan, const std::vector<AddressHolder>
 }
 
 QStringList ChangeResult::Troubles() const {
+  if (!notRecorded.isEmpty()) return QStringList{notRecorded} + unrecorded;
   return UnusedAddressesTexts(
-      QStringLiteral("The change was not sent from these local addresses:"),
-      sent ? QStringLiteral("It was sent from the others.") : QStringLiteral("Nothing was sent."), lost, passes);
+             QStringLiteral("The change was not sent from these local addresses:"),
+             sent ? QStringLiteral("It was sent from the others.") : QStringLiteral("Nothing was sent."), lost,
+             passes) +
+         unrecorded;
 }
 
-ChangeResult SendChange(const Engine& e, const AlterPlan& plan) {
+ChangeResult SendChange(const Engine& e, const AlterPlan& plan, const ChangeOrigin& origin) {
+  ChangeResult result;
+  // On the disk before it leaves: what cannot be recorded is not sent.
+  Change change;
+  change.by = origin.by;
+  change.sent = plan.settings;
+  change.form = plan.form;
+  change.before = origin.before;
+  change.undoes = origin.undoes;
+  try {
+    if (!e.journal) {
+      throw JournalError(QStringLiteral("The change to %1 was not sent: there is no journal to record it in.")
+                             .arg(QString::fromLatin1(plan.settings.mac.Text()))
+                             .toStdString());
+    }
+    result.entry = e.journal->RecordRun({change}).front();
+  } catch (const JournalError& error) {
+    result.notRecorded = QString::fromUtf8(error.what());
+    return result;
+  }
   const std::vector<std::uint8_t> message = AlterRequest(plan.settings, plan.form);
   // Only answers to this change count: the endpoint is closed, so nothing older can arrive
   // once the result is cleared.
   e.endpoint.Close();
   e.store.SetAlterResult(ReplyStore::kNoAnswer);
-  ChangeResult result;
   result.lost = e.TakeInventory();
   // The change goes by broadcast: an interface that cannot broadcast is left out.
   result.passes =
@@ -68,6 +84,19 @@ ChangeResult SendChange(const Engine& e, const AlterPlan& plan) {
   }
   // Otherwise every address failed, and the troubles say why.
   e.store.SetAlterResult(ReplyStore::kNoAnswer);
+  try {
+    if (!result.sent) {
+      result.entry->verdict = e.journal->Complete(result.entry->id, JournalVerdict::Kind::NotSent, {});
+    } else {
+      // The answer at once; the verdict waits for a later search that hears the device.
+      const JournalAnswer::Kind kind = result.outcome == AlterOutcome::Accepted  ? JournalAnswer::Kind::Accepted
+                                       : result.outcome == AlterOutcome::Refused ? JournalAnswer::Kind::Refused
+                                                                                 : JournalAnswer::Kind::NoAnswer;
+      result.entry->answer = e.journal->Answer(result.entry->id, kind);
+    }
+  } catch (const JournalError& error) {
+    result.unrecorded << QString::fromUtf8(error.what());
+  }
   return result;
 }
 

@@ -10,6 +10,7 @@
 
 #include "commissioning/AddressHolders.h"
 #include "interfaces/Passes.h"
+#include "journal/JournalEntry.h"
 #include "protocol/MacAddress.h"
 #include "protocol/Messages.h"
 #include "search/Engine.h"
@@ -52,8 +53,16 @@ enum class AlterOutcome {
 QString AlterOutcomeText(AlterOutcome outcome);
 
 struct ChangeResult {
-  // Nothing when every address failed: Troubles() says why.
+  // Nothing when every address failed, or when the change could not be recorded: Troubles() says
+  // why.
   std::optional<AlterOutcome> outcome;
+  // The journal's entry of the change, with the answer recorded; nothing when it could not be
+  // recorded, and then nothing was sent.
+  std::optional<JournalEntry> entry;
+  // Why the change could not be recorded and so was not sent; empty when it was recorded.
+  QString notRecorded;
+  // What of the answer or the verdict could not be recorded after the change left.
+  QStringList unrecorded;
   // Sent from at least one local address.
   bool sent = false;
   QStringList lost;
@@ -63,10 +72,20 @@ struct ChangeResult {
   QStringList Troubles() const;
 };
 
-// Sends the change by broadcast once from every local address that can broadcast, within one
-// wait, and gives the device's answer. Only answers to this change count. Takes the inventory
-// again first.
-ChangeResult SendChange(const Engine& engine, const AlterPlan& plan);
+// How a change comes to be sent, for its journal entry: by whom, and what the device answered
+// before it (nothing when not known).
+struct ChangeOrigin {
+  SentBy by = SentBy::Alter;
+  std::optional<DeviceRecord> before;
+  QString undoes;  // Undo only: the entry it undoes
+};
+
+// Records the change in the engine's journal, then sends it by broadcast once from every local
+// address that can broadcast, within one wait, and gives the device's answer, which the entry
+// records at once; a change that went from no address is completed as not sent. Only answers
+// to this change count. Takes the inventory again first. Nothing is sent when the change cannot
+// be recorded (the journal's disk full, or the engine has none): `notRecorded` says why.
+ChangeResult SendChange(const Engine& engine, const AlterPlan& plan, const ChangeOrigin& origin);
 
 // What to ask about before sending a change to the device with this MAC: that no device has such
 // a MAC, who holds the new address already, and what the table would mark on the new settings,

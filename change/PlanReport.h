@@ -18,6 +18,7 @@ QString RowResult(const AddressPlan& plan, const PlanResult& result, std::size_t
 // The report "Export report..." saves: a heading line ("MAC Address", "Model Name", "Old IP
 // Address", "New IP Address", "Subnet mask", "Gateway", "Terminal ID", "Result", "Time"), then one
 // line per row, each with the time the run ended.
+inline constexpr int kReportResultColumn = 7;  // "Result"
 std::vector<QStringList> PlanReportLines(const AddressPlan& plan, const PlanResult& result, const QString& finishedAt);
 
 // Now, as the report writes it: ISO 8601 with the offset from UTC ("2026-12-15T14:03:00+01:00").

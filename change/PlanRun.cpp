@@ -7,6 +7,7 @@
 #include "change/AddressChange.h"
 #include "devices/DeviceList.h"
 #include "devices/NetworkRules.h"
+#include "journal/ChangeRecorder.h"
 #include "platform/DeviceText.h"
 #include "protocol/Messages.h"
 #include "search/Search.h"
@@ -55,7 +56,9 @@ class LatestAnswers {
   std::optional<CheckedAnswer> Of(MacAddress mac) const {
     const auto at = index_.find(mac);
     if (at == index_.end()) return std::nullopt;
-    return CheckedAnswer{records_[at->second], origins_[at->second].answeredDifferently};
+    const AnswerOrigin& origin = origins_[at->second];
+    return CheckedAnswer{records_[at->second], origin.answeredDifferently,
+                         origin.AnsweredAsTwo(static_cast<int>(kSearchSchedule.sendsAt.size()))};
   }
   // The MACs other than `mac` that answered from `address`.
   std::vector<MacAddress> OthersAt(Ipv4Address address, MacAddress mac) const {
@@ -66,7 +69,7 @@ class LatestAnswers {
     return others;
   }
   DeviceList Devices(const std::vector<LocalAddress>& places, const InterfaceReport& report) const {
-    return ReadDevices(bytes_, origins_, places, report);
+    return ReadDevices(bytes_, origins_, places, report, static_cast<int>(kSearchSchedule.sendsAt.size()));
   }
 
  private:
@@ -81,6 +84,7 @@ class LatestAnswers {
 QString Verdict::Text() const {
   switch (kind) {
     case Kind::Confirmed: return QStringLiteral("Confirmed");
+    case Kind::ConfirmedOnTwo: return QStringLiteral("Confirmed, but ") + details.join(QStringLiteral("; "));
     case Kind::NotApplied: return QStringLiteral("Not applied");
     case Kind::Different: return QStringLiteral("Different: ") + details.join(QStringLiteral(", "));
     case Kind::AnsweredTwice:
@@ -90,34 +94,62 @@ QString Verdict::Text() const {
     case Kind::Clash: return QStringLiteral("Clash: ") + details.join(QStringLiteral("; "));
     case Kind::NoAnswer: return QStringLiteral("No answer");
     case Kind::NotVerified: return QStringLiteral("Not verified");
-    case Kind::NotSent: return QStringLiteral("Not sent");
+    case Kind::NotSent:
+      return details.isEmpty() ? QStringLiteral("Not sent")
+                               : QStringLiteral("Not sent: ") + details.join(QStringLiteral("; "));
     case Kind::AlreadyAsPlanned: return QString::fromLatin1(kAlreadyAsPlanned);
   }
   return {};
 }
 
 Verdict JudgeRow(const PlanRow& row, const std::optional<CheckedAnswer>& answer) {
-  if (!row.settings) return {Verdict::Kind::NotSent, {}};
+  if (!row.settings) return {Verdict::Kind::NotSent, row.why.isEmpty() ? QStringList() : QStringList{row.why}};
   if (!answer) return {Verdict::Kind::NoAnswer, {}};
   if (answer->answeredDifferently) return {Verdict::Kind::AnsweredTwice, {}};
   const AlterSettings& sent = *row.settings;
   const DeviceRecord& got = answer->record;
   const QStringList differs =
       DifferenceTexts(CompareSettings(SettingsOf(sent), SettingsOf(got)), QStringLiteral("planned"));
+  if (differs.isEmpty() && answer->answeredAsTwo) {
+    // The change names the MAC: both took it, and now share one address.
+    return {Verdict::Kind::ConfirmedOnTwo,
+            {QStringLiteral("two devices answer as %1: both now hold %2")
+                 .arg(QString::fromLatin1(got.mac.Text()), AddressText(got.address))}};
+  }
   if (differs.isEmpty()) return {Verdict::Kind::Confirmed, {}};
   // Still at its old address: the change did not take, whatever the device answered to it.
   if (got.address == row.device.Address() && got.address != sent.address) return {Verdict::Kind::NotApplied, {}};
   return {Verdict::Kind::Different, differs};
 }
 
+std::optional<JournalVerdict::Kind> JournalKind(Verdict::Kind kind) {
+  using K = Verdict::Kind;
+  using J = JournalVerdict::Kind;
+  switch (kind) {
+    case K::Confirmed: return J::Confirmed;
+    // Confirmed, with the words that say two devices took it.
+    case K::ConfirmedOnTwo: return J::Confirmed;
+    case K::NotApplied: return J::NotApplied;
+    case K::Different: return J::Different;
+    case K::AnsweredTwice: return J::AnsweredTwice;
+    case K::Clash: return J::Clash;
+    case K::NoAnswer: return J::NoAnswer;
+    case K::NotVerified: return J::NotVerified;
+    case K::NotSent: return J::NotSent;
+    case K::AlreadyAsPlanned: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 QString PlanResult::Summary() const {
-  int counts[9] = {};
+  int counts[10] = {};
   for (const auto& v : verdicts) {
     if (v) ++counts[static_cast<int>(v->kind)];
   }
   using K = Verdict::Kind;
   QStringList parts{QStringLiteral("%1 confirmed").arg(counts[static_cast<int>(K::Confirmed)])};
-  const std::pair<K, const char*> others[] = {{K::NotApplied, "not applied"},
+  const std::pair<K, const char*> others[] = {{K::ConfirmedOnTwo, "confirmed on two devices with one MAC"},
+                                              {K::NotApplied, "not applied"},
                                               {K::Different, "different"},
                                               {K::AnsweredTwice, "answered twice"},
                                               {K::Clash, "clash"},
@@ -178,12 +210,76 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
       pending.push_back(i);
     } else if (plan.rows[i].alreadyAsPlanned) {
       result.verdicts[i] = Verdict{Verdict::Kind::AlreadyAsPlanned, {}};
+    } else if (!plan.rows[i].why.isEmpty()) {
+      // What could not be planned is not sent, and its row says why.
+      result.verdicts[i] = Verdict{Verdict::Kind::NotSent, {plan.rows[i].why}};
     }
   }
-  if (!plan.CanApply()) return result;
+  if (!plan.CanApply()) {
+    for (const std::size_t i : pending) result.verdicts[i]->details = QStringList{plan.refusal};
+    return result;
+  }
+
+  // Every planned device's change on the disk before the first leaves.
+  result.entries.resize(plan.rows.size());
+  {
+    std::vector<Change> changes;
+    for (const std::size_t i : pending) {
+      Change c;
+      c.by = by_;
+      c.sent = *plan.rows[i].settings;
+      c.form = AlterForm::Full;
+      c.before = plan.rows[i].device.record;
+      if (by_ == SentBy::Undo && i < undoes_.size()) c.undoes = undoes_[i];
+      changes.push_back(std::move(c));
+    }
+    try {
+      if (!e_.journal) {
+        throw JournalError(
+            QStringLiteral("The changes were not sent: there is no journal to record them in.").toStdString());
+      }
+      std::vector<JournalEntry> recorded = e_.journal->RecordRun(changes);
+      for (std::size_t k = 0; k < pending.size() && k < recorded.size(); ++k) {
+        result.entries[pending[k]] = std::move(recorded[k]);
+      }
+    } catch (const JournalError& error) {
+      result.notRecorded = QString::fromUtf8(error.what());
+      result.troubles << result.notRecorded;
+      result.entries.assign(plan.rows.size(), std::nullopt);
+      return result;
+    }
+  }
+
+  // Sent their change in a round whose check Stop cut short, and not heard since.
+  std::vector<std::size_t> cutShort;
+  LatestAnswers latest;
+  // Each recorded change completed with its verdict, all in one write, and the device's latest
+  // answer where the verdict says what it still has.
+  const auto complete = [&] {
+    std::vector<Journal::VerdictOf> verdicts;
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+      const std::optional<JournalEntry>& entry = result.entries[i];
+      if (!entry || !result.verdicts[i]) continue;
+      const Verdict& v = *result.verdicts[i];
+      const auto kind = JournalKind(v.kind);
+      if (!kind) continue;
+      QStringList details = v.details;
+      if (v.kind == Verdict::Kind::NotApplied) {
+        if (const auto answer = latest.Of(entry->Mac())) details = DifferencesFromSent(*entry, answer->record);
+      }
+      verdicts.push_back({entry->id, *kind, details});
+      rows.push_back(i);
+    }
+    try {
+      const std::vector<JournalVerdict> done = e_.journal->CompleteRun(verdicts);
+      for (std::size_t k = 0; k < rows.size() && k < done.size(); ++k) result.entries[rows[k]]->verdict = done[k];
+    } catch (const JournalError& error) {
+      result.troubles << QString::fromUtf8(error.what());
+    }
+  };
 
   std::vector<std::size_t> everSent;
-  LatestAnswers latest;
   std::vector<LocalAddress> places;
   QStringList lost;
   PassFailures failures;
@@ -206,6 +302,8 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
     places = BroadcastPlaces(e_.inventory.report);
     // Heard in this round's check: an answer from before this round's change does not count.
     std::unordered_set<MacAddress> heard;
+    bool allHeard = false;
+    int roundSearches = 0;
     for (int search = 1; search <= kVerifySearches && !Stopped(hooks); ++search) {
       if (search > 1) {
         PumpUnlessStopped(e_.waits, kVerifyGapMs - kSearchWaitMs, hooks);
@@ -213,14 +311,26 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
       }
       Progress(hooks, QStringLiteral("Searching (%1 of %2)").arg(search).arg(kVerifySearches));
       ++searches;
+      ++roundSearches;
       e_.store.ResetReplies();
       failures = BroadcastSearch(e_, places);
       latest.Take(e_.store, heard);
       const bool all = std::all_of(sent.begin(), sent.end(),
                                    [&](std::size_t i) { return heard.contains(plan.rows[i].device.Mac()); });
-      if (all) break;
+      if (all) {
+        allHeard = true;
+        break;
+      }
     }
     if (searches == 0) break;
+    if (!allHeard && roundSearches < kVerifySearches) {
+      // Stop cut this round's check short: what an earlier check heard of a device sent its
+      // change again is from before that change.
+      for (const std::size_t i : sent) {
+        if (!heard.contains(plan.rows[i].device.Mac())) cutShort.push_back(i);
+      }
+      break;
+    }
     pending.clear();
     for (const std::size_t i : everSent) {
       const Verdict v = JudgeRow(plan.rows[i], latest.Of(plan.rows[i].device.Mac()));
@@ -229,10 +339,19 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
   }
   std::sort(everSent.begin(), everSent.end());
   for (const std::size_t i : everSent) result.sent.push_back(plan.rows[i].device.Mac());
+  // A planned device never sent its change: Stop came first, or no local address could send.
+  const QString unsent = Stopped(hooks) ? QStringLiteral("Stop came before its change went out.")
+                                        : QStringLiteral("no local address of this computer could send it.");
+  for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+    if (plan.rows[i].Planned() && !std::binary_search(everSent.begin(), everSent.end(), i)) {
+      result.verdicts[i] = Verdict{Verdict::Kind::NotSent, {unsent}};
+    }
+  }
 
   if (searches == 0) {
     // Stopped before any check: nothing is known, and "No answer" would say otherwise.
     for (const std::size_t i : everSent) result.verdicts[i] = Verdict{Verdict::Kind::NotVerified, {}};
+    complete();
     return result;
   }
 
@@ -256,10 +375,12 @@ PlanResult PlanRun::Run(const AddressPlan& plan, const PlanRunHooks& hooks) {
                      .arg(AddressText(planned), QString::fromLatin1(n.mac->ColonText()));
     }
     if (!holders.isEmpty()) v = Verdict{Verdict::Kind::Clash, holders};
+    if (std::find(cutShort.begin(), cutShort.end(), i) != cutShort.end()) v = Verdict{Verdict::Kind::NotVerified, {}};
     result.verdicts[i] = v;
   }
   result.checked = latest.Devices(places, e_.inventory.report);
-  result.troubles += SearchResult{{}, lost, failures, places}.Troubles();
+  result.troubles += SearchResult{{}, {}, lost, failures, places}.Troubles();
+  complete();
   return result;
 }
 

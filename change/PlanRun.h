@@ -10,6 +10,7 @@
 #include "commissioning/AddressPlan.h"
 #include "devices/Device.h"
 #include "interfaces/Passes.h"
+#include "journal/JournalEntry.h"
 #include "protocol/Datagram.h"
 #include "search/Engine.h"
 
@@ -36,22 +37,24 @@ struct PlanRunHooks {
 struct Verdict {
   enum class Kind {
     Confirmed,         // it answered with every setting it was sent
+    ConfirmedOnTwo,    // confirmed, and two devices answer as its MAC with those settings
     NotApplied,        // it answered from its old address: the change did not take
     Different,         // it answered with other settings than it was sent
     AnsweredTwice,     // its MAC answered with two different records in one check
     Clash,             // its planned address is also another's
     NoAnswer,          // it did not answer
-    NotVerified,       // stopped before any check: nothing is known
-    NotSent,           // stopped before its change went out
+    NotVerified,       // stopped before the check after its latest change: nothing is known of it since
+    NotSent,           // its change never went out: details say why (not planned, Stop, no address)
     AlreadyAsPlanned,  // its settings already were what it would be sent: nothing was sent
   };
   Kind kind = Kind::NotSent;
   // Different: what differs, "address 10.77.1.99 (planned 10.77.1.20)" one per setting.
-  // Clash: who else holds the address.
+  // Clash: who else holds the address. Not sent: why. Confirmed on two: "two devices answer as
+  // <MAC>: both now hold <address>".
   QStringList details;
 
   // The text of the Result column: "Confirmed", "Not applied", "Different: ...", "Answered twice:
-  // ...", "Clash: 10.77.1.24 is also held by ...", "No answer", "Not verified", "Not sent", "Already as planned".
+  // ...", "Clash: 10.77.1.24 is also held by ...", "No answer", "Not verified", "Not sent: ...", "Already as planned".
   QString Text() const;
   bool operator==(const Verdict&) const = default;
 };
@@ -60,6 +63,8 @@ struct Verdict {
 struct CheckedAnswer {
   DeviceRecord record;
   bool answeredDifferently = false;
+  // More answers with this record than one device gives: two devices answer as its MAC.
+  bool answeredAsTwo = false;
 };
 
 // Judges one planned row by its latest answer, and what else answered from its address.
@@ -75,23 +80,37 @@ struct PlanResult {
   // The devices sent a change, in the plan's order.
   std::vector<MacAddress> sent;
   // What could not be used and why (local addresses the changes or the checks did not go
-  // from), one text a box.
+  // from, a journal that could not be written), one text a box.
   QStringList troubles;
+  // Per row of the plan: its journal entry, completed with its verdict; nothing for a row that
+  // was not planned, and for every row when the changes could not be recorded.
+  std::vector<std::optional<JournalEntry>> entries;
+  // Why the changes could not be recorded, and so none was sent; empty when they were.
+  QString notRecorded;
 
   // "18 confirmed, 1 not applied, 1 no answer, in 2 rounds": the confirmed always, the others
   // when any.
   QString Summary() const;
 };
 
+// The journal's verdict of a plan's verdict; nothing for "Already as planned" (nothing sent).
+std::optional<JournalVerdict::Kind> JournalKind(Verdict::Kind kind);
+
 class PlanRun {
  public:
-  explicit PlanRun(const Engine& engine) : e_(engine) {}
+  // Each change is recorded in the engine's journal as sent `by` this; an undo's rows name the
+  // entries they undo in `undoes` (by the plan's row).
+  PlanRun(const Engine& engine, SentBy by, std::vector<QString> undoes = {})
+      : e_(engine), by_(by), undoes_(std::move(undoes)) {}
 
   // Sends each planned device its full change (what it was planned, its own values where a
   // field was left empty), from every local address that can broadcast, back to back; waits the
   // plan's restart time; checks by broadcast search, up to three times while a device sent its
   // change has not answered; judges every device by its latest answer. Devices still at their
-  // old address, or not heard, get their change again, up to three rounds in all. A planned
+  // old address, or not heard, get their change again, up to three rounds in all. Every planned
+  // device's change is recorded in the journal, all in one write, before the first is sent, and
+  // completed with its verdict at the end; when they cannot be recorded nothing is sent, and
+  // `notRecorded` and the troubles say why. A planned
   // address that another MAC answers from, or a neighbour holds while the device was not heard
   // there, is a clash. The result holds every device the checks heard, each by its latest
   // answer.
@@ -104,6 +123,8 @@ class PlanRun {
                                 const PlanRunHooks& hooks, QStringList& troubles);
 
   Engine e_;
+  SentBy by_;
+  std::vector<QString> undoes_;
 };
 
 }  // namespace dorix

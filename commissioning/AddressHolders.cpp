@@ -1,5 +1,7 @@
 #include "commissioning/AddressHolders.h"
 
+#include <algorithm>
+
 #include "devices/NetworkRules.h"
 
 namespace dorix {
@@ -24,6 +26,23 @@ std::vector<AddressHolder> AddressHolders(const InterfaceReport& report, const D
                            .arg(i + 1)
                            .arg(QString::fromLatin1(d.Mac().Text())),
                        d.Mac(), AddressHolder::Kind::Device});
+  }
+  // Other answers for a listed device came from these: hosts are there, whatever the records say
+  // (another device with the MAC, a host answering with a record that names no address).
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    const Device& d = devices[i];
+    std::vector<Ipv4Address> named{d.Address()};
+    for (const std::vector<Ipv4Address>* from : {&d.otherAddresses, &d.sentFrom}) {
+      for (const Ipv4Address a : *from) {
+        if (std::find(named.begin(), named.end(), a) != named.end()) continue;
+        named.push_back(a);
+        holders.push_back({a,
+                           QStringLiteral("the address an answer as the device in row %1 (MAC %2) came from")
+                               .arg(i + 1)
+                               .arg(QString::fromLatin1(d.Mac().Text())),
+                           std::nullopt, AddressHolder::Kind::Host});
+      }
+    }
   }
   for (const Neighbour& n : neighbours) {
     const QString seen = n.mac ? QStringLiteral(" (%1)").arg(QString::fromLatin1(n.mac->ColonText())) : QString();

@@ -30,7 +30,8 @@ struct AddressHolder {
 };
 
 // Every address that is taken: the computer's own, the gateway of every adapter, every listed
-// device's, and every host of the neighbour table; in that order.
+// device's, every other address answers as a listed device came from, and every host of the
+// neighbour table; in that order.
 std::vector<AddressHolder> AddressHolders(const InterfaceReport& report, const DeviceList& devices,
                                           const std::vector<Neighbour>& neighbours);
 

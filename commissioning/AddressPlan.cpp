@@ -83,11 +83,11 @@ QString RowProblem(const AlterSettings& s, const Device& d) {
     }
   }
   if (problems.isEmpty()) return {};
-  return QStringLiteral("Not planned: %1 %2").arg(AddressText(s.address), problems.front());
+  return QStringLiteral("%1 %2").arg(AddressText(s.address), problems.front());
 }
 
 QString NoDevicesMac(MacAddress mac) {
-  return QStringLiteral("Not planned: no device has the MAC %1, and a change named so could reach every device.")
+  return QStringLiteral("no device has the MAC %1, and a change named so could reach every device.")
       .arg(QString::fromLatin1(mac.Text()));
 }
 
@@ -111,7 +111,7 @@ QStringList AddressPlan::Doubts() const {
 AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const std::vector<AddressHolder>& holders,
                      const std::set<MacAddress>& leftOut) {
   AddressPlan plan;
-  for (const Device& d : devices) plan.rows.push_back(PlanRow{d, std::nullopt, {}, {}});
+  for (const Device& d : devices) plan.rows.push_back(PlanRow{d, std::nullopt, {}, {}, false, {}});
   if (devices.empty()) {
     plan.refusal = QStringLiteral("No device is selected.");
     return plan;
@@ -148,11 +148,39 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
   };
   std::map<std::uint32_t, MacAddress> plannedAt;  // the addresses given so far
 
-  // The walk of the first address's network, as wide as the numbers go without wrapping.
+  // A walk upwards through one network, as wide as the numbers go without wrapping: the first
+  // address's, and one for each other network of this computer that heard a selected device.
+  struct Walk {
+    Ipv4Network network;
+    Ipv4Address from;  // where it began
+    std::uint64_t next = 0;
+    std::uint64_t end = 0;
+  };
+  const auto walkFrom = [](Ipv4Network network, Ipv4Address start) {
+    return Walk{network, start, start.Number(), network.Broadcast().Number()};
+  };
   const Ipv4Address walkMask = mask.value.value_or(devices.front().record.mask);
-  const Ipv4Network network{first.value.value_or(Ipv4Address()), walkMask};
-  const std::uint64_t end = network.Broadcast().Number();
-  std::uint64_t next = first.value ? first.value->Number() : 0;
+  Walk typedWalk = walkFrom({first.value.value_or(Ipv4Address()), walkMask}, first.value.value_or(Ipv4Address()));
+  // The first address is for the devices heard on the network that holds it (else on the first
+  // device's network); a device heard on another network of this computer gets its address from
+  // the free addresses of that network, with that interface's mask and gateway where those
+  // fields are typed. Nothing else of the plan differs between networks.
+  const auto networkKey = [](const Ipv4Network& n) {
+    return (std::uint64_t{n.Base().Number()} << 32) | n.Mask().Number();
+  };
+  std::optional<std::uint64_t> typedNetwork;
+  if (first.value) {
+    for (const Device& d : devices) {
+      if (d.heardOn && d.heardOn->Network().Contains(*first.value)) {
+        typedNetwork = networkKey(d.heardOn->Network());
+        break;
+      }
+    }
+    if (!typedNetwork && devices.front().heardOn) typedNetwork = networkKey(devices.front().heardOn->Network());
+  }
+  std::map<std::uint64_t, Walk> ownWalks;
+  std::vector<Ipv4Address> takenAddresses;
+  for (const AddressHolder& h : holders) takenAddresses.push_back(h.address);
   int terminalId = firstTerminalId.value.value_or(0);
 
   for (PlanRow& row : plan.rows) {
@@ -163,25 +191,56 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
       continue;
     }
     if (mac.IsBroadcast() || mac.IsZero()) {
-      row.notPlanned = NoDevicesMac(mac);
+      row.Refuse(NoDevicesMac(mac));
       continue;
     }
+    const bool ownNetwork = typedNetwork && d.heardOn && networkKey(d.heardOn->Network()) != *typedNetwork;
     AlterSettings s;
     s.mac = mac;
     s.mask = mask.value.value_or(d.record.mask);
     s.gateway = gatewayTyped ? typedGateway : d.record.gateway;
+    if (ownNetwork) {
+      if (mask.value) s.mask = d.heardOn->mask;
+      // Its interface's gateway; where that has none, its own when it serves this network, else none.
+      if (gatewayTyped) {
+        s.gateway = !d.heardOn->gateway.IsUnspecified()               ? d.heardOn->gateway
+                    : d.heardOn->Network().Contains(d.record.gateway) ? d.record.gateway
+                                                                      : Ipv4Address();
+      }
+    }
     s.softwareIp = softwareIp.value.value_or(d.record.softwareIp);
     s.softwarePort = softwarePort.value.value_or(d.record.softwarePort);
     s.terminalId = firstTerminalId.value ? static_cast<std::uint16_t>(terminalId) : d.record.terminalId;
     if (firstTerminalId.value && terminalId > 65535) {
-      row.notPlanned = QStringLiteral("Not planned: the terminal IDs run past 65535.");
+      row.Refuse(QStringLiteral("the terminal IDs run past 65535."));
       continue;
     }
+
+    // Its walk: the first address's, or from the lowest free address of its own network.
+    Walk* walk = &typedWalk;
+    if (ownNetwork) {
+      const Ipv4Network network = d.heardOn->Network();
+      auto known = ownWalks.find(networkKey(network));
+      if (known == ownWalks.end()) {
+        std::vector<Ipv4Address> held = takenAddresses;
+        held.push_back(d.heardOn->ip);  // this computer's, even where the holders do not say
+        const auto lowest = FreeAddress(network, held);
+        if (!lowest) {
+          row.Refuse(QStringLiteral("no address is left in %1, the network of %2.")
+                         .arg(NetworkText(network), d.heardOn->InterfaceText()));
+          continue;
+        }
+        known = ownWalks.emplace(networkKey(network), walkFrom(network, *lowest)).first;
+      }
+      walk = &known->second;
+    }
+    const Ipv4Network& network = walk->network;
+    const std::uint64_t end = walk->end;
 
     // Its address: its own, or the next free one of the walk.
     Skipped skipped;
     std::optional<Ipv4Address> address = first.value ? std::nullopt : std::optional(d.Address());
-    std::uint64_t at = next;
+    std::uint64_t at = walk->next;
     for (; first.value && at <= end; ++at) {
       const Ipv4Address candidate(static_cast<std::uint32_t>(at));
       if (network.HasNetworkAndBroadcast() && at == end) break;
@@ -189,23 +248,22 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
         skipped.Add(candidate, *why);
       } else if (const auto holder = holderOf(candidate, mac)) {
         skipped.Add(candidate, *holder);
+      } else if (ownNetwork && candidate == d.heardOn->ip) {
+        skipped.Add(candidate, QStringLiteral("this computer's address (%1)").arg(d.heardOn->adapter));
       } else if (plannedAt.contains(candidate.Number())) {
         skipped.Add(candidate,
                     QStringLiteral("planned for %1").arg(QString::fromLatin1(plannedAt.at(candidate.Number()).Text())));
       } else if (candidate == s.gateway) {
-        skipped.Add(candidate,
-                    gatewayTyped ? QStringLiteral("the gateway of the plan") : QStringLiteral("its gateway"));
+        skipped.Add(candidate, gatewayTyped && !ownNetwork ? QStringLiteral("the gateway of the plan")
+                                                           : QStringLiteral("its gateway"));
       } else {
         address = candidate;
         break;
       }
     }
-    row.note = skipped.Note();
     if (!address) {
-      row.notPlanned = QStringLiteral(
-                           "Not planned: no address is left in %1 from %2. Start lower or use a larger "
-                           "network.")
-                           .arg(NetworkText(network), AddressText(*first.value));
+      row.Refuse(QStringLiteral("no address is left in %1 from %2. Start lower or use a larger network.")
+                     .arg(NetworkText(network), AddressText(walk->from)));
       continue;
     }
     s.address = *address;
@@ -214,16 +272,18 @@ AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const 
     // that already has it all is sent nothing anyway.
     const bool already = SettingsOf(s) == SettingsOf(d.record);
     if (const QString problem = RowProblem(s, d); !problem.isEmpty() && !already) {
-      row.notPlanned = problem;
+      row.Refuse(problem);
       continue;
     }
     // Devices that keep their own addresses may already share one: only the first keeps it.
     if (const auto earlier = plannedAt.find(s.address.Number()); earlier != plannedAt.end()) {
-      row.notPlanned = QStringLiteral("Not planned: %1 is planned for %2 too.")
-                           .arg(AddressText(s.address), QString::fromLatin1(earlier->second.Text()));
+      row.Refuse(QStringLiteral("%1 is planned for %2 too.")
+                     .arg(AddressText(s.address), QString::fromLatin1(earlier->second.Text())));
       continue;
     }
-    if (first.value) next = at + 1;
+    // The addresses passed over are told only of a row that got one.
+    row.note = skipped.Note();
+    if (first.value) walk->next = at + 1;
     plannedAt.emplace(s.address.Number(), mac);
     ++terminalId;
     if (already) {
@@ -242,7 +302,7 @@ AddressPlan PlanFromSite(const std::vector<std::pair<Device, PlannedSettings>>& 
   plan.restartWaitSeconds = restartWaitSeconds;
   std::map<std::uint32_t, MacAddress> plannedAt;  // the addresses given so far, kept ones included
   for (const auto& [d, planned] : devices) {
-    PlanRow row{d, std::nullopt, {}, {}};
+    PlanRow row{d, std::nullopt, {}, {}, false, {}};
     const DeviceRecord& own = d.record;
     AlterSettings s{d.Mac(),
                     planned.address.value_or(own.address),
@@ -253,22 +313,22 @@ AddressPlan PlanFromSite(const std::vector<std::pair<Device, PlannedSettings>>& 
                     planned.terminalId.value_or(own.terminalId)};
     const bool already = SettingsOf(s) == SettingsOf(own);
     if (d.Mac().IsBroadcast() || d.Mac().IsZero()) {
-      row.notPlanned = NoDevicesMac(d.Mac());
+      row.Refuse(NoDevicesMac(d.Mac()));
     } else if (const QString problem = RowProblem(s, d); !problem.isEmpty() && !already) {
-      row.notPlanned = problem;
+      row.Refuse(problem);
     } else if (s.address != own.address) {
       // A planned address another holds now would leave two devices on it.
       for (const AddressHolder& h : holders) {
         if (h.address == s.address && h.mac != d.Mac()) {
-          row.notPlanned = QStringLiteral("Not planned: %1 is already %2.").arg(AddressText(s.address), h.who);
+          row.Refuse(QStringLiteral("%1 is already %2.").arg(AddressText(s.address), h.who));
           break;
         }
       }
     }
     if (row.notPlanned.isEmpty()) {
       if (const auto earlier = plannedAt.find(s.address.Number()); earlier != plannedAt.end()) {
-        row.notPlanned = QStringLiteral("Not planned: %1 is planned for %2 too.")
-                             .arg(AddressText(s.address), QString::fromLatin1(earlier->second.Text()));
+        row.Refuse(QStringLiteral("%1 is planned for %2 too.")
+                       .arg(AddressText(s.address), QString::fromLatin1(earlier->second.Text())));
       } else if (already) {
         row.alreadyAsPlanned = true;
         row.notPlanned = QString::fromLatin1(kAlreadyAsPlanned);

@@ -45,8 +45,18 @@ struct PlanRow {
   // Its settings already are what it would be sent: nothing is sent to it, and notPlanned says
   // "Already as planned".
   bool alreadyAsPlanned = false;
+  // Why it cannot be planned, as a reason ("10.77.1.2 is answered by another host, ..."): what
+  // its Result says after "Not sent: " once the plan has run. Empty when it is planned, left out
+  // or already as planned.
+  QString why;
 
   bool Planned() const { return settings.has_value(); }
+  // Not planned, for this reason: "Not planned: <reason>".
+  void Refuse(const QString& reason) {
+    settings.reset();
+    why = reason;
+    notPlanned = QStringLiteral("Not planned: ") + reason;
+  }
 };
 
 inline constexpr const char* kAlreadyAsPlanned = "Already as planned";
@@ -71,13 +81,15 @@ struct AddressPlan {
 // nothing ("Already as planned").
 //
 // Plans the devices in their order. With a first address, numbers them from it upwards within
-// its network, skipping every address that is taken: by a holder other than the device itself
+// its network (those heard on another network of this computer from that network's lowest free
+// address, with its interface's mask and gateway where those fields are typed), skipping every
+// address that is taken: by a holder other than the device itself
 // (this computer, a gateway, any listed device, planned or not, a host of the neighbour table),
 // by a device planned before it, by its gateway; the network's own address, the addresses
 // link-local use reserves, and those Alter refuses. Terminal IDs count up by one from the first
 // typed. Every planned row passes the rules of Alter and of the table's notes; a device that
 // cannot be planned (a MAC no device has, outside the network that heard it, no address left)
-// says why. Devices whose MAC is in `leftOut` are left out.
+// says why, and is told of no address skipped. Devices whose MAC is in `leftOut` are left out.
 AddressPlan MakePlan(const DeviceList& devices, const PlanFields& fields, const std::vector<AddressHolder>& holders,
                      const std::set<MacAddress>& leftOut = {});
 

@@ -57,7 +57,8 @@ std::optional<LinkCheck> CheckNewAddress(AddressProbe& probe, MacAddress mac, Ip
   return JudgeLink(verdicts.front(), mac, listed);
 }
 
-void CheckPlanAddresses(AddressProbe& probe, AddressPlan& plan, const DeviceList& listed) {
+std::vector<AddressHolder> CheckPlanAddresses(AddressProbe& probe, AddressPlan& plan, const DeviceList& listed) {
+  std::vector<AddressHolder> answered;
   std::vector<Ipv4Address> asked;
   std::vector<std::size_t> rows;
   for (std::size_t i = 0; i < plan.rows.size(); ++i) {
@@ -66,7 +67,7 @@ void CheckPlanAddresses(AddressProbe& probe, AddressPlan& plan, const DeviceList
     asked.push_back(r.settings->address);
     rows.push_back(i);
   }
-  if (asked.empty()) return;
+  if (asked.empty()) return answered;
   const std::vector<ProbeVerdict> verdicts = probe.Probe(asked, kProbeWaitMs);
   for (std::size_t k = 0; k < rows.size(); ++k) {
     PlanRow& r = plan.rows[rows[k]];
@@ -74,12 +75,18 @@ void CheckPlanAddresses(AddressProbe& probe, AddressPlan& plan, const DeviceList
                                                 : LinkCheck{LinkCheck::Kind::Unchecked,
                                                             {ProbeVerdict::Kind::Unchecked, asked[k], {}, {}, {}}};
     if (check.kind == LinkCheck::Kind::Taken) {
-      r.settings.reset();
-      r.notPlanned = QStringLiteral("Not planned: %1.").arg(check.Text());
+      r.Refuse(check.Text() + u'.');
+      if (check.verdict.kind == ProbeVerdict::Kind::Answered) {
+        const QString mac =
+            check.verdict.mac ? QString::fromLatin1(check.verdict.mac->ColonText()) : QStringLiteral("unknown");
+        answered.push_back({check.verdict.address, QStringLiteral("answered by another host, %1").arg(mac),
+                            check.verdict.mac, AddressHolder::Kind::Host});
+      }
     } else if (check.kind == LinkCheck::Kind::Unchecked) {
       r.note += (r.note.isEmpty() ? QString() : QStringLiteral(" ")) + check.Text() + u'.';
     }
   }
+  return answered;
 }
 
 std::optional<ProbedOffer> OfferProbedFreeAddress(AddressProbe& probe, const Device& device,

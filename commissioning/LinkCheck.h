@@ -39,8 +39,9 @@ std::optional<LinkCheck> CheckNewAddress(AddressProbe& probe, MacAddress mac, Ip
 
 // Every new address of the plan, probed at once: a row whose new address another host answers
 // for is left unplanned, saying why; a row whose address could not be asked says so in its note.
-// The rows that keep their address are not asked.
-void CheckPlanAddresses(AddressProbe& probe, AddressPlan& plan, const DeviceList& listed = {});
+// The rows that keep their address are not asked. Returns the other hosts that answered, as
+// holders of their addresses (what the network map shows of them, what a new plan skips).
+std::vector<AddressHolder> CheckPlanAddresses(AddressProbe& probe, AddressPlan& plan, const DeviceList& listed = {});
 
 // The free-address offer for the device, probed: the lowest free address of its network that no
 // other host on the link answers for (the first few free ones are asked at once). Unchecked: the

@@ -11,6 +11,7 @@
 #include "console/Runs.h"
 #include "console/Session.h"
 #include "platform/ErrorText.h"
+#include "platform/ReadFile.h"
 #include "platform/SaveFile.h"
 #include "platform/Spreadsheet.h"
 #include "site/SiteCsv.h"
@@ -20,7 +21,10 @@ namespace {
 
 struct ApplyOptions {
   QCommandLineOption report{QStringLiteral("report"),
-                            QStringLiteral("save the plan with each result as CSV, as \"Export report...\" does"),
+                            QStringLiteral("save the plan with each result as CSV, as \"Export report...\" does; "
+                                           "with --dry-run, what would be sent to each device (Would be sent, or "
+                                           "why not). Never the plan file itself, by any name or link: refused "
+                                           "before anything is sent"),
                             QStringLiteral("FILE")};
   QCommandLineOption restartWait{QStringLiteral("restart-wait"),
                                  QStringLiteral("seconds to wait for the restarts, 0 to %1 (default %2)")
@@ -54,6 +58,39 @@ Command Read(const GivenLine& line) {
   return c;
 }
 
+// The report of the run: each row's verdict. Without a run (result null: the dry run, or a plan
+// nothing of which is sent) a planned row reads `unsent`. False, having said why on standard
+// error, when it could not be saved.
+bool SaveReport(const QString& path, const AddressPlan& plan, const PlanResult* result,
+                const std::vector<const ImportedDevice*>& notFound, ConsoleIo& io, const QString& unsent = {}) {
+  const QString now = TimeWithZone();
+  std::vector<QStringList> lines = PlanReportLines(plan, result ? *result : PlanResult{}, now);
+  if (!result) {
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+      QString& outcome = lines[i + 1][kReportResultColumn];
+      if (outcome.isEmpty() && plan.rows[i].settings) outcome = unsent;
+    }
+  }
+  for (const ImportedDevice* d : notFound) {
+    lines.push_back({QString::fromLatin1(d->mac.Text()),
+                     {},
+                     {},
+                     {},
+                     {},
+                     {},
+                     {},
+                     QStringLiteral("No answer to the search: not sent"),
+                     lines.size() > 1 ? lines.back().back() : now});
+  }
+  try {
+    SaveFileAtomically(path, CsvFile(lines), QStringLiteral("The report"));
+    return true;
+  } catch (const std::exception& e) {
+    Write(io.err, TerminalText(OneLine(e)) + u'\n');
+    return false;
+  }
+}
+
 }  // namespace
 
 const CommandLine& ApplyCommandLine() {
@@ -74,7 +111,8 @@ const CommandLine& ApplyCommandLine() {
       {{o.report}, {o.restartWait}, {o.dryRun}, {o.yes}},
       QStringLiteral("Exit status: 0 when every device of the plan is confirmed or already as planned (with "
                      "--dry-run: when every one can be sent its plan or already has it), 1 when not, 2 on a usage "
-                     "error, a plan that cannot be read, or output that "
+                     "error, a plan that cannot be read, a report that would replace it, changes that cannot be "
+                     "recorded in the journal (then none is sent), no IPv4 address to search from, or output that "
                      "cannot be written."),
       Read,
   };
@@ -105,6 +143,15 @@ int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo&
     return kCannotRun;
   }
 
+  // The report written over the plan would lose the plan's own columns: the same file by another
+  // path, a symbolic or a hard link is refused as well.
+  if (!c.reportPath.isEmpty() && SameFile(c.planPath, c.reportPath)) {
+    Write(io.err, TerminalLines(QStringLiteral("The report cannot be saved to %1: that is the plan %2 itself, which "
+                                               "it would replace. Nothing was sent.\n")
+                                    .arg(c.reportPath, c.planPath)));
+    return kCannotRun;
+  }
+
   Session session(services, io);
   const Matched matched = Match(imported.devices, session.Search(SearchQuery::Broadcast()));
   AddressPlan plan = PlanFromSite(matched.devices, session.Holders(), c.restartWaitSeconds);
@@ -116,11 +163,19 @@ int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo&
     Write(io.out, PlanText(plan, matched.labels, nullptr));
     Write(io.out, NotFoundText(matched.notFound));
     Write(io.out, QStringLiteral("Nothing was sent (--dry-run).\n"));
-    return everyRowPlanned ? kHolds : kDoesNotHold;
+    int status = everyRowPlanned ? kHolds : kDoesNotHold;
+    if (!c.reportPath.isEmpty() &&
+        !SaveReport(c.reportPath, plan, nullptr, matched.notFound, io, QStringLiteral("Would be sent (--dry-run)"))) {
+      status = kDoesNotHold;
+    }
+    return status;
   }
   if (!plan.CanApply()) {
     Write(io.out, PlanText(plan, matched.labels, nullptr));
     Write(io.out, NotFoundText(matched.notFound));
+    const bool saved = c.reportPath.isEmpty() || SaveReport(c.reportPath, plan, nullptr, matched.notFound, io,
+                                                            QStringLiteral("Not sent: ") + plan.refusal);
+    if (!saved) return kDoesNotHold;
     if (everyRowPlanned) {
       Write(io.out, QStringLiteral("Every device is already as planned: nothing was sent.\n"));
       return kHolds;
@@ -128,37 +183,27 @@ int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo&
     Write(io.out, QStringLiteral("No device can be sent its plan: nothing was sent.\n"));
     return kDoesNotHold;
   }
-  if (Doubted(plan, c.yes, io)) return kDoesNotHold;
+  if (Doubted(plan, c.yes, io)) {
+    if (!c.reportPath.isEmpty()) {
+      SaveReport(c.reportPath, plan, nullptr, matched.notFound, io, QStringLiteral("Not sent: --yes not given"));
+    }
+    return kDoesNotHold;
+  }
   PlanResult result;
   try {
-    result = session.Apply(plan);
+    result = session.Apply(plan, SentBy::ConsoleApply);
   } catch (const std::exception& e) {
     // What was sent is said all the same.
     Write(io.err, TerminalText(OneLine(e)) + u'\n');
   }
+  // Not recorded, so not sent: standard error has said why.
+  if (!result.notRecorded.isEmpty()) return kCannotRun;
   Write(io.out, PlanText(plan, matched.labels, &result));
   Write(io.out, NotFoundText(matched.notFound));
   Write(io.out, result.Summary() + u'\n');
   int status = matched.notFound.empty() && AllConfirmed(result, plan.rows.size()) ? kHolds : kDoesNotHold;
-  if (!c.reportPath.isEmpty()) {
-    std::vector<QStringList> lines = PlanReportLines(plan, result, TimeWithZone());
-    for (const ImportedDevice* d : matched.notFound) {
-      lines.push_back({QString::fromLatin1(d->mac.Text()),
-                       {},
-                       {},
-                       {},
-                       {},
-                       {},
-                       {},
-                       QStringLiteral("No answer to the search: not sent"),
-                       lines.size() > 1 ? lines.back().back() : TimeWithZone()});
-    }
-    try {
-      SaveFileAtomically(c.reportPath, CsvFile(lines), QStringLiteral("The report"));
-    } catch (const std::exception& e) {
-      Write(io.err, TerminalText(OneLine(e)) + u'\n');
-      status = kDoesNotHold;
-    }
+  if (!c.reportPath.isEmpty() && !SaveReport(c.reportPath, plan, &result, matched.notFound, io)) {
+    status = kDoesNotHold;
   }
   return status;
 }

@@ -1,6 +1,7 @@
 // The command line of `dorix`: which command, with what, or why the line is not one.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -82,6 +83,23 @@ struct WatchCommand {
   QString metricsPath;  // empty: no metrics
 };
 
+// dorix history [--json] [--mac MAC] [--since TIME] [--site SITE.json]
+struct HistoryCommand {
+  bool json = false;
+  std::optional<MacAddress> mac;
+  QDateTime since;   // not valid: from the first entry
+  QString sitePath;  // empty: every device's
+};
+
+// dorix undo (--last | ENTRY...) [--yes] [--dry-run] [--restart-wait S]
+struct UndoCommand {
+  bool last = false;
+  QStringList entries;  // the ids, as given
+  bool yes = false;     // undo a device changed since too, and send to a MAC with several addresses
+  bool dryRun = false;
+  int restartWaitSeconds = kDefaultRestartWaitSeconds;
+};
+
 // --help, help [command], --version: the text to print.
 struct HelpText {
   QString text;
@@ -92,7 +110,8 @@ struct UsageError {
   QString text;
 };
 
-using Command = std::variant<SearchCommand, SetCommand, ApplyCommand, CheckCommand, WatchCommand, HelpText, UsageError>;
+using Command = std::variant<SearchCommand, SetCommand, ApplyCommand, CheckCommand, WatchCommand, HistoryCommand,
+                             UndoCommand, HelpText, UsageError>;
 
 // The arguments after the program's name: a command and its arguments (options before or after
 // the operand, as "--name value" or "--name=value", each at most once, "--" ending them), "help

@@ -47,9 +47,11 @@ const CommandLine& CheckCommandLine() {
                      "not in the site is said so; a device found at another address than it was last seen at has "
                      "moved."),
       {{o.json}, {o.update}},
-      QStringLiteral("Exit status: 0 when the site is as planned (every device found, none differs, none found "
-                     "outside it), 1 when not, 2 on a usage error, a site file that cannot be read, or output that "
-                     "cannot be written."),
+      QStringLiteral(
+          "Exit status: 0 when the site is as planned (every device found, none differs, none found "
+          "outside it), 1 when not, 2 on a usage error, a site file that cannot be read (or, with --update, held: "
+          "its lock file cannot be made), no IPv4 address to search from, or output that cannot be "
+          "written."),
       Read,
   };
   return line;
@@ -66,10 +68,8 @@ int CheckCommandRun(const CheckCommand& c, ConsoleServices& services, ConsoleIo&
     }
     site = std::move(std::get<std::unique_ptr<OpenSite>>(opened));
     if (site->ReadOnly()) {
-      Write(io.err,
-            TerminalLines(QStringLiteral("The site %1 is open in a DORIX Search window: it cannot be updated. Nothing "
-                                         "was sent.\n")
-                              .arg(site->Path())));
+      Write(io.err, TerminalLines(QStringLiteral("The site %1 cannot be updated: %2. Nothing was sent.\n")
+                                      .arg(site->Path(), site->ReadOnlyWhy())));
       return kCannotRun;
     }
   } else {

@@ -62,7 +62,9 @@ QStringList UsageTokens(const CommandLine& command) {
   for (const auto& group : command.options) {
     QStringList alternatives;
     for (const QCommandLineOption& option : group) alternatives << OptionText(option);
-    tokens << u'[' + alternatives.join(QStringLiteral(" | ")) + u']';
+    const QString token = alternatives.join(QStringLiteral(" | "));
+    if (command.manyOperands && command.operand.contains(token)) continue;
+    tokens << u'[' + token + u']';
   }
   return tokens;
 }
@@ -139,10 +141,11 @@ Command CommandLine::Read(const QStringList& arguments) const {
     return UsageOf(name, QStringLiteral("unexpected argument '%1'").arg(Shown(operands.front())));
   }
   // An empty operand ("") names nothing either.
-  if (!operand.isEmpty() && (operands.isEmpty() || operands.front().isEmpty())) {
+  if (!manyOperands && !operand.isEmpty() && (operands.isEmpty() || operands.front().isEmpty())) {
     return UsageOf(name, operandMissing + QStringLiteral(" is missing"));
   }
-  if (operands.size() > 1) return UsageOf(name, QStringLiteral("unexpected argument '%1'").arg(Shown(operands[1])));
+  if (!manyOperands && operands.size() > 1)
+    return UsageOf(name, QStringLiteral("unexpected argument '%1'").arg(Shown(operands[1])));
   for (const auto& group : options) {
     QStringList given;
     for (const QCommandLineOption& option : group) {
@@ -153,12 +156,13 @@ Command CommandLine::Read(const QStringList& arguments) const {
                                .arg(given.mid(0, given.size() - 1).join(QStringLiteral(", ")), given.back()));
     }
   }
-  return read(GivenLine(name, parser, operands.value(0)));
+  return read(GivenLine(name, parser, operands));
 }
 
 const std::vector<const CommandLine*>& CommandLines() {
-  static const std::vector<const CommandLine*> commands{&SearchCommandLine(), &SetCommandLine(), &ApplyCommandLine(),
-                                                        &CheckCommandLine(), &WatchCommandLine()};
+  static const std::vector<const CommandLine*> commands{
+      &SearchCommandLine(), &SetCommandLine(),     &ApplyCommandLine(), &CheckCommandLine(),
+      &WatchCommandLine(),  &HistoryCommandLine(), &UndoCommandLine()};
   return commands;
 }
 

@@ -23,21 +23,23 @@ inline constexpr int kHelpWidth = 79;
 // A command's arguments as QCommandLineParser read them, for the command's own checks.
 class GivenLine {
  public:
-  GivenLine(QString command, const QCommandLineParser& parser, QString operand)
-      : command_(std::move(command)), parser_(parser), operand_(std::move(operand)) {}
+  GivenLine(QString command, const QCommandLineParser& parser, QStringList operands)
+      : command_(std::move(command)), parser_(parser), operands_(std::move(operands)) {}
 
   // The value given to the option; nothing when it was not given.
   std::optional<QString> Value(const QCommandLineOption& option) const;
   bool IsSet(const QCommandLineOption& option) const { return parser_.isSet(option); }
   // The operand (the MAC, the file); empty for a command that takes none.
-  const QString& Operand() const { return operand_; }
+  QString Operand() const { return operands_.value(0); }
+  // Every operand, for a command that takes any number of them.
+  const QStringList& Operands() const { return operands_; }
   // A usage error of this command: "dorix search: TEXT\nTry 'dorix search --help'."
   UsageError Error(const QString& text) const;
 
  private:
   QString command_;
   const QCommandLineParser& parser_;
-  QString operand_;
+  QStringList operands_;
 };
 
 struct CommandLine {
@@ -50,6 +52,9 @@ struct CommandLine {
   std::vector<QList<QCommandLineOption>> options;
   QString exitStatus;  // "Exit status: 0 when ..."
   Command (*read)(const GivenLine&) = nullptr;
+  // Any number of operands, none too: the command's reading decides. An option the operand
+  // names ("(--last | ENTRY...)") is not named again in the usage line.
+  bool manyOperands = false;
 
   // Every option, in the usage line's order.
   QList<QCommandLineOption> Options() const;
@@ -68,6 +73,8 @@ const CommandLine& SetCommandLine();
 const CommandLine& ApplyCommandLine();
 const CommandLine& CheckCommandLine();
 const CommandLine& WatchCommandLine();
+const CommandLine& HistoryCommandLine();
+const CommandLine& UndoCommandLine();
 const std::vector<const CommandLine*>& CommandLines();
 
 // The program's own options (-h/--help, --version) and its help: its commands with their

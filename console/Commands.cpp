@@ -14,6 +14,7 @@ ConsoleServices ConsoleServices::System() {
   s.adapters = SystemAdapterQuery();
   s.waits = std::make_unique<SystemWaits>();
   s.probe = SystemAddressProbe();
+  s.journal = SystemJournal();
   return s;
 }
 
@@ -34,6 +35,10 @@ int Run(const Command& command, ConsoleServices& services, ConsoleIo& io) {
             return SetCommandRun(c, services, io);
           } else if constexpr (std::is_same_v<C, ApplyCommand>) {
             return ApplyCommandRun(c, services, io);
+          } else if constexpr (std::is_same_v<C, HistoryCommand>) {
+            return HistoryCommandRun(c, io);
+          } else if constexpr (std::is_same_v<C, UndoCommand>) {
+            return UndoCommandRun(c, services, io);
           } else if constexpr (std::is_same_v<C, WatchCommand>) {
             return WatchCommandRun(c, services, io);
           } else {

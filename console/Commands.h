@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "console/Arguments.h"
+#include "journal/ChangeRecorder.h"
 #include "platform/AdapterQuery.h"
 #include "platform/AddressProbe.h"
 #include "platform/UdpEndpoint.h"
@@ -37,6 +38,9 @@ struct ConsoleServices {
   std::unique_ptr<Waits> waits;
   // Who answers for an address on the links; none given: every address is unchecked.
   std::unique_ptr<AddressProbe> probe;
+  // Where `set` and `apply` record each change before it is sent; none given: the journal in the
+  // user's data folder, as the window's.
+  std::unique_ptr<ChangeRecorder> journal;
 
   static ConsoleServices System();
 };

@@ -32,7 +32,9 @@ QString InterruptText(bool report) {
   return QStringLiteral(
              "Ctrl+C stops the run as the window's Stop does: no more changes are sent, the restart wait and the "
              "checks end at once, and what is known is printed (a device not yet sent its change reads Not sent, one "
-             "sent it Not verified when no check had begun, else what the checks heard of it)%1; the exit status is "
+             "sent it Not verified when Stop came before a check heard it after its latest change, else what the "
+             "checks "
+             "heard of it)%1; the exit status is "
              "then 1 unless every device was already confirmed. A second Ctrl+C ends the program at once: nothing "
              "more is printed%2.")
       .arg(report ? QStringLiteral(", and the report is written") : QString(),

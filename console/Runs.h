@@ -12,5 +12,7 @@ int SetCommandRun(const SetCommand& c, ConsoleServices& services, ConsoleIo& io)
 int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo& io);
 int CheckCommandRun(const CheckCommand& c, ConsoleServices& services, ConsoleIo& io);
 int WatchCommandRun(const WatchCommand& c, ConsoleServices& services, ConsoleIo& io);
+int HistoryCommandRun(const HistoryCommand& c, ConsoleIo& io);
+int UndoCommandRun(const UndoCommand& c, ConsoleServices& services, ConsoleIo& io);
 
 }  // namespace dorix::console

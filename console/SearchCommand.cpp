@@ -76,8 +76,8 @@ const CommandLine& SearchCommandLine() {
       QStringLiteral("Lists the devices that answer: by broadcast from every IPv4 address of this computer, in one "
                      "wait, as the window searches."),
       {{o.host, o.sweep}, {o.wait}, {o.csv, o.json}},
-      QStringLiteral("Exit status: 0 when a device answered, 1 when none did, 2 on a usage error or when the output "
-                     "cannot be written."),
+      QStringLiteral("Exit status: 0 when a device answered, 1 when none did, 2 on a usage error, when this "
+                     "computer has no IPv4 address to search from, or when the output cannot be written."),
       Read,
   };
   return line;

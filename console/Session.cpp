@@ -1,6 +1,7 @@
 #include "console/Session.h"
 
 #include "console/Output.h"
+#include "platform/Errors.h"
 
 namespace dorix::console {
 
@@ -12,6 +13,7 @@ void Say(ConsoleIo& io, const QStringList& troubles) {
 
 Session::Session(ConsoleServices& services, ConsoleIo& io) : services_(services), io_(io) {
   if (!services_.probe) services_.probe = NoAddressProbe();
+  if (!services_.journal) services_.journal = SystemJournal();
   UdpEndpoint& endpoint = *services_.endpoint;
   endpoint.SetThreadedEvent(true);
   endpoint.SetDatagramHandler([this](std::span<const std::uint8_t> datagram, const Peer& from) {
@@ -27,7 +29,8 @@ Session::Session(ConsoleServices& services, ConsoleIo& io) : services_(services)
 Session::~Session() { services_.endpoint->Close(); }
 
 dorix::Engine Session::Engine() {
-  return {*services_.endpoint, store_, *services_.waits, *services_.adapters, *services_.probe, inventory_, {}};
+  return {*services_.endpoint, store_, *services_.waits,       *services_.adapters, *services_.probe,
+          inventory_,          {},     services_.journal.get()};
 }
 
 const DeviceList& Session::Search(const SearchQuery& query) {
@@ -45,7 +48,15 @@ const DeviceList& Session::Search(const SearchQuery& query) {
   hooks.stopAsked = [this] { return io_.stopAsked(); };
   SearchResult result = dorix::Search(Engine(), query, hooks);
   devices_ = std::move(result.devices);
-  Say(io_, result.Troubles());
+  QStringList troubles = result.Troubles();
+  if (!result.Searched()) {
+    // Nothing that follows a search may take its empty list for what is there: the command
+    // cannot be carried out (status 2), and nothing is sent or written.
+    troubles.removeFirst();
+    Say(io_, troubles);
+    throw Exception(result.unsearchable.toStdString());
+  }
+  Say(io_, troubles);
   return devices_;
 }
 
@@ -53,12 +64,12 @@ std::vector<AddressHolder> Session::Holders() {
   return AddressHolders(inventory_.report, devices_, services_.adapters->Neighbours());
 }
 
-PlanResult Session::Apply(const AddressPlan& plan) {
+PlanResult Session::Apply(const AddressPlan& plan, SentBy by, std::vector<QString> undoes) {
   const PlanRunHooks hooks{[this](const QString& progress) {
                              if (io_.errIsTerminal) Write(io_.err, QStringLiteral("\r\x1b[K") + progress);
                            },
                            [this] { return io_.stopAsked(); }};
-  PlanResult result = PlanRun(Engine()).Run(plan, hooks);
+  PlanResult result = PlanRun(Engine(), by, std::move(undoes)).Run(plan, hooks);
   if (io_.errIsTerminal) Write(io_.err, QStringLiteral("\r\x1b[K"));
   Say(io_, result.troubles);
   return result;

@@ -32,13 +32,15 @@ class Session {
   const Inventory& Computer() const { return inventory_; }
 
   // A search as Refresh runs it: a sweep shows its progress on a terminal, and Ctrl+C ends it
-  // after its host. What could not be searched is said on standard error.
+  // after its host. What could not be searched is said on standard error. A search that could
+  // not be made at all (no address to search from) throws dorix::Exception saying so.
   const DeviceList& Search(const SearchQuery& query);
   const DeviceList& Devices() const { return devices_; }
   // Who holds which address now: the computer, its gateways, the devices found, the neighbours.
   std::vector<AddressHolder> Holders();
-  // The plan run, its progress on a terminal, Ctrl+C as the window's Stop.
-  PlanResult Apply(const AddressPlan& plan);
+  // The plan run, its progress on a terminal, Ctrl+C as the window's Stop; each change recorded
+  // in the journal as sent `by` this.
+  PlanResult Apply(const AddressPlan& plan, SentBy by, std::vector<QString> undoes = {});
 
  private:
   ConsoleServices& services_;

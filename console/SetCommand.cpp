@@ -111,8 +111,8 @@ const CommandLine& SetCommandLine() {
           PlanTimeText() + QStringLiteral("\n\n") + InterruptText(false),
       {{o.address}, {o.mask}, {o.gateway}, {o.softwareIp}, {o.softwarePort}, {o.terminalId}, {o.restartWait}, {o.yes}},
       QStringLiteral("Exit status: 0 when confirmed or already as planned, 1 when not (or refused, or stopped), 2 on a "
-                     "usage error or when "
-                     "the output cannot be written."),
+                     "usage error, when this computer has no IPv4 address to search from, when the change cannot be "
+                     "recorded in the journal (then nothing is sent), or when the output cannot be written."),
       Read,
   };
   return line;
@@ -151,7 +151,9 @@ int SetCommandRun(const SetCommand& c, ConsoleServices& services, ConsoleIo& io)
     return kDoesNotHold;
   }
   if (Doubted(plan, c.yes, io)) return kDoesNotHold;
-  const PlanResult result = session.Apply(plan);
+  const PlanResult result = session.Apply(plan, SentBy::ConsoleSet);
+  // Not recorded, so not sent: standard error has said why.
+  if (!result.notRecorded.isEmpty()) return kCannotRun;
   Write(io.out, PlanText(plan, {}, &result));
   return AllConfirmed(result, plan.rows.size()) ? kHolds : kDoesNotHold;
 }

@@ -175,9 +175,9 @@ int WatchCommandRun(const WatchCommand& c, ConsoleServices& services, ConsoleIo&
     }
     site = std::move(std::get<std::unique_ptr<OpenSite>>(opened));
     if (site->ReadOnly()) {
-      Write(io.err, TerminalLines(QStringLiteral("The site %1 is open in a DORIX Search window: its last-seen values "
-                                                 "are not saved by this watch.")
-                                      .arg(site->Path())) +
+      Write(io.err, TerminalLines(QStringLiteral("The site %1 is read-only here: %2. Its last-seen values are not "
+                                                 "saved by this watch.")
+                                      .arg(site->Path(), site->ReadOnlyWhy())) +
                         u'\n');
     }
   }
@@ -232,6 +232,11 @@ int WatchCommandRun(const WatchCommand& c, ConsoleServices& services, ConsoleIo&
     if (searches > 0 && !WaitInterval(*services.waits, io, c.intervalSeconds * 1000)) break;
     SearchResult result = dorix::Search(session.Engine(), query, hooks);
     troubles.Say(result.Troubles());
+    // A search from no address is not taken: it would count as a miss for every device.
+    if (!result.Searched()) {
+      if (io.stopAsked()) break;
+      continue;
+    }
     // A sweep ended half-way would count as a miss for every host it did not ask.
     if (c.sweep && io.stopAsked()) break;
     const QDateTime now = Now();

@@ -28,6 +28,9 @@ struct DeviceNotes {
   QString sinceLast;
   // What the open site says of it: "Site: Gate 1", and where it differs from the site's plan.
   QStringList site;
+  // What a search found of the last change Alter sent it: "Alter's change (entry 3f2a9c1e): as
+  // sent", "... not as sent: address still 10.98.1.60"; empty when none.
+  QString change;
 };
 
 struct Device {
@@ -41,8 +44,14 @@ struct Device {
   // Other addresses its MAC answered from in the same run: a change names the MAC, so it would
   // reach them all.
   std::vector<Ipv4Address> otherAddresses;
+  // Addresses its answers came from that are not the address its record gives: hosts there
+  // answered as it.
+  std::vector<Ipv4Address> sentFrom;
   // A unicast answer from its own address: the computer reaches it, whatever network it is in.
   bool reachedByUnicast = false;
+  // Its MAC answered with these very values more often than one device does: two devices answer
+  // as it, at this address (or one repeats its answers).
+  bool answeredAsTwo = false;
   DeviceNotes notes;
 
   MacAddress Mac() const { return record.mac; }

@@ -22,13 +22,14 @@ void PlaceDevice(Device& d, const AnswerOrigin& origin, const InterfaceReport& r
                                    [&](const LocalAddress& a) { return a.Network().Contains(d.Address()); });
   if (!d.answeredOn.empty()) d.heardOn = holder != d.answeredOn.end() ? *holder : d.answeredOn.front();
   d.otherAddresses = origin.OtherAddresses();
+  d.sentFrom = origin.SentFromAddresses();
   d.reachedByUnicast = origin.reachedByUnicast;
 }
 
 }  // namespace
 
 DeviceList ReadDevices(std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins,
-                       const std::vector<LocalAddress>& places, const InterfaceReport& report) {
+                       const std::vector<LocalAddress>& places, const InterfaceReport& report, int requestsPerPlace) {
   const std::size_t count = std::min(records.size() / wire::record::kSize, origins.size());
   DeviceList devices(count);
   std::vector<std::size_t> placeOf(count, places.size());
@@ -36,6 +37,7 @@ DeviceList ReadDevices(std::span<const std::uint8_t> records, std::span<const An
     Device& d = devices[i];
     d.record = ReadDeviceRecord(records.subspan(i * wire::record::kSize).first<wire::record::kSize>());
     PlaceDevice(d, origins[i], report);
+    d.answeredAsTwo = origins[i].AnsweredAsTwo(requestsPerPlace);
     // Grouped by the place that heard its first answer, as the table lists them.
     const auto first = HeardOn(origins[i].heardOn, d.Address(), report);
     if (!first) continue;

@@ -90,17 +90,28 @@ void NoteDevices(DeviceList& devices, const InterfaceReport& report) {
     const std::vector<int>& sharing = rowsOfAddress[d.Address()];
     if (sharing.size() > 1) notes.addressProblems << SharedAddressProblem(sharing, static_cast<int>(i) + 1);
     for (QString& p : notes.addressProblems) p = interned(p);
+    if (const auto noDevices = NoDeviceMacProblem(d.Mac())) notes.macProblem = *noDevices;
+    QString alsoFrom;
     if (d.otherAddresses.size() == 1) {
-      notes.macProblem = QStringLiteral(
-                             "This MAC address also answered from %1: an address change names the MAC, so "
-                             "it would reach both devices.")
-                             .arg(JoinedAddresses(d.otherAddresses));
+      alsoFrom = QStringLiteral(
+                     "This MAC address also answered from %1: an address change names the MAC, so "
+                     "it would reach both devices.")
+                     .arg(JoinedAddresses(d.otherAddresses));
     } else if (d.otherAddresses.size() > 1) {
-      notes.macProblem = QStringLiteral(
-                             "This MAC address also answered from %1: an address change names the MAC, so "
-                             "it would reach all of them.")
-                             .arg(JoinedAddresses(d.otherAddresses));
+      alsoFrom = QStringLiteral(
+                     "This MAC address also answered from %1: an address change names the MAC, so "
+                     "it would reach all of them.")
+                     .arg(JoinedAddresses(d.otherAddresses));
     }
+    if (alsoFrom.isEmpty() && d.answeredAsTwo) {
+      alsoFrom = QStringLiteral(
+                     "This MAC address answered from %1 more often than one device does: two devices answer as "
+                     "it (or one repeats its answers), and an address change names the MAC, so it would reach "
+                     "both.")
+                     .arg(AddressText(d.Address()));
+    }
+    if (!alsoFrom.isEmpty())
+      notes.macProblem = notes.macProblem.isEmpty() ? alsoFrom : notes.macProblem + u' ' + alsoFrom;
     d.notes = std::move(notes);
   }
 }

@@ -8,6 +8,13 @@ QString NetworkText(const Ipv4Network& network) { return QString::fromStdString(
 
 QString AddressText(Ipv4Address address) { return QString::fromStdString(address.Text()); }
 
+std::optional<QString> NoDeviceMacProblem(MacAddress mac) {
+  if (!mac.IsBroadcast() && !mac.IsZero()) return std::nullopt;
+  return QStringLiteral(
+             "This device reports the MAC %1, which no device has: a change named so could reach every device.")
+      .arg(QString::fromLatin1(mac.Text()));
+}
+
 std::optional<QString> NoDeviceAddressProblem(Ipv4Address address) {
   QString kind;
   if (address.IsUnspecified()) {

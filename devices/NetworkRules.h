@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/Ipv4.h"
+#include "protocol/MacAddress.h"
 
 namespace dorix {
 
@@ -18,6 +19,10 @@ QString AddressText(Ipv4Address address);
 // Why no device can have this address (unspecified, loopback, multicast, the limited
 // broadcast), with what to do; nothing for a host address.
 std::optional<QString> NoDeviceAddressProblem(Ipv4Address address);
+
+// Why no device can have this MAC (all zeros, or the broadcast MAC), with what it means for a
+// change; nothing for any other MAC.
+std::optional<QString> NoDeviceMacProblem(MacAddress mac);
 
 // What is wrong with a device's own settings, one sentence each, with what to do about it:
 // a mask that is not contiguous, a gateway outside its network (0.0.0.0 means none), equal to

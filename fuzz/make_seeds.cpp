@@ -241,6 +241,33 @@ void WriteArgumentSeeds(const std::string& dir) {
 
 }  // namespace
 
+// Site files: version 1 as earlier programs wrote it, version 2 with its devices' changes.
+// The two versions of the site file, the second with a change the journal recorded.
+void WriteSiteVersionSeeds(const std::string& dir) {
+  using namespace dorix;
+  Write(dir + "/version-1", QByteArray(R"({"format":"DORIX Search site","version":1,"name":"Plant 3","devices":[)"
+                                       R"({"mac":"00 0E 0C 0A FF 01","label":"Gate 1","planned":{"address":)"
+                                       R"("10.77.1.20"}}]})"));
+  Site site;
+  site.name = QStringLiteral("Plant 3, hall B");
+  site.devices.push_back(SiteDevice{*MacAddress::Read("00 0E 0C 0A FF 01"), QStringLiteral("Gate 1"), {}, {}, {}});
+  JournalEntry e;
+  e.id = QStringLiteral("eb021069");
+  e.journal = QStringLiteral("7d1e22a0");
+  e.time = QDateTime::fromString(QStringLiteral("2026-12-01T14:03:07.412+01:00"), Qt::ISODateWithMs);
+  e.recorder = {QStringLiteral("LAPTOP-7"), QStringLiteral("anna"), QStringLiteral("1.5.0")};
+  e.change.sent.mac = site.devices[0].mac;
+  e.change.sent.address = {10, 77, 1, 20};
+  e.change.sent.mask = {255, 255, 255, 0};
+  e.change.label = QStringLiteral("Gate 1");
+  e.change.run = e.id;
+  e.answer = JournalAnswer{JournalAnswer::Kind::Accepted, e.time.addSecs(1)};
+  e.verdict =
+      JournalVerdict{JournalVerdict::Kind::NotAsSent, {QStringLiteral("address still 10.98.1.60")}, e.time.addSecs(9)};
+  site.changes.push_back(e);
+  Write(dir + "/version-2", WriteSite(site));
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr,
@@ -276,6 +303,7 @@ int main(int argc, char** argv) {
   Write(store + "/repeated", Framed({records[0].bytes, records[0].bytes, refused, records[0].bytes}));
   WriteJournalSeeds(corpus + "/journal");
   WriteSiteSeeds(corpus + "/site", argv[2]);
+  WriteSiteVersionSeeds(corpus + "/site");
   WritePlanSeeds(corpus + "/plan");
   WriteArgumentSeeds(corpus + "/arguments");
   return 0;

@@ -17,6 +17,13 @@ void AnswerOrigin::AnsweredFrom(Ipv4Address address) {
   if (otherAddressCount < otherAddresses.size()) otherAddresses[otherAddressCount++] = address;
 }
 
+void AnswerOrigin::SentFrom(Ipv4Address address) {
+  for (std::size_t i = 0; i < sentFromCount; ++i) {
+    if (sentFrom[i] == address) return;
+  }
+  if (sentFromCount < sentFrom.size()) sentFrom[sentFromCount++] = address;
+}
+
 std::vector<net::Local> AnswerOrigin::Places() const {
   std::vector<net::Local> places{heardOn};
   places.insert(places.end(), alsoHeardOn.begin(), alsoHeardOn.begin() + alsoHeardCount);
@@ -25,6 +32,10 @@ std::vector<net::Local> AnswerOrigin::Places() const {
 
 std::vector<Ipv4Address> AnswerOrigin::OtherAddresses() const {
   return {otherAddresses.begin(), otherAddresses.begin() + otherAddressCount};
+}
+
+std::vector<Ipv4Address> AnswerOrigin::SentFromAddresses() const {
+  return {sentFrom.begin(), sentFrom.begin() + sentFromCount};
 }
 
 std::optional<LocalAddress> HeardOn(const net::Local& local, Ipv4Address deviceAddress, const InterfaceReport& report) {

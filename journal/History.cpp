@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <set>
 
 #include "devices/DeviceFields.h"
 #include "platform/DeviceText.h"
@@ -94,10 +95,22 @@ bool TextIn(const JournalEntry& e, const Needle& n) {
                                        n.InNumber(s.softwarePort) || n.InNumber(s.terminalId));
 }
 
-bool MatchesBut(const HistoryFilter& f, const JournalEntry& e) {
+// The bounds as instants, worked out once: a bound in local time compared with each entry's
+// time would ask the time zone again for every entry.
+struct Bounds {
+  explicit Bounds(const HistoryFilter& f)
+      : from(f.from.isValid() ? std::optional(f.from.toMSecsSinceEpoch()) : std::nullopt),
+        until(f.until.isValid() ? std::optional(f.until.toMSecsSinceEpoch()) : std::nullopt) {}
+  std::optional<qint64> from, until;
+};
+
+bool MatchesBut(const HistoryFilter& f, const Bounds& b, const JournalEntry& e) {
   if (f.mac && e.Mac() != *f.mac) return false;
-  if (f.from.isValid() && e.time < f.from) return false;
-  if (f.until.isValid() && !(e.time < f.until)) return false;
+  if (b.from || b.until) {
+    const qint64 t = e.time.toMSecsSinceEpoch();
+    if (b.from && t < *b.from) return false;
+    if (b.until && t >= *b.until) return false;
+  }
   return f.label.isEmpty() || e.change.label.contains(f.label, Qt::CaseInsensitive);
 }
 
@@ -148,14 +161,16 @@ QStringList HistoryCells(const JournalEntry& e) {
 }
 
 bool HistoryFilter::Matches(const JournalEntry& e) const {
-  return MatchesBut(*this, e) && (text.isEmpty() || TextIn(e, Needle(text)));
+  return MatchesBut(*this, Bounds(*this), e) && (text.isEmpty() || TextIn(e, Needle(text)));
 }
 
 std::vector<std::size_t> FilterHistory(const std::vector<JournalEntry>& entries, const HistoryFilter& filter) {
   const Needle needle(filter.text);
+  const Bounds bounds(filter);
   std::vector<std::size_t> rows;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (MatchesBut(filter, entries[i]) && (filter.text.isEmpty() || TextIn(entries[i], needle))) rows.push_back(i);
+    if (MatchesBut(filter, bounds, entries[i]) && (filter.text.isEmpty() || TextIn(entries[i], needle)))
+      rows.push_back(i);
   }
   return rows;
 }
@@ -165,6 +180,21 @@ QByteArray HistoryCsv(const std::vector<JournalEntry>& entries, const std::vecto
   lines.reserve(rows.size() + 1);
   for (const std::size_t r : rows) lines.push_back(HistoryCells(entries.at(r)));
   return CsvFile(lines);
+}
+
+void AddEntries(History& history, const std::vector<JournalEntry>& more) {
+  std::set<std::pair<QString, QString>> held;
+  for (const JournalEntry& e : history.entries) held.emplace(e.journal, e.id);
+  bool added = false;
+  for (const JournalEntry& e : more) {
+    if (!held.emplace(e.journal, e.id).second) continue;
+    history.entries.push_back(e);
+    added = true;
+  }
+  if (!added) return;
+  std::stable_sort(history.entries.begin(), history.entries.end(), [](const JournalEntry& a, const JournalEntry& b) {
+    return a.time.toMSecsSinceEpoch() > b.time.toMSecsSinceEpoch();
+  });
 }
 
 const JournalEntry* FindEntry(const History& history, QStringView id) {

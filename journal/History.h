@@ -66,6 +66,10 @@ std::vector<std::size_t> FilterHistory(const std::vector<JournalEntry>& entries,
 // spreadsheet (platform/Spreadsheet.h).
 QByteArray HistoryCsv(const std::vector<JournalEntry>& entries, const std::vector<std::size_t>& rows);
 
+// The history with these entries too (a site file's copies of its devices' changes): those it
+// already holds (the same journal and id) are left out, and the entries stay newest first.
+void AddEntries(History& history, const std::vector<JournalEntry>& more);
+
 // The entry of this id; nothing when the history has none.
 const JournalEntry* FindEntry(const History& history, QStringView id);
 

@@ -100,6 +100,11 @@ History ReadHistory(const QString& folder) {
   const auto readFiles = [&] {
     for (std::size_t i; (i = next++) < reads.size();) {
       QFile file(paths[static_cast<qsizetype>(i)]);
+      // A device in a file's place (/dev/zero) would be read without end.
+      if (!QFileInfo(file.fileName()).isFile()) {
+        reads[i] = JournalFileReader::Unread(QStringLiteral("cannot be read (it is not a file)"));
+        continue;
+      }
       if (!file.open(QIODevice::ReadOnly)) {
         reads[i] = JournalFileReader::Unread(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
         continue;
@@ -279,6 +284,34 @@ JournalVerdict Journal::Complete(const QString& id, JournalVerdict::Kind kind, c
                            .toStdString());
   }
   return verdict;
+}
+
+std::vector<JournalVerdict> Journal::CompleteRun(const std::vector<VerdictOf>& verdicts) {
+  std::vector<JournalVerdict> done;
+  if (verdicts.empty()) return done;
+  const QDateTime now = Now();
+  QByteArray lines;
+  QString id;
+  try {
+    for (const VerdictOf& v : verdicts) {
+      id = v.id;
+      if (!ReadEntryId(v.id)) throw Exception("it names no entry id");
+      const QByteArray line = VerdictLine(v.id, {v.kind, v.details, now});
+      const LineRead read = ReadJournalLine(QByteArrayView(line).chopped(1));
+      const auto* back = std::get_if<LineRead::Verdict>(&read.line);
+      if (!back) throw Exception(read.why.toStdString());
+      done.push_back(back->verdict);
+      lines += line;
+    }
+    id = verdicts.size() == 1 ? verdicts.front().id
+                              : QStringLiteral("%1 and %2 more").arg(verdicts.front().id).arg(verdicts.size() - 1);
+    Add([&](const auto&) { return lines; }, false, false);
+  } catch (const Exception& e) {
+    throw JournalError(QStringLiteral("The verdict on entry %1 could not be recorded in the journal %2 (%3).")
+                           .arg(id, QDir::toNativeSeparators(Path()), QString::fromUtf8(e.what()))
+                           .toStdString());
+  }
+  return done;
 }
 
 History Journal::Read() const {

@@ -62,6 +62,14 @@ class Journal {
   // it. Each adds a line; the latest of each kind counts. Throws JournalError as Record does.
   JournalAnswer Answer(const QString& id, JournalAnswer::Kind kind);
   JournalVerdict Complete(const QString& id, JournalVerdict::Kind kind, const QStringList& details = {});
+  // The verdicts of one run (a plan's devices after its check) in one write, with one wait for
+  // the disk. All are recorded, or none.
+  struct VerdictOf {
+    QString id;
+    JournalVerdict::Kind kind = JournalVerdict::Kind::NotVerified;
+    QStringList details;
+  };
+  std::vector<JournalVerdict> CompleteRun(const std::vector<VerdictOf>& verdicts);
 
   // Every entry of every file, newest first, with a note for each line skipped.
   History Read() const;

@@ -43,6 +43,8 @@ QString JournalVerdict::Text() const {
     case Kind::NoAnswer: text = QStringLiteral("No answer"); break;
     case Kind::NotVerified: text = QStringLiteral("Not verified"); break;
     case Kind::NotSent: text = QStringLiteral("Not sent"); break;
+    case Kind::AsSent: text = QStringLiteral("As sent"); break;
+    case Kind::NotAsSent: text = QStringLiteral("Not as sent"); break;
   }
   if (!details.isEmpty()) text += QStringLiteral(": ") + details.join(QStringLiteral("; "));
   return text;

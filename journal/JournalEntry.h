@@ -80,6 +80,10 @@ struct JournalVerdict {
     NoAnswer,       // it did not answer the check
     NotVerified,    // stopped before any check
     NotSent,        // stopped, or the send failed, before the change went out
+    // Alter's, which has no check of its own: a later search (Refresh, the watch, a plan's
+    // check) heard the device with every setting it was sent, or not.
+    AsSent,
+    NotAsSent,
   };
   Kind kind = Kind::NotVerified;
   // What the check found beside the kind: "address still 10.98.1.60", "gateway 10.0.0.1
@@ -88,14 +92,16 @@ struct JournalVerdict {
   QDateTime time;
 
   // "Confirmed", "Not applied: address still 10.98.1.60", "Different: ...", "Answered twice",
-  // "Clash: ...", "No answer", "Not verified", "Not sent": the kind, then the details.
+  // "Clash: ...", "No answer", "Not verified", "Not sent", "As sent", "Not as sent: address still
+  // 10.98.1.60": the kind, then the details.
   QString Text() const;
   bool operator==(const JournalVerdict&) const = default;
 };
 inline constexpr JournalVerdict::Kind kEveryVerdict[] = {
     JournalVerdict::Kind::Confirmed,     JournalVerdict::Kind::NotApplied, JournalVerdict::Kind::Different,
     JournalVerdict::Kind::AnsweredTwice, JournalVerdict::Kind::Clash,      JournalVerdict::Kind::NoAnswer,
-    JournalVerdict::Kind::NotVerified,   JournalVerdict::Kind::NotSent};
+    JournalVerdict::Kind::NotVerified,   JournalVerdict::Kind::NotSent,    JournalVerdict::Kind::AsSent,
+    JournalVerdict::Kind::NotAsSent};
 
 // An entry of the journal: the change as recorded before it was sent, with the device's answer
 // and the check's verdict recorded later, when there are any.

@@ -219,6 +219,8 @@ const char* VerdictKey(JournalVerdict::Kind kind) {
     case K::NoAnswer: return "no-answer";
     case K::NotVerified: return "not-verified";
     case K::NotSent: return "not-sent";
+    case K::AsSent: return "as-sent";
+    case K::NotAsSent: return "not-as-sent";
   }
   return "";
 }

@@ -17,6 +17,7 @@
 
 #include "platform/AdapterQuery.h"
 #include "platform/Errors.h"
+#include "platform/RouteQuery_linux.h"
 
 namespace dorix {
 namespace {
@@ -107,22 +108,7 @@ std::vector<Neighbour> KernelNeighbours() {
 std::optional<RouteChoice> KernelRoute(Ipv4Address host) {
   const int s = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
   if (s < 0) return std::nullopt;
-  struct {
-    nlmsghdr header;
-    rtmsg body;
-    char attributes[RTA_SPACE(sizeof(in_addr))];
-  } request{};
-  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg)) + RTA_SPACE(sizeof(in_addr));
-  request.header.nlmsg_type = RTM_GETROUTE;
-  request.header.nlmsg_flags = NLM_F_REQUEST;
-  request.header.nlmsg_seq = 1;
-  request.body.rtm_family = AF_INET;
-  request.body.rtm_dst_len = 32;
-  auto* destination = reinterpret_cast<rtattr*>(request.attributes);
-  destination->rta_type = RTA_DST;
-  destination->rta_len = RTA_LENGTH(sizeof(in_addr));
-  const in_addr to{htonl(host.Number())};
-  std::memcpy(RTA_DATA(destination), &to, sizeof to);
+  const RouteRequest request = MakeRouteRequest(host, 1);
   std::optional<RouteChoice> route;
   if (::send(s, &request, request.header.nlmsg_len, 0) >= 0) {
     alignas(nlmsghdr) char buffer[4096];
@@ -130,20 +116,10 @@ std::optional<RouteChoice> KernelRoute(Ipv4Address host) {
     auto length = static_cast<unsigned>(n > 0 ? n : 0);
     for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, length); h = NLMSG_NEXT(h, length)) {
       if (h->nlmsg_type != RTM_NEWROUTE) continue;  // an error: no route to it
-      const auto* rt = static_cast<const rtmsg*>(NLMSG_DATA(h));
+      const RouteAnswer answer = ReadRouteAnswer(h);
       RouteChoice choice;
-      int attributesLength = static_cast<int>(RTM_PAYLOAD(h));
-      for (auto* a = RTM_RTA(rt); RTA_OK(a, attributesLength); a = RTA_NEXT(a, attributesLength)) {
-        if (a->rta_type == RTA_OIF && RTA_PAYLOAD(a) == sizeof(int)) {
-          int index = 0;
-          std::memcpy(&index, RTA_DATA(a), sizeof index);
-          choice.ifIndex = static_cast<unsigned>(index);
-        } else if (a->rta_type == RTA_PREFSRC && RTA_PAYLOAD(a) == sizeof(in_addr)) {
-          in_addr source{};
-          std::memcpy(&source, RTA_DATA(a), sizeof source);
-          choice.source = Ipv4Address(ntohl(source.s_addr));
-        }
-      }
+      choice.ifIndex = answer.ifIndex;
+      choice.source = answer.source.value_or(Ipv4Address());
       if (choice.ifIndex != 0) route = choice;
       break;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,5 +66,13 @@ std::unique_ptr<AddressProbe> SystemAddressProbe();
 // One that asks nothing: every address is Unchecked ("cannot be asked here"). For whoever was
 // given no probe.
 std::unique_ptr<AddressProbe> NoAddressProbe();
+
+// For the system's probes: a verdict with the words that follow its address.
+ProbeVerdict MakeVerdict(ProbeVerdict::Kind kind, Ipv4Address address, QString why);
+// Asks `hosts` only for each distinct host's address, once and in the order given; an address
+// that is no host's is Unchecked, and one given again has its first's verdict.
+std::vector<ProbeVerdict> ProbeEachHostOnce(
+    const std::vector<Ipv4Address>& addresses,
+    const std::function<std::vector<ProbeVerdict>(const std::vector<Ipv4Address>& hosts)>& hosts);
 
 }  // namespace dorix

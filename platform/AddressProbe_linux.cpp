@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "platform/AddressProbe.h"
+#include "platform/RouteQuery_linux.h"
 
 namespace dorix {
 namespace {
@@ -71,22 +72,7 @@ Route RouteTo(Netlink& nl, Ipv4Address host) {
   Route route;
   route.error = EIO;
   if (nl.Fd() < 0) return route;
-  struct {
-    nlmsghdr header;
-    rtmsg body;
-    char attributes[RTA_SPACE(sizeof(in_addr))];
-  } request{};
-  request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg)) + RTA_SPACE(sizeof(in_addr));
-  request.header.nlmsg_type = RTM_GETROUTE;
-  request.header.nlmsg_flags = NLM_F_REQUEST;
-  request.header.nlmsg_seq = nl.NextSeq();
-  request.body.rtm_family = AF_INET;
-  request.body.rtm_dst_len = 32;
-  auto* destination = reinterpret_cast<rtattr*>(request.attributes);
-  destination->rta_type = RTA_DST;
-  destination->rta_len = RTA_LENGTH(sizeof(in_addr));
-  const in_addr to{htonl(host.Number())};
-  std::memcpy(RTA_DATA(destination), &to, sizeof to);
+  const RouteRequest request = MakeRouteRequest(host, nl.NextSeq());
   if (::send(nl.Fd(), &request, request.header.nlmsg_len, 0) < 0) return route;
   alignas(nlmsghdr) char buffer[8192];
   // Skips anything left of an earlier request (a reply that came after its wait).
@@ -102,21 +88,11 @@ Route RouteTo(Netlink& nl, Ipv4Address host) {
         return route;
       }
       if (h->nlmsg_type != RTM_NEWROUTE) continue;
-      const auto* rt = static_cast<const rtmsg*>(NLMSG_DATA(h));
+      const RouteAnswer answer = ReadRouteAnswer(h);
       route.error = 0;
-      route.type = rt->rtm_type;
-      int attributesLength = static_cast<int>(RTM_PAYLOAD(h));
-      for (auto* a = RTM_RTA(rt); RTA_OK(a, attributesLength); a = RTA_NEXT(a, attributesLength)) {
-        if (a->rta_type == RTA_OIF && RTA_PAYLOAD(a) == sizeof(int)) {
-          int index = 0;
-          std::memcpy(&index, RTA_DATA(a), sizeof index);
-          route.ifIndex = static_cast<unsigned>(index);
-        } else if (a->rta_type == RTA_GATEWAY && RTA_PAYLOAD(a) == sizeof(in_addr)) {
-          in_addr gateway{};
-          std::memcpy(&gateway, RTA_DATA(a), sizeof gateway);
-          route.gateway = Ipv4Address(ntohl(gateway.s_addr));
-        }
-      }
+      route.type = answer.type;
+      route.ifIndex = answer.ifIndex;
+      route.gateway = answer.gateway;
       return route;
     }
   }
@@ -216,11 +192,7 @@ Interfaces ReadInterfaces() {
 }
 
 ProbeVerdict Verdict(ProbeVerdict::Kind kind, Ipv4Address address, QString why) {
-  ProbeVerdict v;
-  v.kind = kind;
-  v.address = address;
-  v.why = std::move(why);
-  return v;
+  return MakeVerdict(kind, address, std::move(why));
 }
 
 // An address that is to be asked on a link, and what became of it.
@@ -274,6 +246,13 @@ std::optional<ProbeVerdict> Judge(Ipv4Address address, const QString& on, const 
 class LinuxAddressProbe final : public AddressProbe {
  public:
   std::vector<ProbeVerdict> Probe(const std::vector<Ipv4Address>& addresses, int timeoutMs) override {
+    return ProbeEachHostOnce(addresses,
+                             [&](const std::vector<Ipv4Address>& hosts) { return ProbeHosts(hosts, timeoutMs); });
+  }
+
+ private:
+  // Each a distinct host's address.
+  static std::vector<ProbeVerdict> ProbeHosts(const std::vector<Ipv4Address>& addresses, int timeoutMs) {
     using Kind = ProbeVerdict::Kind;
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(std::max(timeoutMs, 0));
@@ -281,21 +260,11 @@ class LinuxAddressProbe final : public AddressProbe {
     Netlink nl;
     const Interfaces interfaces = ReadInterfaces();
     std::vector<Pending> pending;
-    std::map<std::uint32_t, std::size_t> first;  // an address asked twice is asked once
-    std::vector<std::pair<std::size_t, std::size_t>> copies;
 
     for (std::size_t i = 0; i < addresses.size(); ++i) {
       const Ipv4Address a = addresses[i];
       ProbeVerdict& v = verdicts[i];
       v.address = a;
-      if (const auto [it, added] = first.emplace(a.Number(), i); !added) {
-        copies.emplace_back(i, it->second);
-        continue;
-      }
-      if (!a.IsHostAddress()) {
-        v = Verdict(Kind::Unchecked, a, QStringLiteral("is no host's address"));
-        continue;
-      }
       if (nl.Fd() < 0) {
         v = Verdict(Kind::Unchecked, a, QStringLiteral("cannot be asked: the routing table cannot be read"));
         continue;
@@ -346,11 +315,9 @@ class LinuxAddressProbe final : public AddressProbe {
     }
     Send(addresses, verdicts, pending, interfaces);
     Watch(nl, addresses, verdicts, pending, interfaces, start, deadline);
-    for (const auto& [copy, original] : copies) verdicts[copy] = verdicts[original];
     return verdicts;
   }
 
- private:
   // One empty datagram to each address the table has no fresh answer for. A socket's queue holds those that wait for
   // their address's resolution; when it is full, another socket takes the rest.
   static void Send(const std::vector<Ipv4Address>& addresses, std::vector<ProbeVerdict>& verdicts,

@@ -45,13 +45,7 @@ QString SystemText(DWORD number) {
   return s.isEmpty() ? QStringLiteral("error %1").arg(number) : QStringLiteral("error %1: %2").arg(number).arg(s);
 }
 
-ProbeVerdict Verdict(Kind kind, Ipv4Address address, QString why) {
-  ProbeVerdict v;
-  v.kind = kind;
-  v.address = address;
-  v.why = std::move(why);
-  return v;
-}
+ProbeVerdict Verdict(Kind kind, Ipv4Address address, QString why) { return MakeVerdict(kind, address, std::move(why)); }
 
 // Where the system would send a datagram for a host: by which interface, and by which gateway
 // (0.0.0.0 when the host is on the link).
@@ -150,6 +144,13 @@ ProbeVerdict Judge(Ipv4Address address, const QString& on, const Answer& a) {
 class WindowsAddressProbe final : public AddressProbe {
  public:
   std::vector<ProbeVerdict> Probe(const std::vector<Ipv4Address>& addresses, int timeoutMs) override {
+    return ProbeEachHostOnce(addresses,
+                             [&](const std::vector<Ipv4Address>& hosts) { return ProbeHosts(hosts, timeoutMs); });
+  }
+
+ private:
+  // Each a distinct host's address.
+  static std::vector<ProbeVerdict> ProbeHosts(const std::vector<Ipv4Address>& addresses, int timeoutMs) {
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(std::max(timeoutMs, 0));
     std::vector<ProbeVerdict> verdicts(addresses.size());
@@ -179,20 +180,10 @@ class WindowsAddressProbe final : public AddressProbe {
 
     auto work = std::make_shared<Work>();
     std::vector<std::pair<std::size_t, QString>> asked;  // verdict index, interface name
-    std::map<std::uint32_t, std::size_t> first;
-    std::vector<std::pair<std::size_t, std::size_t>> copies;
     for (std::size_t i = 0; i < addresses.size(); ++i) {
       const Ipv4Address a = addresses[i];
       ProbeVerdict& v = verdicts[i];
       v.address = a;
-      if (const auto [it, added] = first.emplace(a.Number(), i); !added) {
-        copies.emplace_back(i, it->second);
-        continue;
-      }
-      if (!a.IsHostAddress()) {
-        v = Verdict(Kind::Unchecked, a, QStringLiteral("is no host's address"));
-        continue;
-      }
       if (const auto o = own.find(a.Number()); o != own.end()) {
         v = Verdict(Kind::ThisComputer, a, QStringLiteral("is this computer's own address (%1)").arg(o->second));
         continue;
@@ -246,7 +237,6 @@ class WindowsAddressProbe final : public AddressProbe {
       }
     }
     lock.unlock();
-    for (const auto& [copy, original] : copies) verdicts[copy] = verdicts[original];
     return verdicts;
   }
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace dorix {
@@ -17,6 +18,9 @@ class Dialogs {
   virtual void ShowError(const QString& message) = 0;
   // A question with Yes and No, No the default; true for Yes.
   virtual bool Ask(const QString& question) = 0;
+  // The same question without waiting for the answer: what runs goes on beneath the box, and
+  // `answered` is called with the answer once the user gives it.
+  virtual void AskMeanwhile(const QString& question, std::function<void(bool)> answered) = 0;
   // The file to save to, chosen by the user starting from suggestedName, of the kind `filter`
   // names ("CSV (*.csv)"); nothing when the user cancels.
   virtual std::optional<QString> AskSavePath(const QString& suggestedName,

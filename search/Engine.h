@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "interfaces/Inventory.h"
+#include "journal/ChangeRecorder.h"
 #include "platform/AdapterQuery.h"
 #include "platform/AddressProbe.h"
 #include "platform/UdpEndpoint.h"
@@ -25,6 +26,9 @@ struct Engine {
   Inventory& inventory;
   // Told whenever the inventory's report is written anew: the window's memo shows it.
   std::function<void(const QStringList& lines)> reportWritten;
+  // Where every change is recorded before it is sent (change/). An engine without one sends no
+  // change: it searches only.
+  ChangeRecorder* journal = nullptr;
 
   // Takes the inventory again (before every search and change); gives the addresses searched
   // last time that are no longer searched, and why.

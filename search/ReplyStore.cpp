@@ -39,15 +39,21 @@ void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> recor
   const std::size_t slot = Slot(key);
   const Ipv4Address address = AddressOf(record);
   const bool unicastFromItself = sender.unicast && sender.ip == address;
+  // Whoever sent an answer holds the address it came from, whatever its record says.
+  const bool sentFromElsewhere = !sender.ip.IsUnspecified() && sender.ip != address;
   if (macs_[slot].key == key) {
     AnswerOrigin& first = origins_[macs_[slot].record];
+    if (sentFromElsewhere) first.SentFrom(sender.ip);
     const auto held = std::span<const std::uint8_t>(replyBuffer_.get() + macs_[slot].record * wire::record::kSize,
                                                     wire::record::kSize);
     if (address != AddressOf(held)) first.AnsweredFrom(address);
     // Every value a device reports, from its model name to its terminal ID.
     constexpr std::size_t kFrom = wire::record::kModelName, kTo = wire::record::kTerminalId + 2;
-    if (!std::equal(record.begin() + kFrom, record.begin() + kTo, held.begin() + kFrom))
+    if (!std::equal(record.begin() + kFrom, record.begin() + kTo, held.begin() + kFrom)) {
       first.answeredDifferently = true;
+    } else if (sender.unicast && first.unicastAnswers < UINT16_MAX) {
+      ++first.unicastAnswers;
+    }
     first.Heard(heardOn);
     // Only an answer from the stored record's own address proves that one reachable.
     if (unicastFromItself && address == AddressOf(held)) first.reachedByUnicast = true;
@@ -59,6 +65,8 @@ void ReplyStore::Append(std::span<const std::uint8_t, wire::record::kSize> recor
   origins_[number] = AnswerOrigin{};
   origins_[number].heardOn = heardOn;
   origins_[number].reachedByUnicast = unicastFromItself;
+  origins_[number].unicastAnswers = sender.unicast ? 1 : 0;
+  if (sentFromElsewhere) origins_[number].SentFrom(sender.ip);
   macs_[slot] = {key, number};
   replyBytes_ += static_cast<std::uint32_t>(wire::record::kSize);
 }

@@ -119,8 +119,17 @@ void Sweep(const Engine& e, const Ipv4Network& network, std::span<const std::uin
 PassSchedule SearchSchedule(int waitMs) { return {{0, waitMs * 3 / 10, waitMs * 6 / 10}, waitMs}; }
 
 QStringList SearchResult::Troubles() const {
-  return UnusedAddressesTexts(QStringLiteral("These local addresses were not searched:"),
-                              QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
+  QStringList troubles =
+      UnusedAddressesTexts(QStringLiteral("These local addresses were not searched:"),
+                           QStringLiteral("The devices found from the other addresses are listed."), lost, failures);
+  if (!Searched()) troubles.prepend(unsearchable);
+  return troubles;
+}
+
+QString SearchResult::UnsearchedLine() const {
+  QString line = unsearchable.section(u':', 0, 0);
+  if (!line.isEmpty()) line[0] = line[0].toLower();
+  return QStringLiteral("Not searched: ") + line;
 }
 
 SearchResult Search(const Engine& e, const SearchQuery& query, const SearchHooks& hooks) {
@@ -139,6 +148,13 @@ SearchResult Search(const Engine& e, const SearchQuery& query, const SearchHooks
   result.places = broadcast ? BroadcastPlaces(e.inventory.report) : SearchedPlaces(e.inventory.report);
   const PassSchedule schedule = SearchSchedule(query.waitMs);
   const std::vector<LocalAddress>& places = result.places;
+  if (places.empty()) {
+    // Nothing to send from: nothing is sent, and no wait is waited for answers that cannot come.
+    result.unsearchable = QString::fromLatin1(SearchedPlaces(e.inventory.report).empty() ? kNoAddressToSearchFrom
+                                                                                         : kNoAddressToBroadcastFrom);
+    if (hooks.progress) hooks.progress(0);
+    return result;
+  }
   if (broadcast) {
     result.failures = BroadcastSearch(e, places, schedule);
   } else if (query.mode == SearchQuery::Mode::Host) {
@@ -154,7 +170,10 @@ SearchResult Search(const Engine& e, const SearchQuery& query, const SearchHooks
     });
   }
   if (hooks.progress) hooks.progress(0);
-  result.devices = StoredDevices(e, places);
+  // A sweep asks a host once, and again when it did not answer: how many requests reached a
+  // device is not known there.
+  const int requests = query.mode == SearchQuery::Mode::Sweep ? 0 : static_cast<int>(schedule.sendsAt.size());
+  result.devices = StoredDevices(e, places, requests);
   return result;
 }
 
@@ -167,10 +186,10 @@ PassFailures BroadcastSearch(const Engine& e, const std::vector<LocalAddress>& p
   });
 }
 
-DeviceList StoredDevices(const Engine& e, const std::vector<LocalAddress>& places) {
+DeviceList StoredDevices(const Engine& e, const std::vector<LocalAddress>& places, int requestsPerPlace) {
   DeviceList devices;
   e.store.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
-    devices = ReadDevices(records, origins, places, e.inventory.report);
+    devices = ReadDevices(records, origins, places, e.inventory.report, requestsPerPlace);
   });
   return devices;
 }

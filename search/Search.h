@@ -61,17 +61,32 @@ struct SearchHooks {
   std::function<bool()> stopAsked;
 };
 
+// Why a search could not be made at all. The search then sends nothing and finds nothing, and
+// no device is to be taken as gone for it.
+inline constexpr const char* kNoAddressToSearchFrom =
+    "This computer has no IPv4 address to search from: no device can be searched for until one of its network "
+    "interfaces has an address and a link.";
+inline constexpr const char* kNoAddressToBroadcastFrom =
+    "This computer has no IPv4 address to search from by broadcast: its only addresses are on point-to-point "
+    "links. Search a specific address instead.";
+
 struct SearchResult {
   // The devices that answered, one per MAC, with the interfaces that heard them and their notes.
   DeviceList devices;
+  // Empty when the search was made; else why not (kNoAddressToSearchFrom).
+  QString unsearchable;
   // The addresses searched last time that are no longer on this computer or searchable.
   QStringList lost;
   PassFailures failures;
   // The addresses the search was made from.
   std::vector<LocalAddress> places;
 
+  bool Searched() const { return unsearchable.isEmpty(); }
+  // The same on one short line: "Not searched: this computer has no IPv4 address to search from".
+  QString UnsearchedLine() const;
   // What was not searched and why, one text for each box the window shows ("These local
-  // addresses were not searched: ..."); empty when everything was.
+  // addresses were not searched: ..."); empty when everything was. A search that could not be
+  // made says so first.
   QStringList Troubles() const;
 };
 
@@ -84,7 +99,8 @@ SearchResult Search(const Engine& engine, const SearchQuery& query, const Search
 PassFailures BroadcastSearch(const Engine& engine, const std::vector<LocalAddress>& places,
                              const PassSchedule& schedule = kSearchSchedule);
 
-// The devices the store holds, read as a search's result from these places.
-DeviceList StoredDevices(const Engine& engine, const std::vector<LocalAddress>& places);
+// The devices the store holds, read as a search's result from these places, each of which sent
+// `requestsPerPlace` requests (0 when not known).
+DeviceList StoredDevices(const Engine& engine, const std::vector<LocalAddress>& places, int requestsPerPlace = 0);
 
 }  // namespace dorix

@@ -154,11 +154,53 @@ void AlterRun::Alter() {
                              QStringLiteral("Send the change anyway?");
     if (!c_.dialogs.Ask(question)) return;
   }
-  const ChangeResult result = SendChange(c_.Engine(), plan);
-  // Sent from no address at all: the device stays selected for another try.
-  if (result.sent || result.passes.Empty()) c_.state.selectedMac.reset();
+  ChangeOrigin origin;
+  origin.by = SentBy::Alter;
+  if (device) origin.before = device->record;
+  const ChangeResult result = SendChange(c_.Engine(), plan, origin);
+  if (result.entry && result.sent) {
+    // Judged by the next search that hears it; an older change of it is judged no more.
+    auto& altered = c_.state.altered;
+    altered.erase(std::remove_if(altered.begin(), altered.end(), [&](const JournalEntry& e) { return e.Mac() == mac; }),
+                  altered.end());
+    altered.push_back(*result.entry);
+    c_.state.alterNotes.erase(mac);
+  }
+  // Sent from no address at all, or not recorded: the device stays selected for another try.
+  if (result.sent || (result.passes.Empty() && result.notRecorded.isEmpty())) c_.state.selectedMac.reset();
   if (result.outcome) c_.dialogs.ShowMessage(AlterOutcomeText(*result.outcome));
   for (const QString& trouble : result.Troubles()) c_.dialogs.ShowError(trouble);
+}
+
+QStringList JudgeAltered(FormState& state, const DeviceList& heard, DeviceList& shown) {
+  QStringList troubles;
+  auto& altered = state.altered;
+  for (auto e = altered.begin(); e != altered.end();) {
+    const Device* device = FindDevice(heard, e->Mac());
+    if (!device) {
+      ++e;
+      continue;
+    }
+    const QStringList differences = DifferencesFromSent(*e, device->record);
+    const JournalVerdict::Kind kind =
+        differences.isEmpty() ? JournalVerdict::Kind::AsSent : JournalVerdict::Kind::NotAsSent;
+    const QString said = differences.isEmpty()
+                             ? QStringLiteral("as sent")
+                             : QStringLiteral("not as sent: ") + differences.join(QStringLiteral("; "));
+    state.alterNotes[e->Mac()] = QStringLiteral("Alter's change (entry %1): %2").arg(e->id, said);
+    try {
+      if (!state.journal) throw JournalError("there is no journal");
+      state.journal->Complete(e->id, kind, differences);
+    } catch (const JournalError& error) {
+      troubles << QString::fromUtf8(error.what());
+    }
+    e = altered.erase(e);
+  }
+  for (Device& d : shown) {
+    const auto note = state.alterNotes.find(d.Mac());
+    if (note != state.alterNotes.end()) d.notes.change = note->second;
+  }
+  return troubles;
 }
 
 }  // namespace dorix

@@ -38,12 +38,19 @@ struct AlterRefusal {
 using AlterCheck = std::variant<AlterPlan, AlterRefusal>;
 AlterCheck CheckAlter(const AlterPanel& panel, MacAddress mac);
 
+// A search heard devices after Alter sent changes: each of Alter's entries whose device is among
+// `heard` gets its verdict in the journal, "As sent" or "Not as sent: address still 10.98.1.60"
+// (by its latest answer against what it was sent), and the device's row in `shown` says so. Gives
+// what could not be recorded.
+QStringList JudgeAltered(FormState& state, const DeviceList& heard, DeviceList& shown);
+
 class AlterRun {
  public:
   explicit AlterRun(const FormContext& context) : c_(context) {}
 
-  // Alter's click: the panel checked, what to ask asked, the change sent from every local
-  // address and the device's answer shown.
+  // Alter's click: the panel checked, what to ask asked, the change recorded in the journal and
+  // sent from every local address, and the device's answer shown (and recorded). A change that
+  // cannot be recorded is not sent, and the box says why.
   void Alter();
 
  private:

@@ -24,12 +24,17 @@ struct FormContext {
   AddressProbe& probe;
 
   // The engine as the window hands it down: its endpoint, store and inventory, the memo showing
-  // each report written anew.
+  // each report written anew, the window's journal.
   dorix::Engine Engine() const {
     FormView* shown = &view;
-    return {endpoint, store, waits, adapters, probe, state.inventory, [shown](const QStringList& lines) {
-              shown->ShowReport(lines);
-            }};
+    return {endpoint,
+            store,
+            waits,
+            adapters,
+            probe,
+            state.inventory,
+            [shown](const QStringList& lines) { shown->ShowReport(lines); },
+            state.journal};
   }
 };
 

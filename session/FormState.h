@@ -1,12 +1,15 @@
 // State of the main window that outlives one handler.
 #pragma once
 
+#include <QString>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "devices/Device.h"
 #include "interfaces/Inventory.h"
+#include "journal/ChangeRecorder.h"
 #include "protocol/MacAddress.h"
 #include "site/OpenSite.h"
 
@@ -32,6 +35,16 @@ struct FormState {
   std::optional<MacAddress> selectedMac;
   // A subnet sweep goes on while this is set; STOP clears it.
   bool scanning = false;
+
+  // Where every change the window sends is recorded before it is sent (with the open site's
+  // name, file and labels, and the site's own copy); the window sends nothing without it.
+  ChangeRecorder* journal = nullptr;
+  // Alter's entries that no search has heard the device of since: the next one that does gives
+  // their verdict.
+  std::vector<JournalEntry> altered;
+  // What that verdict said, on the device's row until Alter sends it another change:
+  // "Alter's change (entry 3f2a9c1e): not as sent: address still 10.98.1.60".
+  std::unordered_map<MacAddress, QString> alterNotes;
 
   // The device a table row shows; null for any other row.
   const Device* DeviceAtRow(int row) const;

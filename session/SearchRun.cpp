@@ -7,6 +7,7 @@
 #include "devices/SearchChanges.h"
 #include "platform/Convert.h"
 #include "platform/ScopeExit.h"
+#include "session/AlterRun.h"
 #include "site/Site.h"
 #include "table/DeviceTable.h"
 
@@ -42,8 +43,20 @@ void SearchRun::Run() {
   };
   hooks.stopAsked = [this] { return !c_.state.scanning; };
   SearchResult result = Search(c_.Engine(), *query, hooks);
+  unsearched_.reset();
+  if (!result.Searched()) {
+    // No search was made: the last one stays the one the next is compared with, and the site
+    // keeps where its devices were last seen.
+    unsearched_ = std::move(result);
+    return;
+  }
   Present(std::move(result.devices));
   ShowTroubles(result.Troubles());
+}
+
+void SearchRun::ShowUnsearched(const SearchResult& result) {
+  // The line under the progress bar says it while it lasts, in the box's first words.
+  c_.view.ShowSearchChanges(result.UnsearchedLine(), {});
 }
 
 void SearchRun::ShowTroubles(const QStringList& troubles) {
@@ -78,6 +91,8 @@ void SearchRun::Present(DeviceList devices) {
     }
     NoteSite(devices, c_.state.site->Get());
   }
+  // A device Alter changed, heard again: the change's verdict.
+  for (const QString& trouble : JudgeAltered(c_.state, devices, devices)) c_.dialogs.ShowError(trouble);
   c_.state.devices = std::move(devices);
   c_.state.previous = c_.state.devices;
   c_.state.searched = true;
@@ -97,6 +112,10 @@ void SearchRun::Refresh() {
     }
   }
   Run();
+  if (unsearched_) {
+    ShowUnsearched(*unsearched_);
+    ShowTroubles(unsearched_->Troubles());
+  }
 }
 
 void SearchRun::RestoreNormalState() {

@@ -24,9 +24,12 @@ class SearchRun {
   // Empties the table and the edit panel, and searches in the mode of the Search box: by
   // broadcast, or the typed host, or the sweep of its /24 when it ends in ".0". The devices are
   // listed as they answer and presented at the end; addresses that could not be used are named
-  // in one box afterwards.
+  // in one box afterwards. When no search can be made (no address to search from) nothing is
+  // presented and the search before stays the one the next is compared with; the start-up's
+  // run says no more than its empty table and memo.
   void Run();
-  // Refresh: checks a typed address, runs the search and puts the window back to normal.
+  // Refresh: checks a typed address, runs the search and puts the window back to normal. A
+  // search that could not be made is said in a box and on the line under the progress bar.
   void Refresh();
   // STOP: ends a running sweep after its current host.
   void Stop() { c_.state.scanning = false; }
@@ -41,8 +44,12 @@ class SearchRun {
   void Present(DeviceList devices);
   // The boxes naming what could not be used; nothing when all went well.
   void ShowTroubles(const QStringList& troubles);
+  // A search that could not be made, on the line under the progress bar.
+  void ShowUnsearched(const SearchResult& result);
 
  private:
+  // Why the last run could not search; empty when it did.
+  std::optional<SearchResult> unsearched_;
   void RestoreNormalState();
 
   FormContext c_;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "platform/ErrorText.h"
@@ -28,13 +29,14 @@ bool SiteCommands::Open(const QString& path) {
   }
   c_.state.site = std::move(std::get<std::unique_ptr<OpenSite>>(opened));
   keepFailure_.clear();
+  fileChangeSaid_ = false;
   seenOnly_.reset();
   saved_.start();
   preferences_.SetLastSite(c_.state.site->Path());
   if (c_.state.site->ReadOnly()) {
-    c_.dialogs.ShowMessage(QStringLiteral("The site %1 is open in another DORIX Search window: here it is read-only. "
-                                          "\"Save site as...\" keeps a copy of your changes.")
-                               .arg(c_.state.site->Path()));
+    c_.dialogs.ShowMessage(QStringLiteral("The site %1 is read-only here: %2. \"Save site as...\" keeps a copy of "
+                                          "your changes.")
+                               .arg(c_.state.site->Path(), c_.state.site->ReadOnlyWhy()));
   }
   NoteListed();
   return true;
@@ -58,6 +60,11 @@ void SiteCommands::Save() {
     SaveAs();
     return;
   }
+  if (c_.state.site->FileChanged()) {
+    fileChangeSaid_ = false;  // asked for: asked again
+    FileChangedAsked();
+    return;
+  }
   c_.state.site->Save();
   keepFailure_.clear();
   seenOnly_.reset();
@@ -71,12 +78,18 @@ void SiteCommands::SaveAs() {
   if (!path) return;
   c_.state.site->SaveAs(*path);
   keepFailure_.clear();
+  fileChangeSaid_ = false;
   seenOnly_.reset();
   saved_.start();
   preferences_.SetLastSite(c_.state.site->Path());
 }
 
 bool SiteCommands::ImportAsked() {
+  // A site this window has read-only takes no plan: it would never be saved.
+  if (c_.state.site && c_.state.site->ReadOnly()) {
+    c_.dialogs.ShowError(Trouble());
+    return false;
+  }
   const auto path = c_.dialogs.AskOpenPath(QString::fromLatin1(kCsvFilter));
   if (!path) return false;
   auto read = ReadPlanFile(*path);
@@ -110,6 +123,10 @@ void SiteCommands::ExportAsBuiltAsked() {
   SaveFileAtomically(*path, AsBuiltCsv(c_.state.site->Get(), c_.state.devices), QStringLiteral("The as-built list"));
 }
 
+QString SiteCommands::SuggestedName(const QString& suffix) const {
+  return (c_.state.site ? NameOf(*c_.state.site) : QStringLiteral("new site")) + suffix;
+}
+
 void SiteCommands::Keep() { SaveKept(true); }
 
 void SiteCommands::KeepNow() { SaveKept(false); }
@@ -120,6 +137,7 @@ bool SiteCommands::SaveKept(bool waitForSeen) {
   if (waitForSeen && seenOnly_ && saved_.isValid() && saved_.elapsed() < seenSaveMs_ && site->Get() == *seenOnly_) {
     return false;
   }
+  if (site->FileChanged()) return FileChangedAsked();
   try {
     site->Save();
     keepFailure_.clear();
@@ -162,10 +180,107 @@ bool SiteCommands::MayClose() {
       QStringLiteral("The site \"%1\" has changes that are not saved. Close it anyway?").arg(NameOf(*site)));
 }
 
+bool SiteCommands::FileChangedAsked() {
+  OpenSite* site = c_.state.site.get();
+  if (fileChangeSaid_) return false;  // the caption and the Site view say it meanwhile
+  fileChangeSaid_ = true;
+  const bool again = c_.dialogs.Ask(
+      QStringLiteral("The site file %1 changed since this window read it: it is not overwritten.\n\n"
+                     "Read it again now, keeping this window's changes over what it holds? With No, this window "
+                     "keeps its site unsaved: \"Reload site\" reads the file again later (keeping or dropping "
+                     "the changes), \"Save site as...\" keeps this window's site in another file.")
+          .arg(site->Path()));
+  if (!again) return false;
+  if (const QString why = site->Reload(true); !why.isEmpty()) {
+    c_.dialogs.ShowError(QStringLiteral("The site %1 cannot be read again. %2").arg(site->Path(), why));
+    return false;
+  }
+  fileChangeSaid_ = false;
+  seenOnly_.reset();
+  NoteListed();
+  if (site->Changed()) {
+    site->Save();
+    saved_.start();
+  }
+  return true;
+}
+
+void SiteCommands::Reload() {
+  OpenSite* site = c_.state.site.get();
+  if (!site || !site->HasFile()) return;
+  const bool keep =
+      Unsaved() &&
+      c_.dialogs.Ask(QStringLiteral("Keep this window's changes to the site \"%1\" over what its file holds now? With "
+                                    "No, they are dropped and the site is as the file has it.")
+                         .arg(NameOf(*site)));
+  if (const QString why = site->Reload(keep); !why.isEmpty()) {
+    c_.dialogs.ShowError(QStringLiteral("The site %1 cannot be read again. %2").arg(site->Path(), why));
+    return;
+  }
+  fileChangeSaid_ = false;
+  keepFailure_.clear();
+  seenOnly_.reset();
+  saved_.start();
+  NoteListed();
+}
+
+void SiteCommands::NewFromFound(const QDateTime& now) {
+  if (c_.state.site) return;
+  Site site;
+  for (const Device& d : c_.state.devices) site.AddFound(d, now);
+  c_.state.site = OpenSite::New(std::move(site));
+  keepFailure_.clear();
+  fileChangeSaid_ = false;
+  seenOnly_.reset();
+  NoteListed();
+}
+
+bool SiteCommands::Unsaved() const {
+  const OpenSite* site = c_.state.site.get();
+  return site && site->Changed() && !(seenOnly_ && site->Get() == *seenOnly_);
+}
+
+QString SiteCommands::Trouble() const {
+  const OpenSite* site = c_.state.site.get();
+  if (!site) return {};
+  if (site->ReadOnly()) {
+    return QStringLiteral(
+               "Read-only: the site %1 is open in another DORIX Search window, and it is not changed here. "
+               "\"Save site as...\" makes a copy this window can change.")
+        .arg(site->Path());
+  }
+  if (!Unsaved()) return {};
+  if (!site->HasFile()) return QStringLiteral("Not saved yet: \"Save site as...\" gives the site its file.");
+  if (site->FileChanged()) {
+    return QStringLiteral(
+        "Not saved: the site file changed since this window read it. \"Reload site\" reads it "
+        "again, \"Save site as...\" keeps this window's site in another file.");
+  }
+  return keepFailure_.isEmpty() ? QString() : QStringLiteral("Not saved: ") + keepFailure_;
+}
+
+QString SiteCommands::NamedBySite(const QString& line) const {
+  const OpenSite* site = c_.state.site.get();
+  if (!site) return line;
+  static const QRegularExpression kMac(QStringLiteral("\\b(?:[0-9A-F]{2} ){5}[0-9A-F]{2}\\b"));
+  QString named;
+  qsizetype from = 0;
+  for (auto it = kMac.globalMatch(line); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    named += line.mid(from, m.capturedEnd() - from);
+    from = m.capturedEnd();
+    const auto mac = MacAddress::Read(m.captured().toStdString());
+    const SiteDevice* d = mac ? site->Get().Find(*mac) : nullptr;
+    if (d && !d->label.isEmpty()) named += QStringLiteral(" \"%1\"").arg(d->label);
+  }
+  return named + line.mid(from);
+}
+
 QString SiteCommands::Caption(const QString& base) const {
   if (!c_.state.site) return base;
   return base + QStringLiteral(" - ") + NameOf(*c_.state.site) +
-         (c_.state.site->ReadOnly() ? QStringLiteral(" (read-only)") : QString());
+         (c_.state.site->ReadOnly() ? QStringLiteral(" (read-only)") : QString()) +
+         (Unsaved() && !c_.state.site->ReadOnly() ? QStringLiteral(" (not saved)") : QString());
 }
 
 void SiteCommands::NoteListed() {

@@ -36,6 +36,9 @@ class SiteCommands {
   bool ImportAsked();
   // "Export as-built...": the site with each device's state and last-seen values, as CSV.
   void ExportAsBuiltAsked();
+  // The name a file of the open site is offered under: the site's name (or its file's) and
+  // `suffix`, "Hall B-as-built.pdf".
+  QString SuggestedName(const QString& suffix) const;
   // After each command: a site that changed is saved to its file (nothing is lost). A site with
   // no file of its own yet is kept in the window until it is saved, and asked about at the close.
   // A site whose only change since it was last saved is the watch's last-seen values waits until
@@ -49,17 +52,36 @@ class SiteCommands {
   void SetSeenSaveInterval(int ms) { seenSaveMs_ = ms; }
   // Before the window closes: true when nothing of the site would be lost, or the user agrees.
   bool MayClose();
-  // The window's caption: its own, then the open site's name.
+  // The window's caption: its own, then the open site's name, and whether it is read-only or
+  // has changes not saved.
   QString Caption(const QString& base) const;
+  // "New site from the found devices": a site of no file yet, with every listed device in it,
+  // last seen now. Nothing when a site is open.
+  void NewFromFound(const QDateTime& now);
+  // "Reload site": the site read again from its file, this window's changes kept over it or
+  // dropped (asked when there are any).
+  void Reload();
+  // Why the open site's changes are not saved, or cannot be, said where it is edited; empty
+  // when they are saved.
+  QString Trouble() const;
+  // A line that names devices by MAC, with each one's site label beside its MAC.
+  QString NamedBySite(const QString& line) const;
   // The listed devices with the site's notes (after the site changed).
   void NoteListed();
 
  private:
   bool SaveKept(bool waitForSeen);
+  // The site's changes are not in its file (the watch's last-seen values waiting their minute
+  // do not count).
+  bool Unsaved() const;
+  // The file changed since this window read it: said once, with the choice to read it again
+  // keeping this window's changes; true when the site was then saved.
+  bool FileChangedAsked();
 
   FormContext c_;
   Preferences& preferences_;
-  QString keepFailure_;  // the last failure of Keep, said once
+  QString keepFailure_;          // the last failure of Keep, said once
+  bool fileChangeSaid_ = false;  // the file changed by another: said, and the user chose to keep the site unsaved
   // The site as the watch's last-seen values left it, when they are its only change since it
   // was saved; and when it was last saved (or opened).
   std::optional<Site> seenOnly_;

@@ -5,6 +5,7 @@
 #include "devices/DeviceNotes.h"
 #include "devices/SearchChanges.h"
 #include "search/Search.h"
+#include "session/AlterRun.h"
 #include "session/SearchRun.h"
 #include "site/Site.h"
 #include "table/DeviceTable.h"
@@ -35,8 +36,8 @@ WindowWatch::Outcome WindowWatch::Search(Waits& waits, const std::function<bool(
   const FormContext& c = c_;
   // The window's engine with these waits.
   const dorix::Engine window = c.Engine();
-  const dorix::Engine engine{window.endpoint,  window.store,        waits, window.adapters, window.probe,
-                             window.inventory, window.reportWritten};
+  const dorix::Engine engine{window.endpoint,  window.store,         waits,         window.adapters, window.probe,
+                             window.inventory, window.reportWritten, window.journal};
   SearchHooks hooks;
   // A sweep shows how far it is; its devices are shown once it is whole.
   hooks.progress = [&c](int hosts) { c.view.SetSweepProgress(hosts); };
@@ -44,6 +45,11 @@ WindowWatch::Outcome WindowWatch::Search(Waits& waits, const std::function<bool(
   SearchResult result = dorix::Search(engine, *query, hooks);
   outcome.troubles = result.Troubles();
   if (stopAsked && stopAsked()) return outcome;
+  if (!result.Searched()) {
+    // Not taken: a search from no address would count as a miss for every device.
+    c_.view.ShowSearchChanges(result.UnsearchedLine(), {});
+    return outcome;
+  }
   if (!watch_) return outcome;  // stopped while the search ran
 
   if (c_.state.site) {
@@ -82,6 +88,8 @@ void WindowWatch::Present(const DeviceList& found, const DeviceList& before, con
   c_.view.ShowSearchChanges(changes.Summary(), changes.Details());
   site_.NoteSeen(found, now);
   if (c_.state.site) NoteSite(devices, c_.state.site->Get());
+  // A device Alter changed, heard by this search: the change's verdict.
+  for (const QString& trouble : JudgeAltered(c_.state, found, devices)) c_.dialogs.ShowError(trouble);
   c_.state.devices = std::move(devices);
   c_.state.previous = c_.state.devices;
   c_.state.searched = true;

@@ -60,6 +60,39 @@ bool Site::Remove(const std::vector<MacAddress>& macs) {
   return std::erase_if(devices, [&](const SiteDevice& d) { return gone.contains(d.mac); }) > 0;
 }
 
+Site MergeEdits(const Site& base, const Site& mine, const Site& theirs) {
+  Site merged = theirs;
+  if (mine.name != base.name) merged.name = mine.name;
+  for (const SiteDevice& d : mine.devices) {
+    const SiteDevice* before = base.Find(d.mac);
+    SiteDevice* now = merged.Find(d.mac);
+    if (!now) {
+      // Added here, or kept here while the other removed it after this window changed it.
+      if (!before || !(*before == d)) {
+        if (merged.devices.size() < kMaxSiteDevices) merged.devices.push_back(d);
+      }
+      continue;
+    }
+    if (!before) {
+      // Added on both sides: this window's texts and plan, where it gave any.
+      if (!d.label.isEmpty()) now->label = d.label;
+      if (!d.note.isEmpty()) now->note = d.note;
+      if (!d.planned.Empty()) now->planned = d.planned;
+    } else {
+      if (d.label != before->label) now->label = d.label;
+      if (d.note != before->note) now->note = d.note;
+      if (!(d.planned == before->planned)) now->planned = d.planned;
+    }
+    if (d.lastSeen && (!now->lastSeen || now->lastSeen->time < d.lastSeen->time)) now->lastSeen = d.lastSeen;
+  }
+  std::vector<MacAddress> removed;
+  for (const SiteDevice& d : base.devices) {
+    if (!mine.Find(d.mac)) removed.push_back(d.mac);
+  }
+  merged.Remove(removed);
+  return merged;
+}
+
 QString SiteState::Text() const {
   switch (kind) {
     case Kind::AsPlanned: return QStringLiteral("As planned");
@@ -104,6 +137,37 @@ void NoteSite(DeviceList& found, const Site& site) {
       d.notes.site << QStringLiteral("Differs from the site's plan: ") + differences.join(QStringLiteral(", "));
     }
   }
+}
+
+bool Site::KeepChange(const JournalEntry& entry) {
+  if (!Find(entry.Mac()) || FindChange(entry.id)) return false;
+  if (changes.size() >= kMaxSiteChanges) {
+    changes.erase(changes.begin(), changes.begin() + static_cast<std::ptrdiff_t>(changes.size() - kMaxSiteChanges + 1));
+  }
+  changes.push_back(entry);
+  return true;
+}
+
+bool Site::KeepAnswer(QStringView id, const JournalAnswer& answer) {
+  auto* e = const_cast<JournalEntry*>(FindChange(id));
+  if (!e) return false;
+  e->answer = answer;
+  return true;
+}
+
+bool Site::KeepVerdict(QStringView id, const JournalVerdict& verdict) {
+  auto* e = const_cast<JournalEntry*>(FindChange(id));
+  if (!e) return false;
+  e->verdict = verdict;
+  return true;
+}
+
+const JournalEntry* Site::FindChange(QStringView id) const {
+  // The newest first: an answer or a verdict is for a change just sent.
+  for (auto e = changes.rbegin(); e != changes.rend(); ++e) {
+    if (e->id == id) return &*e;
+  }
+  return nullptr;
 }
 
 }  // namespace dorix

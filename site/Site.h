@@ -12,6 +12,7 @@
 
 #include "devices/Device.h"
 #include "devices/Settings.h"
+#include "journal/JournalEntry.h"
 #include "protocol/Ipv4.h"
 #include "protocol/MacAddress.h"
 
@@ -38,6 +39,9 @@ struct SiteDevice {
 struct Site {
   QString name;
   std::vector<SiteDevice> devices;
+  // The changes sent to its devices while it was open, as the journal recorded them (with their
+  // answers and verdicts), oldest first: the history travels with the file.
+  std::vector<JournalEntry> changes;
 
   SiteDevice* Find(MacAddress mac);
   const SiteDevice* Find(MacAddress mac) const;
@@ -51,15 +55,30 @@ struct Site {
   // inside a character); nothing for a MAC not in the site.
   bool SetLabel(MacAddress mac, const QString& label);
   bool SetNote(MacAddress mac, const QString& note);
-  // Every device of these MACs; a MAC not in the site changes nothing.
+  // Every device of these MACs; a MAC not in the site changes nothing. Their changes stay.
   bool Remove(const std::vector<MacAddress>& macs);
+
+  // The site's copy of a change the journal recorded: kept when it is for a device of the site
+  // and not kept yet. Past kMaxSiteChanges the oldest goes (the journal keeps them all).
+  bool KeepChange(const JournalEntry& entry);
+  // The answer and the verdict of a change the site keeps; nothing for any other.
+  bool KeepAnswer(QStringView id, const JournalAnswer& answer);
+  bool KeepVerdict(QStringView id, const JournalVerdict& verdict);
+  const JournalEntry* FindChange(QStringView id) const;
 };
+
+// The site as this window changed it (`mine`, from `base`, the file as this window read it),
+// put over what the file holds now (`theirs`, written by another program meanwhile): the
+// devices this window added, removed, labelled, noted or planned anew, with the rest as the
+// file has it; each device's latest last-seen values; the name, when this window renamed it.
+Site MergeEdits(const Site& base, const Site& mine, const Site& theirs);
 
 // Limits of what a site holds: beyond them a file is refused as not a site this program wrote.
 inline constexpr std::size_t kMaxSiteDevices = 10000;
 inline constexpr qsizetype kMaxLabelLength = 200;
 inline constexpr qsizetype kMaxNoteLength = 2000;
 inline constexpr qsizetype kMaxSiteNameLength = 200;
+inline constexpr std::size_t kMaxSiteChanges = 5000;
 
 // How a device stands against the site.
 struct SiteState {

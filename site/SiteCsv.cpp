@@ -1,6 +1,5 @@
 #include "site/SiteCsv.h"
 
-#include <QFile>
 #include <QStringDecoder>
 #include <unordered_map>
 
@@ -8,6 +7,7 @@
 #include "devices/NetworkRules.h"
 #include "platform/DeviceText.h"
 #include "platform/FileNames.h"
+#include "platform/ReadFile.h"
 #include "platform/Spreadsheet.h"
 #include "protocol/Wire.h"
 
@@ -118,7 +118,16 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
   const QStringList& headings = records.front().fields;
   for (int h = 0; h < headings.size(); ++h) {
     for (int c = 0; c < kColumns; ++c) {
-      if (Field(headings[h]).compare(QLatin1String(kHeadings[c]), Qt::CaseInsensitive) == 0 && at[c] < 0) at[c] = h;
+      if (Field(headings[h]).compare(QLatin1String(kHeadings[c]), Qt::CaseInsensitive) != 0) continue;
+      if (at[c] < 0) {
+        at[c] = h;
+      } else {
+        // Which of the two columns holds the plan cannot be told.
+        problem(1, QStringLiteral("the heading \"%1\" is given twice (columns %2 and %3).")
+                       .arg(QLatin1String(kHeadings[c]))
+                       .arg(at[c] + 1)
+                       .arg(h + 1));
+      }
     }
   }
   if (at[kMac] < 0) {
@@ -142,6 +151,14 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
     for (const QString& f : record.fields) blank = blank && f.trimmed().isEmpty();
     if (blank) continue;
     const int line = record.line;
+    if (record.fields.size() > headings.size()) {
+      // A separator inside a field that is not quoted: every field after it is in the wrong column.
+      problem(line, QStringLiteral("it has %1 fields, more than the %2 headings (a separator in a field that is not "
+                                   "in quotes?).")
+                        .arg(record.fields.size())
+                        .arg(headings.size()));
+      continue;
+    }
     const auto mac = MacAddress::Read(cell(kMac).toStdString());
     if (!mac) {
       problem(line, QStringLiteral("'%1' is not a MAC address.").arg(cell(kMac).left(40)));
@@ -197,18 +214,15 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
 }
 
 std::variant<PlanImport, QString> ReadPlanFile(const QString& path) {
-  QFile file;
-  if (const QString why = OpenToRead(file, path); !why.isEmpty()) {
-    return QStringLiteral("%1 cannot be read: %2.").arg(path, why);
-  }
-  if (file.size() > kMaxPlanFileBytes) {
+  FileRead file = ReadRegularFile(path, kMaxPlanFileBytes);
+  if (file.trouble == FileRead::Trouble::TooLarge) {
     return QStringLiteral("%1 is larger than any plan: nothing was imported.").arg(path);
   }
-  // A file that grows while it is read is cut at the limit and refused the same way.
-  const QByteArray bytes = file.read(kMaxPlanFileBytes + 1);
-  if (bytes.size() > kMaxPlanFileBytes)
-    return QStringLiteral("%1 is larger than any plan: nothing was imported.").arg(path);
-  return ReadPlanCsv(bytes);
+  if (file.trouble == FileRead::Trouble::Missing) {
+    return QStringLiteral("%1 cannot be read: there is no file of that name.").arg(path);
+  }
+  if (!file) return file.why;
+  return ReadPlanCsv(file.bytes);
 }
 
 void TakePlan(Site& site, const std::vector<ImportedDevice>& devices) {

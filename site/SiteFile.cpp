@@ -11,8 +11,11 @@
 
 #include "devices/DeviceFields.h"
 #include "devices/NetworkRules.h"
+#include "journal/JournalLines.h"
 #include "platform/DeviceText.h"
+#include "platform/Errors.h"
 #include "platform/FileNames.h"
+#include "platform/ReadFile.h"
 #include "platform/SaveFile.h"
 #include "protocol/Wire.h"
 
@@ -196,6 +199,62 @@ KeyScan ScanKeys(const QByteArray& json) {
   return scan;
 }
 
+// A journal line as the object it is, for the site's list of changes.
+QJsonObject LineObject(const QByteArray& line) { return QJsonDocument::fromJson(line).object(); }
+
+// The site's changes: each change's journal line, followed by the lines of its latest answer and
+// verdict (docs/journal-format.md), read as strictly as the journal reads them.
+std::vector<JournalEntry> ReadChanges(const QJsonValue& value) {
+  if (value.isUndefined()) return {};
+  if (!value.isArray()) throw Refused{QStringLiteral("Its \"changes\" are not a list.")};
+  const QJsonArray lines = value.toArray();
+  if (static_cast<std::size_t>(lines.size()) > 3 * kMaxSiteChanges) {
+    throw Refused{QStringLiteral("It lists %1 changes' lines; a site holds %2 changes at most.")
+                      .arg(lines.size())
+                      .arg(kMaxSiteChanges)};
+  }
+  std::vector<JournalEntry> changes;
+  std::unordered_map<QString, std::size_t> index;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString where = QStringLiteral("Change line %1").arg(i + 1);
+    if (!lines.at(i).isObject()) throw Refused{where + QStringLiteral(": not an object")};
+    const QByteArray line = QJsonDocument(lines.at(i).toObject()).toJson(QJsonDocument::Compact);
+    const LineRead read = ReadJournalLine(line, changes.empty() ? nullptr : &changes.back());
+    if (auto* entry = std::get_if<JournalEntry>(&read.line)) {
+      if (!index.emplace(entry->id, changes.size()).second) {
+        throw Refused{QStringLiteral("%1: the change %2 is listed twice").arg(where, entry->id)};
+      }
+      changes.push_back(std::move(*entry));
+    } else if (const auto* answer = std::get_if<LineRead::Answer>(&read.line)) {
+      const auto at = index.find(answer->id);
+      if (at == index.end()) throw Refused{QStringLiteral("%1: an answer to no change listed before it").arg(where)};
+      changes[at->second].answer = answer->answer;
+    } else if (const auto* verdict = std::get_if<LineRead::Verdict>(&read.line)) {
+      const auto at = index.find(verdict->id);
+      if (at == index.end()) throw Refused{QStringLiteral("%1: a verdict on no change listed before it").arg(where)};
+      changes[at->second].verdict = verdict->verdict;
+    } else {
+      throw Refused{
+          QStringLiteral("%1: %2").arg(where, read.why.isEmpty() ? QStringLiteral("not a change") : read.why)};
+    }
+  }
+  if (changes.size() > kMaxSiteChanges) {
+    throw Refused{
+        QStringLiteral("It lists %1 changes; a site holds %2 at most.").arg(changes.size()).arg(kMaxSiteChanges)};
+  }
+  return changes;
+}
+
+QJsonArray WriteChanges(const std::vector<JournalEntry>& changes) {
+  QJsonArray lines;
+  for (const JournalEntry& e : changes) {
+    lines.append(LineObject(ChangeLine(e)));
+    if (e.answer) lines.append(LineObject(AnswerLine(e.id, *e.answer)));
+    if (e.verdict) lines.append(LineObject(VerdictLine(e.id, *e.verdict)));
+  }
+  return lines;
+}
+
 SiteRead TooLarge() {
   return {std::nullopt,
           QStringLiteral("It is larger than %1 MiB, more than any site holds.").arg(kMaxSiteFileBytes >> 20)};
@@ -259,6 +318,7 @@ SiteRead ReadSite(const QByteArray& bytes) {
       }
       site.devices.push_back(std::move(d));
     }
+    if (version.toInt() >= 2) site.changes = ReadChanges(root.value(QLatin1String("changes")));
     return {std::move(site), {}};
   } catch (const Refused& r) {
     return {std::nullopt, r.why.endsWith(u'.') ? r.why : r.why + u'.'};
@@ -287,25 +347,39 @@ QByteArray WriteSite(const Site& site) {
     }
     devices.append(o);
   }
-  const QJsonObject root{
-      {"format", QLatin1String(kSiteFormat)}, {"version", kSiteVersion}, {"name", site.name}, {"devices", devices}};
-  return QJsonDocument(root).toJson(QJsonDocument::Indented);
+  const QJsonObject root{{"format", QLatin1String(kSiteFormat)},
+                         {"version", kSiteVersion},
+                         {"name", site.name},
+                         {"devices", devices},
+                         {"changes", WriteChanges(site.changes)}};
+  const QJsonDocument document(root);
+  QByteArray bytes = document.toJson(QJsonDocument::Indented);
+  // The indentation of a large site is a good part of its size: left out rather than written
+  // past what the reader takes.
+  if (bytes.size() > kMaxSiteFileBytes) bytes = document.toJson(QJsonDocument::Compact);
+  return bytes;
 }
 
 SiteRead OpenSiteFile(const QString& path) {
-  QFile file;
-  bool missing = false;
-  if (const QString why = OpenToRead(file, path, &missing); !why.isEmpty()) {
-    if (missing) return {std::nullopt, QStringLiteral("There is no file %1.").arg(path)};
-    return {std::nullopt, QStringLiteral("%1 cannot be read: %2.").arg(path, why)};
-  }
-  if (file.size() > kMaxSiteFileBytes) return TooLarge();
-  // Read with a bound: a file that grew since may not make this read endless.
-  return ReadSite(file.read(kMaxSiteFileBytes + 1));
+  FileRead file = ReadRegularFile(path, kMaxSiteFileBytes);
+  if (file.trouble == FileRead::Trouble::TooLarge) return TooLarge();
+  if (!file) return {std::nullopt, file.why};
+  return ReadSite(file.bytes);
 }
 
-void SaveSiteFile(const QString& path, const Site& site) {
-  SaveFileAtomically(path, WriteSite(site), QStringLiteral("The site"));
+QByteArray SaveSiteFile(const QString& path, const Site& site) {
+  const QByteArray bytes = WriteSite(site);
+  if (bytes.size() > kMaxSiteFileBytes) {
+    throw Exception(QStringLiteral("The site could not be saved to %1: it would take %2 bytes, more than the %3 MiB "
+                                   "a site file may hold, and could not be opened again. The file is as it was; "
+                                   "shorter notes or a site split in two fit.")
+                        .arg(path)
+                        .arg(bytes.size())
+                        .arg(kMaxSiteFileBytes >> 20)
+                        .toStdString());
+  }
+  SaveFileAtomically(path, bytes, QStringLiteral("The site"));
+  return bytes;
 }
 
 }  // namespace dorix

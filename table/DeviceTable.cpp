@@ -44,6 +44,7 @@ void WriteDevices(StringGrid& grid, const DeviceList& devices, bool onlyChanged)
 
     // Every cell says what the site and the last search say of the device, and where it answered.
     QStringList about = d.notes.site;
+    if (!d.notes.change.isEmpty()) about << d.notes.change;
     if (!d.notes.sinceLast.isEmpty()) about << d.notes.sinceLast;
     if (!d.notes.answered.isEmpty()) about << d.notes.answered;
     const QString aboutText = interned(about.join(u'\n'));

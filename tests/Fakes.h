@@ -162,6 +162,19 @@ inline std::vector<std::string> OneWaitLog(const std::vector<std::string>& from,
   return log;
 }
 
+// What the fake endpoint logs for a sweep of `network` (its first three octets and a dot) cut
+// short after host `last`: one request to each host from each address in turn, then the close.
+inline std::vector<std::string> SweepLog(const std::vector<std::string>& from, const std::string& network, int last) {
+  std::string opened;
+  for (const std::string& ip : from) opened += (opened.empty() ? "" : ", ") + ip;
+  std::vector<std::string> log{"open " + opened};
+  for (int host = 1; host <= last; ++host) {
+    for (const std::string& ip : from) log.push_back("send " + network + std::to_string(host) + ":5051 from " + ip);
+  }
+  log.push_back("close");
+  return log;
+}
+
 class FakeWaits : public Waits {
  public:
   void Sleep(int ms) override {
@@ -192,7 +205,23 @@ class FakeDialogs : public Dialogs {
   }
   bool Ask(const QString& q) override {
     questions << q;
-    return answerYes;
+    return onAsk ? onAsk(q) : answerYes;
+  }
+  // Answered at once, or, with answerLater, when the test calls Answer.
+  void AskMeanwhile(const QString& q, std::function<void(bool)> answered) override {
+    questions << q;
+    if (answerLater) {
+      pending.push_back(std::move(answered));
+    } else if (answered) {
+      answered(answerYes);
+    }
+  }
+  void Answer(bool yes) {
+    auto waiting = std::move(pending);
+    pending.clear();
+    for (auto& answered : waiting) {
+      if (answered) answered(yes);
+    }
   }
   std::optional<QString> AskSavePath(const QString& suggested, const QString&) override {
     suggestedNames << suggested;
@@ -206,12 +235,16 @@ class FakeDialogs : public Dialogs {
   int openAsked = 0;
   QStringList messages, errors, questions, suggestedNames;
   bool answerYes = false;
+  bool answerLater = false;
+  std::vector<std::function<void(bool)>> pending;
   std::optional<QString> savePath;
   std::function<void()> onShow, onShowError;
+  std::function<bool(const QString&)> onAsk;  // the answer to each question, when set
 };
 
 }  // namespace dorix::test
 
+#include "journal/ChangeRecorder.h"
 #include "platform/AdapterQuery.h"
 #include "platform/AddressProbe.h"
 #include "platform/Shell.h"
@@ -292,6 +325,50 @@ class FakeProbe : public AddressProbe {
   std::vector<int> waits;
 };
 
+// The journal, kept in memory: every change recorded, with its answer and verdict folded in, in
+// the order recorded. Given a reason to refuse, it refuses every record as a full disk does.
+class FakeJournal : public ChangeRecorder {
+ public:
+  std::vector<JournalEntry> RecordRun(const std::vector<Change>& changes) override {
+    ++records;
+    if (!refuse.isEmpty()) throw JournalError(refuse.toStdString());
+    std::vector<JournalEntry> run;
+    for (const Change& c : changes) {
+      JournalEntry e;
+      e.id = QStringLiteral("%1").arg(entries.size() + 1, 8, 16, QLatin1Char('0'));
+      e.journal = QStringLiteral("00000001");
+      e.change = c;
+      e.change.run = c.run.isEmpty() ? (run.empty() ? e.id : run.front().id) : c.run;
+      run.push_back(e);
+      entries.push_back(e);
+    }
+    return run;
+  }
+  JournalAnswer Answer(const QString& id, JournalAnswer::Kind kind) override {
+    if (!refuseLater.isEmpty()) throw JournalError(refuseLater.toStdString());
+    const JournalAnswer a{kind, {}};
+    Find(id).answer = a;
+    return a;
+  }
+  JournalVerdict Complete(const QString& id, JournalVerdict::Kind kind, const QStringList& details) override {
+    if (!refuseLater.isEmpty()) throw JournalError(refuseLater.toStdString());
+    const JournalVerdict v{kind, details, {}};
+    Find(id).verdict = v;
+    return v;
+  }
+  JournalEntry& Find(const QString& id) {
+    for (JournalEntry& e : entries) {
+      if (e.id == id) return e;
+    }
+    throw std::logic_error("no entry " + id.toStdString());
+  }
+
+  std::vector<JournalEntry> entries;
+  int records = 0;      // calls of RecordRun, refused ones too
+  QString refuse;       // refuses every record with this
+  QString refuseLater;  // refuses every answer and verdict with this
+};
+
 // The system as the engine sees it, all fake: the fixture of the search's, the change's and the
 // plan run's tests.
 struct FakeSystem {
@@ -301,14 +378,22 @@ struct FakeSystem {
   FakeAdapterQuery adapters;
   FakeProbe probe;
   Inventory inventory;
+  FakeJournal journal;
   QStringList report;  // the last report written anew
   int reports = 0;
 
   dorix::Engine Engine() {
-    return {endpoint, store, waits, adapters, probe, inventory, [this](const QStringList& lines) {
+    return {endpoint,
+            store,
+            waits,
+            adapters,
+            probe,
+            inventory,
+            [this](const QStringList& lines) {
               report = lines;
               ++reports;
-            }};
+            },
+            &journal};
   }
 };
 
@@ -323,6 +408,11 @@ struct FakeForm {
   FakeDialogs dialogs;
   FakeAdapterQuery adapters;
   FakeProbe probe;
+  FakeJournal journal;
+
+  FakeForm() { state.journal = &journal; }
+  FakeForm(const FakeForm&) = delete;
+  FakeForm& operator=(const FakeForm&) = delete;
 
   FormContext Context() { return {view, state, store, endpoint, waits, dialogs, adapters, probe}; }
   dorix::Engine Engine() { return Context().Engine(); }

@@ -523,7 +523,7 @@ TEST_P(SendChangeTest, GivesTheLastAnswerAndWhatCouldNotBeUsed) {
   s.mac = test::Mac("00 0E 0C 0A FF 01");
   s.address = Ipv4Address(10, 0, 0, 50);
   s.mask = Ipv4Address(255, 255, 255, 0);
-  const ChangeResult r = SendChange(Engine(), {s, AlterForm::Short});
+  const ChangeResult r = SendChange(Engine(), {s, AlterForm::Short}, {});
   EXPECT_EQ(r.outcome, c.outcome);
   EXPECT_EQ(r.sent, c.sent);
   EXPECT_EQ(static_cast<std::size_t>(r.Troubles().size()), c.troubles);

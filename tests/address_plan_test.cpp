@@ -146,6 +146,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  "10.77.1.20 Its gateway 10.77.2.1 is outside its own network"},
+        // The first address is taken, and so is the next: the row refused for its gateway is told
+        // nothing of what was passed over for it.
+        PlanCase{"ARowNotPlannedCarriesNoSkippedAddresses",
+                 With(With(kSite, &PlanFields::firstAddress, "10.77.1.23"), &PlanFields::gateway, "10.77.2.1"),
+                 1,
+                 {""},
+                 {},
+                 {""},
+                 "10.77.1.25 Its gateway 10.77.2.1 is outside its own network"},
         PlanCase{"GatewayAtTheBroadcastAddress",
                  With(kSite, &PlanFields::gateway, "10.77.1.255"),
                  1,
@@ -333,22 +342,105 @@ TEST(AddressPlanSettingsTest, AnAddressAnotherListedDeviceHoldsIsNeverGivenAway)
   for (std::size_t i = 0; i < devices.size(); ++i) EXPECT_EQ(same.rows[i].settings->address, devices[i].Address());
 }
 
-// Devices over two networks: the plan lists every one; those it cannot place say why, the
-// others are planned; a box left clear leaves a device out without costing an address.
-TEST(AddressPlanSettingsTest, EveryDeviceIsListedAndOnlyThoseThatFitArePlanned) {
+// Devices over two networks: the plan lists every one, each planned in the network that heard
+// it; a box left clear leaves a device out without costing an address.
+TEST(AddressPlanSettingsTest, EveryDeviceIsListedAndEachIsPlannedInItsNetwork) {
   DeviceList devices = Devices(3);
   devices[1].heardOn = LocalAddress{"pc1", 3, Ip("10.77.2.1"), Ip("255.255.255.0"), {}, {}};
   const AddressPlan plan = MakePlan(devices, With(kSite, &PlanFields::gateway, ""), {});
   ASSERT_EQ(plan.rows.size(), 3u);
-  EXPECT_TRUE(plan.rows[0].Planned());
-  EXPECT_FALSE(plan.rows[1].Planned());
-  EXPECT_TRUE(plan.rows[1].notPlanned.startsWith("Not planned: 10.77.1.21 Outside 10.77.2.0/24, the network of pc1"))
-      << plan.rows[1].notPlanned.toStdString();
-  EXPECT_EQ(plan.rows[2].settings->address, Ip("10.77.1.21"));  // the address not taken
+  ASSERT_TRUE(plan.rows[1].Planned()) << plan.rows[1].notPlanned.toStdString();
+  EXPECT_EQ(plan.rows[0].settings->address, Ip("10.77.1.20"));
+  EXPECT_EQ(plan.rows[1].settings->address, Ip("10.77.2.2"));   // pc1 is .1
+  EXPECT_EQ(plan.rows[2].settings->address, Ip("10.77.1.21"));  // the first network's next
   const AddressPlan without = MakePlan(devices, With(kSite, &PlanFields::gateway, ""), {}, {devices[0].Mac()});
   EXPECT_EQ(without.rows[0].notPlanned, "Left out");
   EXPECT_EQ(without.rows[2].settings->address, Ip("10.77.1.20"));
 }
+
+// A selection over two networks: each device gets its address from the free addresses of the
+// network that heard it, with that network's mask and gateway where those fields are typed;
+// terminal IDs count up over all; a row that got no address carries no skipped addresses.
+struct TwoNetworksCase {
+  const char* name;
+  PlanFields fields;
+  const char* secondNetwork;           // pc1's address/prefix; its gateway is .254 of a /24
+  std::vector<int> onSecond;           // the rows heard on pc1, the others on pc0
+  std::vector<const char*> addresses;  // per row, "" when not planned
+  std::vector<const char*> gateways;   // per planned row
+  std::vector<const char*> notes;      // per row
+  const char* why;                     // a part of each unplanned row's reason
+};
+DORIX_PRINTS_NAME(TwoNetworksCase)
+
+class TwoNetworksPlanTest : public testing::TestWithParam<TwoNetworksCase> {};
+
+TEST_P(TwoNetworksPlanTest, EachDeviceGetsAFreeAddressOfTheNetworkThatHeardIt) {
+  const TwoNetworksCase& c = GetParam();
+  DeviceList devices = Devices(static_cast<int>(c.addresses.size()));
+  const QString second = QString::fromUtf8(c.secondNetwork);
+  const Ipv4Address pc1 = Ip(second.section('/', 0, 0).toLatin1().constData());
+  const Ipv4Address mask = Ipv4Address::MaskOfPrefix(second.section('/', 1).toInt());
+  for (const int r : c.onSecond) {
+    devices[static_cast<std::size_t>(r)].heardOn =
+        LocalAddress{"pc1", 3, pc1, mask, Ipv4Address(pc1.Octet(0), pc1.Octet(1), pc1.Octet(2), 254), {}};
+  }
+  // pc1's network: its computer's address and one listed device at .3.
+  std::vector<AddressHolder> holders = Holders();
+  holders.push_back({pc1, "this computer's address (pc1)", std::nullopt});
+  holders.push_back({Ipv4Address(pc1.Octet(0), pc1.Octet(1), pc1.Octet(2), 3),
+                     "the address of the device in row 8 (MAC 00 0E 0C 0B 00 08)", Mac("00 0E 0C 0B 00 08")});
+  const AddressPlan plan = MakePlan(devices, c.fields, holders);
+  std::size_t planned = 0;
+  for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+    const PlanRow& r = plan.rows[i];
+    if (*c.addresses[i] == '\0') {
+      EXPECT_FALSE(r.Planned()) << i;
+      EXPECT_TRUE(r.notPlanned.contains(QString::fromUtf8(c.why))) << i << ": " << r.notPlanned.toStdString();
+    } else {
+      ASSERT_TRUE(r.Planned()) << i << ": " << r.notPlanned.toStdString();
+      EXPECT_EQ(r.settings->address.Text(), c.addresses[i]) << i;
+      EXPECT_EQ(r.settings->gateway.Text(), c.gateways[planned]) << i;
+      EXPECT_EQ(r.settings->terminalId, 100 + planned) << i;
+      ++planned;
+    }
+    EXPECT_EQ(r.note, QString::fromUtf8(c.notes[i])) << i;
+  }
+}
+
+const PlanFields kTwoNetworks{"10.77.1.20", "255.255.255.0", "10.77.1.1", "", "", "100", ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, TwoNetworksPlanTest,
+    testing::Values(
+        TwoNetworksCase{"EachFromItsOwnNetwork",
+                        kTwoNetworks,
+                        "10.77.2.1/24",
+                        {1, 3, 4},
+                        {"10.77.1.20", "10.77.2.2", "10.77.1.22", "10.77.2.4", "10.77.2.5"},
+                        {"10.77.1.1", "10.77.2.254", "10.77.1.1", "10.77.2.254", "10.77.2.254"},
+                        {"", "", "Skipped 10.77.1.21 (this computer's address (pc0)).",
+                         "Skipped 10.77.2.3 (the address of the device in row 8 (MAC 00 0E 0C 0B 00 08)).", ""},
+                        ""},
+        // The first address typed in the second network: the first network's devices get its free ones.
+        TwoNetworksCase{"TheFirstAddressInTheSecondNetwork",
+                        With(With(kTwoNetworks, &PlanFields::firstAddress, "10.77.2.50"), &PlanFields::gateway, ""),
+                        "10.77.2.1/24",
+                        {1},
+                        {"10.77.1.2", "10.77.2.50", "10.77.1.3"},
+                        {"0.0.0.0", "0.0.0.0", "0.0.0.0"},
+                        {"", "", ""},
+                        ""},
+        // No address is free in the second network: its row says so and names nothing skipped.
+        TwoNetworksCase{"NoAddressLeftInTheSecondNetwork",
+                        kTwoNetworks,
+                        "10.77.2.1/31",
+                        {1},
+                        {"10.77.1.20", "", "10.77.1.22"},
+                        {"10.77.1.1", "10.77.1.1"},
+                        {"", "", "Skipped 10.77.1.21 (this computer's address (pc0))."},
+                        "no address is left in 10.77.2.0/31, the network of pc1 (10.77.2.1/31)"}),
+    test::CaseName());
 
 // A MAC no device has would name every device: such a row is not planned.
 TEST(AddressPlanSettingsTest, AMacNoDeviceHasIsNotPlanned) {

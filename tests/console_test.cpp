@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <map>
 
 #include "console/Arguments.h"
@@ -17,6 +18,7 @@
 #include "console/HostRules.h"
 #include "console/Output.h"
 #include "console/PlanTime.h"
+#include "journal/Journal.h"
 #include "protocol/Messages.h"
 #include "protocol/Wire.h"
 #include "site/SiteFile.h"
@@ -98,6 +100,28 @@ TEST(ConsoleArguments, ReadsEachCommandWithItsOptionsInAnyOrder) {
   EXPECT_EQ(check.sitePath, "--site.json");
   EXPECT_TRUE(check.update);
   EXPECT_FALSE(check.json);
+
+  const auto history = std::get<HistoryCommand>(ParseArguments(
+      Args({"history", "--since", "2026-12-01T14:00+01:00", "--json", "--mac=00-0e-0c-01-00-01", "--site", "d.json"})));
+  EXPECT_TRUE(history.json);
+  EXPECT_EQ(history.mac, MacAddress(0x00, 0x0E, 0x0C, 0x01, 0x00, 0x01));
+  EXPECT_EQ(history.since, QDateTime(QDate(2026, 12, 1), QTime(13, 0), QTimeZone::utc()));
+  EXPECT_EQ(history.sitePath, "d.json");
+  // A date alone is the start of that day in this computer's time.
+  const auto day = std::get<HistoryCommand>(ParseArguments(Args({"history", "--since", "2026-12-01"})));
+  EXPECT_EQ(day.since, QDate(2026, 12, 1).startOfDay());
+
+  const auto undo = std::get<UndoCommand>(
+      ParseArguments(Args({"undo", "3f2a9c1e", "--restart-wait", "0", "eb021069", "--yes", "--dry-run"})));
+  EXPECT_EQ(undo.entries, Args({"3f2a9c1e", "eb021069"}));
+  EXPECT_FALSE(undo.last);
+  EXPECT_TRUE(undo.yes);
+  EXPECT_TRUE(undo.dryRun);
+  EXPECT_EQ(undo.restartWaitSeconds, 0);
+  const auto last = std::get<UndoCommand>(ParseArguments(Args({"undo", "--last"})));
+  EXPECT_TRUE(last.last);
+  EXPECT_TRUE(last.entries.isEmpty());
+  EXPECT_EQ(last.restartWaitSeconds, kDefaultRestartWaitSeconds);
 }
 
 TEST(ConsoleArguments, RefusesWhatIsNoCommandSayingWhyAndWhereHelpIs) {
@@ -150,6 +174,16 @@ TEST(ConsoleArguments, RefusesWhatIsNoCommandSayingWhyAndWhereHelpIs) {
       {Args({"watch", "--site="}), "--site needs a file name"},
       {Args({"watch", "--metrics="}), "--metrics needs a file name"},
       {Args({"watch", "site.json"}), "dorix watch: unexpected argument 'site.json'"},
+      {Args({"history", "--mac", "00:0E:0C"}), "'00:0E:0C' is not a MAC address"},
+      {Args({"history", "--since", "14:00"}), "'14:00' is not a time such as 2026-12-01"},
+      {Args({"history", "--since", "2026-13-01"}), "is not a time"},
+      {Args({"history", "--site="}), "--site needs a file name"},
+      {Args({"history", "3f2a9c1e"}), "dorix history: unexpected argument '3f2a9c1e'"},
+      {Args({"undo"}), "dorix undo: give --last or the entries to undo"},
+      {Args({"undo", "--last", "3f2a9c1e"}), "--last and entries cannot both be given"},
+      {Args({"undo", "3F2A9C1E"}), "'3F2A9C1E' is not an entry id such as 3f2a9c1e"},
+      {Args({"undo", "3f2a9c1"}), "is not an entry id"},
+      {Args({"undo", "--last", "--restart-wait", "601"}), "from 0 to 600"},
       {Args({"help", "frobnicate"}), "unknown command 'frobnicate'"},
       {Args({"help", "search", "set"}), "dorix: help takes one command"},
       {Args({"--version", "extra"}), "dorix: unexpected argument 'extra': --version takes none\nTry 'dorix --help'."},
@@ -303,6 +337,132 @@ TEST(ConsoleArguments, EachHelpNamesEveryOptionWithinEightyColumns) {
   }
   for (const QString& line : program.split(u'\n')) EXPECT_LE(line.size(), 79) << line.toStdString();
   EXPECT_EQ(std::get<HelpText>(ParseArguments(Args({"--version"}))).text, "dorix " DORIX_VERSION "\n");
+}
+
+// The history of the journal in the user's data folder: a hostile label is shown as text on a
+// terminal and reads back whole from the JSON; the filters keep what they name.
+TEST(ConsoleHistory, HostileLabelsAreShownAsTextAndTheFiltersKeepWhatTheyName) {
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  const QByteArray old = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
+  const QString hostile = QString::fromUtf8(
+      "=HYPERLINK(\"http://x\")\x1b[2J\xC2\x9B"
+      "31m");
+  QDateTime now = QDateTime::currentDateTime();
+  JournalOptions options;
+  options.clock = [&] { return now; };
+  Journal journal(JournalFolder(), Recorder{"pc", "anna", "1.5.0"}, options);
+  Change c;
+  c.by = SentBy::ConsoleSet;
+  c.sent = AlterSettings{MacAddress(0x00, 0x0E, 0x0C, 0x01, 0x00, 0x01),
+                         {10, 77, 1, 40},
+                         {255, 255, 255, 0},
+                         {10, 77, 1, 1},
+                         5051,
+                         "10.77.1.5",
+                         140};
+  c.label = hostile;
+  const JournalEntry first = journal.Record(c);
+  now = now.addDays(2);
+  c.sent.mac = MacAddress(0x00, 0x0E, 0x0C, 0x01, 0x00, 0x02);
+  c.label = QStringLiteral("Gate 2");
+  const JournalEntry second = journal.Record(c);
+
+  struct Case {
+    QStringList args;
+    int status;
+    std::vector<QString> ids;  // listed, newest first
+  };
+  const Case cases[] = {
+      {Args({"history", "--json"}), kHolds, {second.id, first.id}},
+      {Args({"history", "--json", "--mac", "00:0e:0c:01:00:01"}), kHolds, {first.id}},
+      {QStringList{"history", "--json", "--since", now.addDays(-1).toString(Qt::ISODate)}, kHolds, {second.id}},
+      {Args({"history", "--json", "--mac", "00:0e:0c:01:00:03"}), kDoesNotHold, {}},
+  };
+  for (const Case& k : cases) {
+    QBuffer out, err;
+    out.open(QIODevice::WriteOnly);
+    err.open(QIODevice::WriteOnly);
+    ConsoleIo io{out, err};
+    ConsoleServices none;
+    EXPECT_EQ(console::Run(ParseArguments(k.args), none, io), k.status) << k.args.join(' ').toStdString();
+    const QJsonArray entries = QJsonDocument::fromJson(out.data())["entries"].toArray();
+    std::vector<QString> ids;
+    for (const auto& e : entries) ids.push_back(e.toObject()["id"].toString());
+    EXPECT_EQ(ids, k.ids) << k.args.join(' ').toStdString();
+    for (const auto& e : entries) {
+      if (e.toObject()["id"].toString() == first.id) {
+        EXPECT_EQ(e.toObject()["label"].toString(), hostile);
+      }
+    }
+  }
+
+  QBuffer out, err;
+  out.open(QIODevice::WriteOnly);
+  err.open(QIODevice::WriteOnly);
+  ConsoleIo io{out, err};
+  ConsoleServices none;
+  EXPECT_EQ(console::Run(ParseArguments(Args({"history"})), none, io), kHolds);
+  const QString table = QString::fromUtf8(out.data());
+  EXPECT_TRUE(
+      table.contains(QString::fromUtf8("=HYPERLINK(\"http://x\")\uFFFD[2J\uFFFD"
+                                       "31m")))
+      << table.toStdString();
+  EXPECT_FALSE(table.contains(u'\x1b'));
+  EXPECT_TRUE(table.contains(first.id) && table.contains(QStringLiteral("dorix set")));
+  qputenv("XDG_DATA_HOME", old);
+}
+
+// A site file keeps its devices' changes: `history --site` lists them beside the journal's for
+// the site's devices, each once, newest first, and nothing of a device the site does not list.
+TEST(ConsoleHistory, TheSitesOwnChangesTravelWithItsFile) {
+  QTemporaryDir data;
+  ASSERT_TRUE(data.isValid());
+  const QByteArray old = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", data.path().toUtf8());
+  const MacAddress gate(0x00, 0x0E, 0x0C, 0x01, 0x00, 0x01), other(0x00, 0x0E, 0x0C, 0x01, 0x00, 0x09);
+  QDateTime now = QDateTime::currentDateTime();
+  JournalOptions options;
+  options.clock = [&] { return now; };
+  Journal journal(JournalFolder(), Recorder{"pc", "anna", "1.5.0"}, options);
+  Change c;
+  c.by = SentBy::ConsoleSet;
+  c.sent = AlterSettings{gate, {10, 77, 1, 40}, {255, 255, 255, 0}, {10, 77, 1, 1}, 5051, "10.77.1.5", 140};
+  const JournalEntry here = journal.Record(c);
+  c.sent.mac = other;
+  now = now.addSecs(60);
+  const JournalEntry notInSite = journal.Record(c);
+
+  // Sent from another computer a day before, kept in the site file; and this computer's entry,
+  // kept there too, listed once.
+  JournalEntry elsewhere = here;
+  elsewhere.journal = QStringLiteral("0badf00d");
+  elsewhere.id = QStringLiteral("1234abcd");
+  elsewhere.change.run = elsewhere.id;
+  elsewhere.time = here.time.addDays(-1);
+  elsewhere.recorder = Recorder{"LAPTOP-7", "ben", "1.5.0"};
+  Site site;
+  site.name = QStringLiteral("Depot");
+  site.devices.push_back(SiteDevice{gate, QStringLiteral("Gate 1"), {}, {}, std::nullopt});
+  site.changes = {elsewhere, here};
+  const QString path = data.filePath("depot.json");
+  SaveSiteFile(path, site);
+
+  QBuffer out, err;
+  out.open(QIODevice::WriteOnly);
+  err.open(QIODevice::WriteOnly);
+  ConsoleIo io{out, err};
+  ConsoleServices none;
+  EXPECT_EQ(console::Run(ParseArguments(QStringList{"history", "--json", "--site", path}), none, io), kHolds)
+      << err.data().toStdString();
+  std::vector<std::pair<QString, QString>> listed;
+  for (const auto& e : QJsonDocument::fromJson(out.data())["entries"].toArray()) {
+    listed.emplace_back(e.toObject()["id"].toString(), e.toObject()["computer"].toString());
+  }
+  EXPECT_EQ(listed, (std::vector<std::pair<QString, QString>>{{here.id, "pc"}, {elsewhere.id, "LAPTOP-7"}}));
+  (void)notInSite;
+  qputenv("XDG_DATA_HOME", old);
 }
 
 // What reaches a terminal: C0 (ESC), DEL, C1 (U+009B is a CSI to some terminals) and the marks

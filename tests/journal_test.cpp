@@ -150,6 +150,32 @@ const EntryCase kEntryCases[] = {
      "Alter",
      "No answer",
      "Not applied: address still 10.98.1.60"},
+    {"AlterAcceptedThenNotAsSent",
+     SentBy::Alter,
+     AlterForm::Full,
+     true,
+     A::Accepted,
+     V::NotAsSent,
+     {"address still 10.98.1.60"},
+     "alter",
+     "accepted",
+     "not-as-sent",
+     "Alter",
+     "Accepted",
+     "Not as sent: address still 10.98.1.60"},
+    {"AlterAcceptedThenAsSent",
+     SentBy::Alter,
+     AlterForm::Short,
+     true,
+     A::Accepted,
+     V::AsSent,
+     {},
+     "alter",
+     "accepted",
+     "as-sent",
+     "Alter",
+     "Accepted",
+     "As sent"},
     {"AssignDifferent",
      SentBy::Assign,
      AlterForm::Full,
@@ -422,6 +448,29 @@ TEST_F(JournalTest, AnswersAndVerdictsCompleteTheEntryTheyNameTheLatestCounting)
   EXPECT_EQ(h.entries[1].answer->kind, A::Accepted);
   EXPECT_EQ(*h.entries[1].verdict, later);
   EXPECT_EQ(HistoryCells(h.entries[1])[history::kVerdict], "Not applied: address still 192.168.0.66");
+}
+
+// A plan's verdicts after its check: all in one write, each completing its own entry; a run with
+// one verdict it cannot take writes none of them.
+TEST_F(JournalTest, ARunsVerdictsAreRecordedAtOnceOrNotAtAll) {
+  Journal journal(Folder(), kRecorder, Options());
+  const std::vector<JournalEntry> run =
+      journal.RecordRun({ChangeFor(1, SentBy::Assign), ChangeFor(2, SentBy::Assign), ChangeFor(3, SentBy::Assign)});
+  const QByteArray recorded = FileBytes(Current());
+  EXPECT_THROW(journal.CompleteRun({{run[0].id, V::Confirmed, {}}, {"not an id", V::Confirmed, {}}}), JournalError);
+  EXPECT_EQ(FileBytes(Current()), recorded);
+  const std::vector<JournalVerdict> done =
+      journal.CompleteRun({{run[0].id, V::Confirmed, {}},
+                           {run[1].id, V::NotApplied, {"address still 192.168.0.66"}},
+                           {run[2].id, V::NoAnswer, {}}});
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_EQ(FileBytes(Current()).count('\n'), recorded.count('\n') + 3);
+  const History h = journal.Read();
+  ASSERT_EQ(h.entries.size(), 3u);
+  EXPECT_EQ(HistoryCells(h.entries[2])[history::kVerdict], "Confirmed");
+  EXPECT_EQ(HistoryCells(h.entries[1])[history::kVerdict], "Not applied: address still 192.168.0.66");
+  EXPECT_EQ(HistoryCells(h.entries[0])[history::kVerdict], "No answer");
+  EXPECT_EQ(*h.entries[1].verdict, done[1]);
 }
 
 // A plan's devices: recorded at once before the first is sent, or one by one naming the first.
@@ -762,6 +811,14 @@ TEST_F(JournalTest, AFullDiskRefusesTheRecordAndSaysWhy) {
   }
 }
 
+// A device in the journal's place is not read: its history says so, and ends.
+TEST_F(JournalTest, ADeviceInTheFilesPlaceIsNotRead) {
+  ASSERT_TRUE(QFile::link("/dev/zero", Current()));
+  const History h = Journal(Folder(), kRecorder, Options()).Read();
+  EXPECT_TRUE(h.entries.empty());
+  EXPECT_EQ(NoteTexts(h), QStringList{"journal.jsonl: cannot be read (it is not a file), skipped"});
+}
+
 // A file system of 64 KiB of its own, in this test's private mount namespace: the journal fills
 // it. The record that no longer fits leaves no part of its line, and once there is room again
 // the next one is whole and the history has no gap.
@@ -1025,7 +1082,7 @@ TEST(JournalFormatTest, TheDocumentedLinesReadAsDocumented) {
   const JournalEntry& alter = h.entries[1];
   EXPECT_EQ(alter.change.by, SentBy::Alter);
   EXPECT_EQ(alter.answer->kind, A::Accepted);
-  EXPECT_EQ(alter.verdict->Text(), "Not applied: address still 10.98.1.60");
+  EXPECT_EQ(alter.verdict->Text(), "Not as sent: address still 10.98.1.60");
   EXPECT_EQ(alter.time.offsetFromUtc(), 3600);
   EXPECT_EQ(undo.change.by, SentBy::Undo);
   EXPECT_EQ(undo.change.undoes, alter.id);

@@ -269,6 +269,9 @@ TEST_F(DriveTest, AssignAddressesByKeyboardFromOpeningToApplyAndItsResults) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(QApplication::focusWidget(), "0");  // Restart wait (s)
     firstNewAddress = plan->model()->index(0, 3).data().toString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // the network map
+    if (QApplication::focusWidget()->objectName() != "NetworkMapGrid")
+      problems << "Tab reached " + QApplication::focusWidget()->objectName() + " after the fields";
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // the plan
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // Apply
     if (QApplication::focusWidget()->objectName() != "Apply")

@@ -4,18 +4,27 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <dirent.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 
+#include "journal/History.h"
+#include "journal/Journal.h"
 #include "protocol/Wire.h"
+#include "site/OpenSite.h"
 #include "site/SiteFile.h"
 #include "tests/Csv.h"
 #include "tests/EmulatorLog.h"
@@ -169,6 +178,20 @@ TEST_F(LabCliDevicesTest, SetChangesOneDeviceChecksItAndKeepsWhatWasNotGiven) {
 TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
   const std::string badPlan = File("bad-plan.csv", "MAC Address,IP Address\n00 0E 0C,10.77.1.50\n");
   const std::string notASite = File("not-a-site.json", "{\"format\": \"something else\"}");
+  // A named pipe no one writes to: a reader that opened it would wait for ever.
+  const std::string fifo = lab->Dir() + "/fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A good plan with columns a report has not: a report written over it would lose them. It is
+  // named again by another path, a symbolic link and a hard link.
+  const std::string planText =
+      "MAC Address,Label,Software IP,Software Port,Terminal ID\n00:0E:0C:01:00:01,Gate 1,"
+      "10.77.1.5,5051,141\n";
+  const std::string plan = File("kept-plan.csv", planText);
+  ASSERT_EQ(::mkdir((lab->Dir() + "/sub").c_str(), 0700), 0);
+  const std::string planByLink = lab->Dir() + "/plan-link.csv";
+  const std::string planByHardLink = lab->Dir() + "/plan-hard-link.csv";
+  ASSERT_EQ(::symlink(plan.c_str(), planByLink.c_str()), 0);
+  ASSERT_EQ(::link(plan.c_str(), planByHardLink.c_str()), 0);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -187,6 +210,14 @@ TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
       {{"apply", badPlan, "--dry-run", "--report", "/no/such/folder/r.csv"}, 2, Case::kNothing, "Line 2"},
       {{"check", notASite}, 2, Case::kNothing, "It is not a DORIX Search site file."},
       {{"check", notASite, "--update"}, 2, Case::kNothing, "cannot be opened"},
+      {{"check", fifo}, 2, Case::kNothing, "fifo.json is a named pipe (FIFO), not a regular file"},
+      {{"check", fifo, "--update"}, 2, Case::kNothing, "fifo.json is a named pipe (FIFO), not a regular file"},
+      {{"apply", fifo, "--dry-run"}, 2, Case::kNothing, "fifo.json is a named pipe (FIFO), not a regular file"},
+      {{"watch", "--site", fifo, "--count", "1"}, 2, Case::kNothing, "fifo.json is a named pipe (FIFO)"},
+      {{"apply", plan, "--report", plan}, 2, Case::kNothing, "that is the plan"},
+      {{"apply", plan, "--report", lab->Dir() + "/sub/../kept-plan.csv"}, 2, Case::kNothing, "that is the plan"},
+      {{"apply", plan, "--report", planByLink}, 2, Case::kNothing, "that is the plan"},
+      {{"apply", planByLink, "--report", planByHardLink, "--dry-run"}, 2, Case::kNothing, "that is the plan"},
       {{"frobnicate"}, 2, Case::kNothing, "unknown command"},
       {{}, 2, Case::kNothing, "Usage: dorix COMMAND"},
       {{"search", "--help"}, 0, Case::kNothing, "Usage: dorix search"},
@@ -230,6 +261,7 @@ TEST_F(LabCliDevicesTest, ExitStatusesAndNothingSentBeforeTheCommandCanRun) {
       EXPECT_EQ(Changes(a.log), changesBefore) << line;
     }
   }
+  EXPECT_EQ(ReadText(plan), planText);
 }
 
 // Output that is lost is no success: standard output on a full disk, closed, or a pipe whose
@@ -299,6 +331,22 @@ TEST_F(LabCliDevicesTest, ApplyDryRunSendsNoChangeAndSaysWhatWouldBeSent) {
   EXPECT_EQ(Changes(a.log), 0u);
   EXPECT_EQ(Changes(b.log), 0u);
   EXPECT_EQ(Received(a.log).size(), 3u);  // the search only
+
+  // With --report, the dry run's table is saved as the report: what each device would be sent.
+  const std::string report = lab->Dir() + "/dry-run-report.csv";
+  const Run reported = Dorix({"apply", plan, "--dry-run", "--report", report});
+  EXPECT_EQ(reported.status, 0) << reported.out << reported.err;
+  const std::string saved = ReadText(report);
+  ASSERT_GE(saved.size(), 3u);
+  const auto rows = test::ParseCsv(saved.substr(3));
+  ASSERT_EQ(rows.size(), 3u) << saved;
+  EXPECT_EQ(rows[0][7], "Result");
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_EQ(rows[r][7], "Would be sent (--dry-run)") << saved;
+  }
+  EXPECT_EQ(rows[1][3], "10.77.1.41");
+  EXPECT_EQ(rows[2][3], "10.77.1.42");
+  EXPECT_EQ(Changes(a.log), 0u);
 }
 
 TEST_F(LabCliDevicesTest, ApplyChangesThePlannedDevicesByMacChecksEachAndWritesItsReport) {
@@ -325,6 +373,58 @@ TEST_F(LabCliDevicesTest, ApplyChangesThePlannedDevicesByMacChecksEachAndWritesI
   EXPECT_EQ(results["00 0E 0C 01 00 66"], "Confirmed");
   EXPECT_EQ(results["00 0E 0C 01 00 03"], "Not applied");
   EXPECT_EQ(results["00 0E 0C 09 09 09"], "No answer to the search: not sent");
+}
+
+// `dorix set` and `dorix apply` record each change in the journal of the user's data folder (a
+// folder of the test's own here) as the window does, with its verdict; with the journal on a
+// full disk they send nothing, exit with 2 and say why.
+TEST_F(LabCliDevicesTest, SetAndApplyRecordEachChangeAndSendNothingTheyCannotRecord) {
+  const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME");
+  const std::string dataHome = lab->Dir() + "/data";
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dataHome));
+  struct Restore {
+    QByteArray value;
+    ~Restore() { qputenv("XDG_DATA_HOME", value); }
+  } restore{oldDataHome};
+  const QString folder = QString::fromStdString(dataHome) + "/DORIX Search";
+
+  const Run set = Dorix({"set", "00:0e:0c:01:00:01", "--address", "10.77.1.40", "--restart-wait", "0"});
+  EXPECT_EQ(set.status, 0) << set.out << set.err;
+  const std::string plan = File("plan.csv",
+                                "MAC Address,IP Address,Subnet mask,Gateway\n"
+                                "00 0E 0C 01 00 66,10.77.1.42,255.255.255.0,10.77.1.1\n"
+                                "00 0E 0C 01 00 03,10.77.1.43,,\n");
+  const Run apply = Dorix({"apply", plan, "--restart-wait", "0"});
+  EXPECT_EQ(apply.status, 1) << apply.out << apply.err;
+
+  const History h = ReadHistory(folder);
+  EXPECT_TRUE(h.notes.empty());
+  ASSERT_EQ(h.entries.size(), 3u);
+  std::map<QString, QStringList> cells;
+  for (const JournalEntry& e : h.entries) cells[QString::fromLatin1(e.Mac().Text())] = HistoryCells(e);
+  EXPECT_EQ(cells["00 0E 0C 01 00 01"][history::kSentBy], "dorix set");
+  EXPECT_EQ(cells["00 0E 0C 01 00 01"][history::kVerdict], "Confirmed");
+  EXPECT_EQ(cells["00 0E 0C 01 00 66"][history::kSentBy], "dorix apply");
+  EXPECT_EQ(cells["00 0E 0C 01 00 66"][history::kVerdict], "Confirmed");
+  EXPECT_EQ(cells["00 0E 0C 01 00 03"][history::kVerdict], "Not applied: address still 10.77.1.23");
+  // The plan's two are one run; the set is a run of its own.
+  EXPECT_EQ(cells["00 0E 0C 01 00 66"][history::kRun], cells["00 0E 0C 01 00 03"][history::kRun]);
+  EXPECT_NE(cells["00 0E 0C 01 00 01"][history::kRun], cells["00 0E 0C 01 00 03"][history::kRun]);
+  EXPECT_EQ(h.entries.back().change.before->address, Ipv4Address(10, 77, 1, 21));
+  // The program's version, as it says it ("dorix 1.5.0").
+  EXPECT_EQ("dorix " + h.entries.back().recorder.version.toStdString() + "\n", Dorix({"--version"}).out);
+
+  // A full disk: the journal's file takes no byte.
+  ASSERT_TRUE(QFile::remove(folder + "/journal.jsonl"));
+  ASSERT_TRUE(QFile::link("/dev/full", folder + "/journal.jsonl"));
+  const std::size_t changes = test::Changes(a.log);
+  const Run full = Dorix({"set", "00:0e:0c:01:00:01", "--address", "10.77.1.41", "--restart-wait", "0"});
+  EXPECT_EQ(full.status, 2) << full.out << full.err;
+  EXPECT_NE(full.err.find("The change to 00 0E 0C 01 00 01 was not sent: the journal " + folder.toStdString() +
+                          "/journal.jsonl cannot be written (No space left on device)."),
+            std::string::npos)
+      << full.err;
+  EXPECT_EQ(test::Changes(a.log), changes);
 }
 
 // The table a search exports, applied as a plan, is what every device already has: nothing is
@@ -406,7 +506,7 @@ TEST_F(LabCliDevicesTest, APlanPuttingTwoDevicesOnOneAddressIsRefusedBeforeAnyth
 TEST_F(LabCliTest, WhatADeviceSendsIsNeverAControlSequenceOnATerminalAndParsesBackFromJsonAndCsv) {
   const std::string model =
       "\x1b[2J\x9b"
-      "31m\"x;y";  // no comma: the emulator's option takes none
+      "31m\"x;y\tz";  // no comma: the emulator's option takes none
   const std::string sip = "=HYPERLINK(\"a\")";
   lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:07,model=" + model + ",ip=10.77.1.27,sip=" + sip});
 
@@ -415,7 +515,7 @@ TEST_F(LabCliTest, WhatADeviceSendsIsNeverAControlSequenceOnATerminalAndParsesBa
   EXPECT_EQ(table.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(table.out.find("\xC2\x9B"), std::string::npos);  // U+009B in UTF-8
   EXPECT_NE(table.out.find("\xEF\xBF\xBD[2J\xEF\xBF\xBD"
-                           "31m\"x;y"),
+                           "31m\"x;y\xEF\xBF\xBDz"),
             std::string::npos)
       << table.out;
 
@@ -431,7 +531,7 @@ TEST_F(LabCliTest, WhatADeviceSendsIsNeverAControlSequenceOnATerminalAndParsesBa
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][1],
             "\xEF\xBF\xBD[2J\xEF\xBF\xBD"
-            "31m\"x;y");             // controls made U+FFFD, as Export does
+            "31m\"x;y\tz");          // controls made U+FFFD, as Export does, and the TAB kept as cli.md says
   EXPECT_EQ(rows[1][6], "'" + sip);  // never a formula
 }
 
@@ -592,6 +692,185 @@ TEST_F(LabCliTest, FilesNamedInTheSystemsEightBitEncodingAreOpened) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("There is no file " + lab->Dir() + "/n\xEF\xBF\xBDne.json."), std::string::npos)
       << missing.err;
+}
+
+// A site of 7807 devices with long notes, a little under the most a site file may be: written
+// indented by check --update it was larger than that, and from then on refused. What the command
+// writes, it reads again.
+TEST_F(LabCliTest, CheckUpdateOfALargeSiteWritesWhatItCanReadAgain) {
+  lab->StartEmulator(0, {"--device", kDeviceA});
+  Site site;
+  site.name = "Large";
+  site.devices.push_back(SiteDevice{*MacAddress::Read("00:0E:0C:01:00:01"), "Gate 1", "", {}, std::nullopt});
+  for (std::uint64_t i = 1; i < 7807; ++i) {
+    site.devices.push_back(SiteDevice{
+        MacAddress::FromNumber(0x000E0C100000 + i), QString(50, u'l'), QString(2000, u'n'), {}, std::nullopt});
+  }
+  const std::string path = lab->Dir() + "/large.json";
+  SaveSiteFile(QString::fromStdString(path), site);
+  const qint64 before = QFileInfo(QString::fromStdString(path)).size();
+  ASSERT_LE(before, kMaxSiteFileBytes);
+  // Indented, it would not fit.
+  ASSERT_GT(QJsonDocument::fromJson(QByteArray::fromStdString(ReadText(path))).toJson(QJsonDocument::Indented).size(),
+            kMaxSiteFileBytes);
+  const Run update = Dorix({"check", path, "--update"});
+  EXPECT_EQ(update.status, 1) << update.err;  // the others are missing
+  EXPECT_EQ(update.err, "");
+  const qint64 after = QFileInfo(QString::fromStdString(path)).size();
+  EXPECT_LE(after, kMaxSiteFileBytes) << "written " << after << " bytes, read " << before;
+  const auto read = OpenSiteFile(QString::fromStdString(path));
+  ASSERT_TRUE(read.site) << read.error.toStdString();
+  ASSERT_TRUE(read.site->devices[0].lastSeen);
+  EXPECT_EQ(read.site->devices[0].lastSeen->record.address, *Ipv4Address::Read("10.77.1.21"));
+  const Run again = Dorix({"check", path});
+  EXPECT_EQ(again.status, 1) << again.err;
+  EXPECT_EQ(again.err, "");
+}
+
+// A computer whose only interface is the loopback: no search can be made, and no command may take
+// that for devices gone. Each command says so and exits with 2, and nothing is written.
+class LabCliLoopbackOnlyTest : public LabCliTest {
+ protected:
+  LabCliLoopbackOnlyTest() { subnets = 0; }
+};
+
+TEST_F(LabCliLoopbackOnlyTest, NoAddressToSearchFromIsTroubleAndChangesNothing) {
+  Site site;
+  site.name = "Depot";
+  SiteDevice a{*MacAddress::Read("00:0E:0C:01:00:01"), "Gate 1", "", {}, std::nullopt};
+  LastSeen seen;
+  seen.time = QDateTime::fromString("2026-12-01T14:03:00+01:00", Qt::ISODate);
+  seen.record.mac = a.mac;
+  seen.record.address = *Ipv4Address::Read("10.77.1.21");
+  a.lastSeen = seen;
+  site.devices = {a};
+  const std::string sitePath = lab->Dir() + "/depot.json";
+  SaveSiteFile(QString::fromStdString(sitePath), site);
+  const std::string siteBytes = ReadText(sitePath);
+  const std::string plan = File("plan.csv", "MAC Address,Terminal ID\n00:0E:0C:01:00:01,141\n");
+  const std::string report = lab->Dir() + "/report.csv";
+  const std::vector<std::vector<std::string>> commands = {
+      {"search"},
+      {"search", "--json"},
+      {"search", "--csv"},
+      {"search", "--host", "10.77.1.21"},
+      {"check", sitePath},
+      {"check", sitePath, "--update"},
+      {"check", sitePath, "--update", "--json"},
+      {"set", "00:0E:0C:01:00:01", "--terminal-id", "5"},
+      {"apply", plan, "--report", report},
+      {"apply", plan, "--dry-run", "--report", report},
+  };
+  for (const auto& args : commands) {
+    std::string line;
+    for (const auto& arg : args) line += arg + " ";
+    const Run run = Dorix(args);
+    EXPECT_EQ(run.status, 2) << line << "\n" << run.out << run.err;
+    EXPECT_EQ(run.out, "") << line;
+    EXPECT_NE(run.err.find("This computer has no IPv4 address to search from"), std::string::npos) << line << "\n"
+                                                                                                   << run.err;
+    EXPECT_EQ(ReadText(sitePath), siteBytes) << line << ": the site was written";
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(report))) << line << ": a report was written";
+  }
+  // The watch goes on, and takes no search from no address for one that missed every device.
+  const Run watch = Dorix({"watch", "--site", sitePath, "--interval", "1", "--count", "2"});
+  EXPECT_EQ(watch.status, 0) << watch.err;
+  EXPECT_EQ(watch.out, "");
+  const auto said = watch.err.find("This computer has no IPv4 address to search from");
+  EXPECT_NE(said, std::string::npos) << watch.err;
+  EXPECT_EQ(watch.err.find("This computer has no IPv4 address", said + 1), std::string::npos) << "said twice";
+  EXPECT_EQ(ReadText(sitePath), siteBytes);
+}
+
+// When the lock file beside a site cannot be made, `check --update` says why, before anything
+// is sent: each trouble its own words, never the window's for all of them.
+TEST_F(LabCliTest, TheLockSaysWhyItCannotBeMade) {
+  const auto emulator = lab->StartEmulator(0, {"--device", kDeviceA});
+  Site site;
+  site.name = "Depot";
+  site.devices = {SiteDevice{*MacAddress::Read("00:0E:0C:01:00:01"), "Gate 1", "", {}, std::nullopt}};
+  std::vector<std::string> mounted;
+  // A folder of its own, on a small file system of its own where asked (in this test's private
+  // mount namespace, which dorix shares).
+  const auto folder = [&](const std::string& name, bool ownDisk) {
+    const std::string path = lab->Dir() + "/" + name;
+    EXPECT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
+    if (ownDisk) {
+      EXPECT_EQ(::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k"), 0) << std::strerror(errno);
+      mounted.push_back(path);
+    }
+    const std::string sitePath = path + "/site.json";
+    SaveSiteFile(QString::fromStdString(sitePath), site);
+    return sitePath;
+  };
+  pid_t watcher = -1;
+  std::unique_ptr<OpenSite> window;
+  struct Case {
+    const char* name;
+    std::function<std::string()> make;  // the site's path, its trouble made
+    std::function<std::string()> says;
+  };
+  const Case cases[] = {
+      {"a read-only folder",
+       [&] {
+         const std::string path = folder("read-only", true);
+         EXPECT_EQ(::mount(nullptr, mounted.back().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
+             << std::strerror(errno);
+         return path;
+       },
+       [&] { return "the folder " + lab->Dir() + "/read-only is read-only, so its lock file cannot be made"; }},
+      {"a full disk",
+       [&] {
+         const std::string path = folder("full", true);
+         std::ofstream filler(lab->Dir() + "/full/filler", std::ios::binary);
+         const std::string block(4096, 'x');
+         for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) filler.flush();
+         return path;
+       },
+       [&] { return "its lock file " + lab->Dir() + "/full/site.json.lock cannot be made: No space left on device"; }},
+      {"a folder where the lock would be",
+       [&] {
+         const std::string path = folder("folder-lock", false);
+         EXPECT_EQ(::mkdir((path + ".lock").c_str(), 0755), 0);
+         return path;
+       },
+       [&] { return "there is a folder " + lab->Dir() + "/folder-lock/site.json.lock where its lock file would be"; }},
+      {"another dorix updating it",
+       [&] {
+         const std::string path = folder("watched", false);
+         watcher = lab->Spawn(
+             -1, {NetLab::ConsolePath(), "watch", "--site", path, "--host", "10.77.2.99", "--interval", "3600"},
+             lab->Dir() + "/watcher.out", lab->Dir() + "/watcher.err");
+         EXPECT_TRUE(test::WaitFor([&] { return QFileInfo::exists(QString::fromStdString(path + ".lock")); }));
+         return path;
+       },
+       [&] { return "another dorix (process " + std::to_string(watcher) + ") is updating it"; }},
+      {"a window that has it open",
+       [&] {
+         const std::string path = folder("window", false);
+         window = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(QString::fromStdString(path)));
+         EXPECT_FALSE(window->ReadOnly());
+         return path;
+       },
+       [&] { return "it is open in a DORIX Search window (process " + std::to_string(::getpid()) + ")"; }},
+  };
+  for (const Case& c : cases) {
+    const std::string path = c.make();
+    const std::string before = ReadText(path);
+    const std::size_t sent = Received(emulator.log).size();
+    const Run run = Dorix({"check", path, "--update"});
+    EXPECT_EQ(run.status, 2) << c.name << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find("The site " + path + " cannot be updated: " + c.says() + ". Nothing was sent."),
+              std::string::npos)
+        << c.name << "\n"
+        << run.err;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(Received(emulator.log).size(), sent) << c.name << ": sent something";
+    EXPECT_EQ(ReadText(path), before) << c.name;
+  }
+  if (watcher > 0) lab->Stop(watcher);
+  window.reset();
+  for (const std::string& m : mounted) ::umount2(m.c_str(), MNT_DETACH);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,11 +14,13 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -31,6 +34,8 @@
 #include <cstring>
 
 #include "app/AssignDialog.h"
+#include "journal/History.h"
+#include "journal/Journal.h"
 #include "platform/AdapterQuery.h"
 #include "platform/Socket.h"
 #include "protocol/MacAddress.h"
@@ -40,6 +45,7 @@
 #include "tests/Bytes.h"
 #include "tests/LabDevices.h"
 #include "tests/LabWindow.h"
+#include "tests/MapCells.h"
 #include "tools/devsim/Emulator.h"
 
 namespace dorix {
@@ -261,6 +267,91 @@ TEST_F(LabWindowTest, DeviceGoneSinceTheSearchGivesTheNoAnswerMessage) {
   EXPECT_TRUE(h->dialogs->errors.isEmpty());
   QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);  // the change ended the selection
   EXPECT_EQ(h->dialogs->messages.last(), kTableBeforeTheChange);
+}
+
+// The journal of the window as the program makes it (in the user's data folder, here a folder
+// of the test's own): a device that accepts a change and keeps its settings, beside one that
+// takes it and one that refuses it. Alter's answer is recorded at once; the next search that
+// hears each device gives its verdict, which its row says too.
+class JournalLabTest : public test::LabWindowTest {
+ protected:
+  void SetUp() override {
+    test::LabWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    oldDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+    a = lab->StartEmulator(
+        0, {"--device", test::kDeviceA, "--device", test::kDeviceC, "--device",
+            "mac=00:0E:0C:01:00:07,model=DORIX-100,ip=10.77.1.27,mask=255.255.255.0,gw=10.77.1.1,web=80,sport=5051,"
+            "sip=10.77.1.5,tid=107,ignore"});
+    Start();
+  }
+  void TearDown() override {
+    test::LabWindowTest::TearDown();
+    qputenv("XDG_DATA_HOME", oldDataHome);
+  }
+  History Journal() const { return ReadHistory(dataHome.filePath("DORIX Search")); }
+  const JournalEntry* Of(const History& history, const char* mac) const {
+    for (const JournalEntry& e : history.entries) {
+      if (e.Mac() == *MacAddress::Read(mac)) return &e;
+    }
+    return nullptr;
+  }
+  void AlterAddress(const char* mac, const char* last) {
+    ClickRowOf(mac);
+    Type("IP4", last);
+    QTest::mouseClick(h->Get<QPushButton>("Alter"), Qt::LeftButton);
+  }
+
+  QTemporaryDir dataHome;
+  QByteArray oldDataHome;
+  NetLab::Emulator a;
+};
+
+TEST_F(JournalLabTest, AltersVerdictComesFromTheNextSearchThatHearsTheDevice) {
+  AlterAddress("00 0E 0C 01 00 07", "97");  // accepts, and keeps its settings
+  AlterAddress("00 0E 0C 01 00 01", "98");  // accepts, and takes them
+  AlterAddress("00 0E 0C 01 00 03", "99");  // refuses
+  EXPECT_EQ(h->dialogs->messages, (QStringList{"Success ! Please Refresh Again After 5 Seconds !",
+                                               "Success ! Please Refresh Again After 5 Seconds !", "Failure !"}));
+  EXPECT_EQ(Changes(a.log), 3u);
+  // Recorded with the answer; no verdict yet.
+  History before = Journal();
+  EXPECT_TRUE(before.notes.empty());
+  ASSERT_EQ(before.entries.size(), 3u);
+  for (const JournalEntry& e : before.entries) {
+    EXPECT_FALSE(e.Completed()) << e.Mac().Text();
+    EXPECT_EQ(e.change.by, SentBy::Alter);
+    ASSERT_TRUE(e.change.before);
+  }
+  EXPECT_EQ(Of(before, "00 0E 0C 01 00 07")->answer->Text(), "Accepted");
+  EXPECT_EQ(Of(before, "00 0E 0C 01 00 03")->answer->Text(), "Refused");
+  EXPECT_EQ(Of(before, "00 0E 0C 01 00 07")->change.before->address, Ipv4Address(10, 77, 1, 27));
+  EXPECT_EQ(Of(before, "00 0E 0C 01 00 07")->change.sent.address, Ipv4Address(10, 77, 1, 97));
+
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  const History after = Journal();
+  ASSERT_EQ(after.entries.size(), 3u);
+  const JournalEntry* ignored = Of(after, "00 0E 0C 01 00 07");
+  ASSERT_TRUE(ignored->verdict);
+  EXPECT_EQ(ignored->verdict->Text(), "Not as sent: address still 10.77.1.27");
+  EXPECT_EQ(Of(after, "00 0E 0C 01 00 01")->verdict->Text(), "As sent");
+  EXPECT_EQ(Of(after, "00 0E 0C 01 00 03")->verdict->Text(), "Not as sent: address still 10.77.1.23");
+  // The row of the device that kept its settings says so.
+  const int row = RowOf("00 0E 0C 01 00 07");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(Grid().CellText(col::kAddress, row), "10.77.1.27");
+  EXPECT_TRUE(
+      Grid()
+          .Note(col::kMac, row)
+          .contains(
+              QStringLiteral("Alter's change (entry %1): not as sent: address still 10.77.1.27").arg(ignored->id)))
+      << Grid().Note(col::kMac, row).toStdString();
+  // A second search judges nothing again.
+  QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
+  QFile file(dataHome.filePath("DORIX Search/journal.jsonl"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().count("\"kind\":\"verdict\""), 3);
 }
 
 // Devices in the field: answering by broadcast from outside the computer's network, repeating
@@ -620,10 +711,11 @@ TEST_F(CommissioningLabTest, FreeAddressSkipsTheComputerAndTheDevicesAndTheDevic
   EXPECT_EQ(Grid().CellText(col::kAddress, row), "10.77.1.4");
   // Inside its network now. Gateway 0.0.0.0 sent the short form, which leaves the device's own
   // gateway, and the table says what is left to do.
-  // The next search says it moved.
-  EXPECT_EQ(Grid().Note(col::kAddress, row),
+  // The next search says it moved, and that Alter's change is as sent (the entry named by its id).
+  EXPECT_EQ(Grid().Note(col::kAddress, row).replace(QRegularExpression("entry [0-9a-f]{8}"), "entry ID"),
             "Its gateway 192.168.0.1 is outside its own network 10.77.1.0/24, so it cannot reach other networks. "
-            "Give it a gateway in 10.77.1.0/24.\nMoved from 192.168.0.66\nAnswered on pc0 (10.77.1.1/24)");
+            "Give it a gateway in 10.77.1.0/24.\nAlter's change (entry ID): as sent\nMoved from 192.168.0.66\n"
+            "Answered on pc0 (10.77.1.1/24)");
   EXPECT_EQ(h->Get<QPushButton>("SearchChanges")->text(), "Since the last search: 1 moved");
 }
 
@@ -900,7 +992,8 @@ class PlanLabTest : public test::LabWindowTest {
  protected:
   // Every listed device selected, the dialog opened by its command, `fill` sets the fields, Apply
   // runs (Stop is clicked at the pump `stopAtPump` when given), and the dialog closes.
-  PlanOutcome RunPlan(const std::function<void(AssignDialog*)>& fill, int stopAtPump = -1) {
+  PlanOutcome RunPlan(const std::function<void(AssignDialog*)>& fill, int stopAtPump = -1,
+                      const std::function<void(AssignDialog*)>& afterApply = {}) {
     PlanOutcome out;
     auto* grid = h->Get<StringGridView>("StringGrid");
     grid->setFocus();
@@ -924,6 +1017,7 @@ class PlanLabTest : public test::LabWindowTest {
       dialog->findChild<QPushButton*>("Apply")->click();
       for (int r = 0; r < plan->model()->rowCount(); ++r) out.results[cell(r, 0)] = cell(r, 5);
       out.summary = dialog->findChild<QLabel*>("PlanStatus")->text();
+      if (afterApply) afterApply(dialog);
       dialog->findChild<QPushButton*>("Close")->click();
     });
     auto* assign = h->form->findChild<QAction*>("AssignAddresses");
@@ -962,6 +1056,54 @@ class StrangerLabTest : public PlanLabTest {
   NetLab::Emulator a;
 };
 
+// The window closed while the plan waits for the devices to restart, in real time: the window
+// says why it waits (it asks whether to stop the plan), the restart wait counts on beneath the
+// question, and Yes, given two seconds later, stops the plan and closes the dialog and then the
+// window. The devices took the change sent before.
+class CloseDuringApplyLabTest : public PlanLabTest {};
+
+TEST_F(CloseDuringApplyLabTest, TheRestartWaitCountsOnBeneathTheQuestionAndYesClosesTheWindow) {
+  lab->AddDeviceAddress(0, "192.168.0.66/24");
+  const auto emulator =
+      lab->StartEmulator(0, {"--device", "mac=00:0E:0C:0D:00:01,ip=192.168.0.66,broadcast,restart=1000", "--device",
+                             "mac=00:0E:0C:0D:00:02,ip=192.168.0.66,broadcast,restart=1000"});
+  Start();
+  ASSERT_EQ(Column(col::kMac).size(), 2) << ReadText(emulator.log);
+  h->dialogs->answerLater = true;
+  QStringList whileAsked;  // the status line at each pump while the question is open
+  QElapsedTimer asked;
+  bool closedAtOnce = false;
+  const PlanOutcome o = RunPlan([&](AssignDialog* d) {
+    Fields(d, "10.77.1.120", "", "5");
+    auto* status = d->findChild<QLabel*>("PlanStatus");
+    waits->onPump = [&, status](int) {
+      if (!asked.isValid() && status->text().startsWith("Restarting: 4 s")) {
+        h->form->close();  // as the window's close box does: no modal dialog blocks it
+        closedAtOnce = !h->form->isVisible();
+        asked.start();
+      } else if (asked.isValid() && !h->dialogs->pending.empty()) {
+        if (whileAsked.isEmpty() || whileAsked.back() != status->text()) whileAsked << status->text();
+        if (asked.elapsed() >= 2000) h->dialogs->Answer(true);
+      }
+    };
+  });
+  waits->onPump = nullptr;
+  ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
+  EXPECT_FALSE(closedAtOnce);
+  EXPECT_EQ(h->dialogs->questions, QStringList{"The plan is being applied. Stop and close?"});
+  // The countdown went on while the question was open: 4 s, then 3 s and 2 s at least.
+  EXPECT_GE(whileAsked.filter(QRegularExpression("^Restarting: \\d s$")).size(), 2)
+      << whileAsked.join(" | ").toStdString();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(h->form->isVisible());  // closed once the plan stopped
+  for (const auto& [mac, result] : o.results) EXPECT_EQ(result, "Not verified") << mac.toStdString();
+  std::set<std::string> changed;  // each device's change was sent before the close
+  for (const Rx& r : Received(emulator.log)) {
+    if (const auto change = ReadAlterRequest(FromHex(r.hex))) changed.insert(change->mac.Text());
+  }
+  EXPECT_EQ(changed, (std::set<std::string>{"00 0E 0C 0D 00 01", "00 0E 0C 0D 00 02"}));
+}
+
 TEST_F(StrangerLabTest, TheFreeAddressPassesOverIt) {
   ClickRowOf("00 0E 0C 01 00 66");
   h->form->findChild<QAction*>("FillFreeAddress")->trigger();
@@ -984,13 +1126,27 @@ TEST_F(StrangerLabTest, AlterAsksNamingItsMacAndNoSendsNothing) {
   EXPECT_EQ(Changes(a.log), changes);  // No: nothing sent
 }
 
+// The dialog's map shows the address as planned until Apply asks the link, then as the host's.
 TEST_F(StrangerLabTest, APlanLeavesItsRowUnplannedAndSendsNothingThere) {
   const std::size_t changes = Changes(a.log);
-  const PlanOutcome o = RunPlan([](AssignDialog* d) { Fields(d, "10.77.1.2", "", "0"); });
+  const auto cell = [](AssignDialog* d) {
+    return test::MapCellShown(d->findChild<QTableView*>("NetworkMapGrid"), "10.77.1.2"_ip);
+  };
+  test::ShownCell before, after;
+  const PlanOutcome o = RunPlan(
+      [&](AssignDialog* d) {
+        Fields(d, "10.77.1.2", "", "0");
+        before = cell(d);
+      },
+      -1, [&](AssignDialog* d) { after = cell(d); });
   ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
   EXPECT_TRUE(o.results.at("00 0E 0C 01 00 66").startsWith("Not planned: 10.77.1.2 is answered by another host, "))
       << o.results.at("00 0E 0C 01 00 66").toStdString();
   EXPECT_EQ(Changes(a.log), changes);
+  EXPECT_EQ(before.said, "10.77.1.2: planned for 00 0E 0C 01 00 66, now at 192.168.0.66");
+  EXPECT_EQ(before.painted, CellKind::Planned);
+  EXPECT_TRUE(after.said.startsWith("10.77.1.2: a host the computer has seen (")) << after.said.toStdString();
+  EXPECT_EQ(after.painted, CellKind::Host);
 }
 
 // Devices already in the network, renumbered with the gateway field left empty: each keeps its
@@ -1043,7 +1199,7 @@ TEST_F(PlanLabTest, StopMidSendLeavesNoTwoDevicesOnOneAddress) {
   ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
   EXPECT_EQ(o.planned.at("00 0E 0C 0E 00 01"), "10.77.1.53");  // .51 and .52 are the others'
   EXPECT_EQ(o.results.at("00 0E 0C 0E 00 01"), "Not verified");
-  EXPECT_EQ(o.results.at("00 0E 0C 0E 00 02"), "Not sent");
+  EXPECT_EQ(o.results.at("00 0E 0C 0E 00 02"), "Not sent: Stop came before its change went out.");
   EXPECT_EQ(Column(col::kMac).size(), 3);  // never an empty table without a word
   const int row = RowOf("00 0E 0C 0E 00 01");
   EXPECT_TRUE(Grid().Note(col::kAddress, row).startsWith("A change was sent to this device"))
@@ -1053,6 +1209,98 @@ TEST_F(PlanLabTest, StopMidSendLeavesNoTwoDevicesOnOneAddress) {
   const QStringList addresses = Column(col::kAddress);
   EXPECT_EQ(QSet<QString>(addresses.begin(), addresses.end()).size(), 3) << addresses.join(", ").toStdString();
   EXPECT_TRUE(addresses.contains("10.77.1.53"));
+}
+
+// Two devices with one MAC and one model, at two addresses: asked about before Apply, both take
+// the change and answer from the new address alike. Their row says so, and the table keeps the
+// MAC's amber note after the plan and at the next search, while both still answer.
+TEST_F(PlanLabTest, TwinsThatBothTakeTheChangeAreConfirmedAsTwoAndStayMarked) {
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:0D:00:04,model=TWIN,ip=10.77.1.54,gw=10.77.1.254", "--device",
+                         "mac=00:0E:0C:0D:00:04,model=TWIN,ip=10.77.1.55,gw=10.77.1.254", "--device",
+                         "mac=00:0E:0C:0D:00:05,ip=10.77.1.56,gw=10.77.1.254"});
+  Start();
+  ASSERT_EQ(Column(col::kMac).size(), 2) << Column(col::kMac).join(", ").toStdString();
+  h->dialogs->answerYes = true;
+  const PlanOutcome o = RunPlan([](AssignDialog* d) { Fields(d, "10.77.1.61", "", "0"); });
+  ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
+  ASSERT_EQ(h->dialogs->questions.size(), 1);
+  const QString twin = "00 0E 0C 0D 00 04";
+  const QString address = o.planned.at(twin);
+  EXPECT_EQ(o.results.at(twin), "Confirmed, but two devices answer as " + twin + ": both now hold " + address);
+  EXPECT_EQ(o.results.at("00 0E 0C 0D 00 05"), "Confirmed");
+  EXPECT_TRUE(o.summary.startsWith("1 confirmed, 1 confirmed on two devices with one MAC")) << o.summary.toStdString();
+  for (const bool refreshed : {false, true}) {
+    if (refreshed) h->Get<QPushButton>("IPRefresh")->click();
+    const int row = RowOf(twin);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(Grid().CellText(col::kAddress, row), address);
+    EXPECT_TRUE(Grid().Warning(col::kMac, row)) << "refreshed " << refreshed;
+    EXPECT_TRUE(Grid()
+                    .Note(col::kMac, row)
+                    .startsWith("This MAC address answered from " + address + " more often than one device does"))
+        << Grid().Note(col::kMac, row).toStdString();
+    EXPECT_FALSE(Grid().Warning(col::kMac, RowOf("00 0E 0C 0D 00 05")));
+  }
+}
+
+// A selection over the lab's two networks: each device is planned from the free addresses of the
+// network that heard it, the status line names both, and both are confirmed there.
+TEST_F(PlanLabTest, ASelectionOverTwoNetworksIsPlannedAndConfirmedInEach) {
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:11:00:01,ip=10.77.1.50"});
+  lab->StartEmulator(1, {"--device", "mac=00:0E:0C:11:00:02,ip=10.77.2.50"});
+  Start();
+  ASSERT_EQ(Column(col::kMac).size(), 2);
+  QString before;  // the status line before Apply
+  const PlanOutcome o = RunPlan([&](AssignDialog* d) {
+    Fields(d, "10.77.1.60", "", "0");
+    before = d->findChild<QLabel*>("PlanStatus")->text();
+  });
+  ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
+  const QString second = o.planned.at("00 0E 0C 11 00 02");
+  EXPECT_EQ(o.planned.at("00 0E 0C 11 00 01"), "10.77.1.60");
+  EXPECT_TRUE(second.startsWith("10.77.2.")) << second.toStdString();
+  EXPECT_EQ(before, "2 devices: 1 in 10.77.1.0/24, 10.77.1.60; 1 in 10.77.2.0/24, " + second +
+                        ". Nothing is sent until Apply.");
+  EXPECT_EQ(o.results.at("00 0E 0C 11 00 01"), "Confirmed");
+  EXPECT_EQ(o.results.at("00 0E 0C 11 00 02"), "Confirmed");
+  EXPECT_EQ(Grid().CellText(col::kAddress, RowOf("00 0E 0C 11 00 02")), second);
+}
+
+// Stop during the second round's restart wait: the device that kept its settings in round 1
+// was sent its change again in round 2 and not checked since. It reads "Not verified", not what
+// round 1's check heard, and its row in the table says it is from before the change.
+TEST_F(PlanLabTest, StopInTheSecondRoundLeavesItsChangesNotVerified) {
+  lab->StartEmulator(
+      0, {"--device", "mac=00:0E:0C:10:00:01,ip=10.77.1.50,ignore", "--device", "mac=00:0E:0C:10:00:02,ip=10.77.1.51"});
+  Start();
+  ASSERT_EQ(Column(col::kMac).size(), 2);
+  QStringList seen;  // what the status line said as Stop was clicked
+  const PlanOutcome o = RunPlan([&](AssignDialog* d) {
+    Fields(d, "10.77.1.60", "", "2");
+    auto* status = d->findChild<QLabel*>("PlanStatus");
+    auto* stop = d->findChild<QPushButton*>("Stop");
+    auto round2 = std::make_shared<bool>(false);
+    waits->onPump = [status, stop, round2, &seen](int) {
+      *round2 = *round2 || status->text().startsWith("Round 2");
+      if (*round2 && status->text().startsWith("Restarting") && stop->isEnabled() && seen.isEmpty()) {
+        seen << status->text();
+        stop->click();
+      }
+    };
+  });
+  waits->onPump = nullptr;
+  ASSERT_TRUE(o.problems.isEmpty()) << o.problems.join("; ").toStdString();
+  ASSERT_EQ(seen.size(), 1) << "Stop was never clicked in round 2";
+  EXPECT_EQ(o.results.at("00 0E 0C 10 00 01"), "Not verified");
+  EXPECT_EQ(o.results.at("00 0E 0C 10 00 02"), "Confirmed");
+  EXPECT_EQ(o.summary, "1 confirmed, 1 not verified, in 2 rounds");
+  const int row = RowOf("00 0E 0C 10 00 01");
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(Grid().CellText(col::kAddress, row), "10.77.1.50");
+  EXPECT_TRUE(
+      Grid().Note(col::kAddress, row).startsWith("A change was sent to this device: this row is from before it."))
+      << Grid().Note(col::kAddress, row).toStdString();
+  EXPECT_TRUE(Grid().Warning(col::kAddress, row));
 }
 
 // A lossy link: changes and answers get lost (10 % each way, over several seeds). The devices

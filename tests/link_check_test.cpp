@@ -92,7 +92,7 @@ TEST(CheckPlanAddressesTest, AsksTheNewAddressesAtOnceAndLeavesATakenRowUnplanne
   test::FakeProbe probe;
   probe.Taken("10.77.1.21"_ip, kOther);
   probe.answers["10.77.1.22"_ip] = {K::Unchecked, "10.77.1.22"_ip, {}, {}, QStringLiteral("cannot be asked here")};
-  CheckPlanAddresses(probe, plan, devices);
+  const std::vector<AddressHolder> answered = CheckPlanAddresses(probe, plan, devices);
   ASSERT_EQ(probe.asked.size(), 1u);
   EXPECT_EQ(probe.asked[0], (std::vector<Ipv4Address>{"10.77.1.20"_ip, "10.77.1.21"_ip, "10.77.1.22"_ip}));
   EXPECT_EQ(probe.waits[0], kProbeWaitMs);
@@ -101,9 +101,16 @@ TEST(CheckPlanAddressesTest, AsksTheNewAddressesAtOnceAndLeavesATakenRowUnplanne
   EXPECT_EQ(plan.rows[1].notPlanned, "Not planned: 10.77.1.21 is answered by another host, 52:54:00:12:34:56.");
   EXPECT_TRUE(plan.rows[2].Planned());
   EXPECT_EQ(plan.rows[2].note, "10.77.1.22 was not checked for other hosts: it cannot be asked here.");
+  // The host that answered holds its address from now on, as the map shows it and a new plan skips it.
+  ASSERT_EQ(answered.size(), 1u);
+  EXPECT_EQ(answered[0].address, "10.77.1.21"_ip);
+  EXPECT_EQ(answered[0].mac, kOther);
+  EXPECT_EQ(answered[0].kind, AddressHolder::Kind::Host);
+  EXPECT_EQ(HolderSentence(answered, devices[1].Mac(), "10.77.1.21"_ip),
+            "10.77.1.21 is already answered by another host, 52:54:00:12:34:56.");
   // A plan that keeps every address asks nothing.
   AddressPlan kept = MakePlan(devices, {"", "", "", "", "", "7", ""}, {});
-  CheckPlanAddresses(probe, kept, devices);
+  EXPECT_TRUE(CheckPlanAddresses(probe, kept, devices).empty());
   EXPECT_EQ(probe.asked.size(), 1u);
 }
 

@@ -6,6 +6,7 @@
 #include <malloc.h>
 #endif
 
+#include "commissioning/AddressHolders.h"
 #include "commissioning/FreeAddress.h"
 #include "devices/DeviceList.h"
 #include "devices/NetworkRules.h"
@@ -322,6 +323,133 @@ TEST(DeviceNotesTest, AMacHeardFromThreeAddressesNamesBothOthers) {
                               "reach all of them."))
       << table.grid.Note(col::kMac, 1).toStdString();
 }
+
+// One answer from a host: the record's MAC and address, and where the datagram came from.
+struct Answer {
+  const char* mac;
+  const char* address;
+  const char* sender;
+};
+
+// A record from a MAC no device has is marked on its MAC cell as Alter's question says it; the
+// addresses answers came from count as taken when the first free address is offered.
+struct MacCase {
+  const char* name;
+  std::vector<Answer> answers;  // the first is the device offered an address
+  QStringList macNote;          // what its MAC cell says, sentence by sentence; empty when unmarked
+  const char* offer;            // the free address offered for the first device
+};
+DORIX_PRINTS_NAME(MacCase)
+
+class MacNoteTest : public testing::TestWithParam<MacCase> {};
+
+TEST_P(MacNoteTest, AMacNoDeviceHasIsMarkedAndEveryAddressAnswersCameFromIsTaken) {
+  const MacCase& c = GetParam();
+  ReplyStore store;
+  for (const Answer& a : c.answers) {
+    DeviceRecord r = test::Device(1, Ip(a.address));
+    r.mac = *MacAddress::Read(a.mac);
+    store.HandleDatagram(test::Store({r}), {Ip("10.77.1.1"), 2}, {Ip(a.sender), true});
+  }
+  const NotedTable table(store);
+  const QString note = table.grid.Note(col::kMac, 1);
+  EXPECT_EQ(table.grid.Warning(col::kMac, 1), !c.macNote.isEmpty()) << note.toStdString();
+  if (!c.macNote.isEmpty()) {
+    EXPECT_EQ(note.section('\n', 0, 0), c.macNote.join(' '));
+  }
+  const auto offer = OfferFreeAddressFor(table.devices.front(), AddressHolders(TwoNetworks(), table.devices, {}));
+  ASSERT_TRUE(offer && offer->address);
+  EXPECT_EQ(offer->address->Text(), c.offer);
+}
+
+const char* const kFactory = "00:0E:0C:0A:00:01";
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MacNoteTest,
+    testing::Values(
+        // The computer is .1: the lowest free is .2 when nothing else answered.
+        MacCase{"ADevicesOwnMac", {{kFactory, "10.77.1.9", "10.77.1.9"}}, {}, "10.77.1.2"},
+        MacCase{"TheBroadcastMac",
+                {{"FF:FF:FF:FF:FF:FF", "10.77.1.2", "10.77.1.2"}},
+                {"This device reports the MAC FF FF FF FF FF FF, which no device has: a change named so could reach "
+                 "every device."},
+                "10.77.1.3"},
+        // A host that is no device answers with a record of zeros: its address is still taken.
+        MacCase{"ARecordOfZerosFromAHost",
+                {{"00:00:00:00:00:00", "0.0.0.0", "10.77.1.2"}},
+                {"This device reports the MAC 00 00 00 00 00 00, which no device has: a change named so could reach "
+                 "every device."},
+                "10.77.1.3"},
+        MacCase{"ZerosFromTwoHosts",
+                {{"00:00:00:00:00:00", "0.0.0.0", "10.77.1.2"}, {"00:00:00:00:00:00", "0.0.0.0", "10.77.1.3"}},
+                {"This device reports the MAC 00 00 00 00 00 00, which no device has: a change named so could reach "
+                 "every device."},
+                "10.77.1.4"},
+        MacCase{"TheBroadcastMacFromTwoAddresses",
+                {{"FF:FF:FF:FF:FF:FF", "10.77.1.2", "10.77.1.2"}, {"FF:FF:FF:FF:FF:FF", "10.77.1.3", "10.77.1.3"}},
+                {"This device reports the MAC FF FF FF FF FF FF, which no device has: a change named so could reach "
+                 "every device.",
+                 "This MAC address also answered from 10.77.1.3: an address change names the MAC, so it would reach "
+                 "both devices."},
+                "10.77.1.4"},
+        // Two devices with one MAC: the second one's address is taken too.
+        MacCase{"TwinsOfOneMac",
+                {{kFactory, "10.77.1.2", "10.77.1.2"}, {kFactory, "10.77.1.3", "10.77.1.3"}},
+                {"This MAC address also answered from 10.77.1.3: an address change names the MAC, so it would reach "
+                 "both devices."},
+                "10.77.1.4"},
+        // A device answering from another address than its record's (a host answering for it).
+        MacCase{"AnswerFromAnotherAddressThanItsRecords", {{kFactory, "10.77.1.9", "10.77.1.2"}}, {}, "10.77.1.3"}),
+    test::CaseName());
+
+// How often one MAC answered one search with one record: more than the requests each place that
+// heard it sent can draw from one device means two devices answer as it.
+struct AnsweredCase {
+  const char* name;
+  int unicastCopies;    // per place, answers sent to the computer's own address
+  int broadcastCopies;  // per place, answers by broadcast
+  int places;           // heard on eth0, and on eth1 too when 2
+  int requestsPerPlace;
+  bool marked;
+};
+DORIX_PRINTS_NAME(AnsweredCase)
+
+class AnsweredAsTwoTest : public testing::TestWithParam<AnsweredCase> {};
+
+TEST_P(AnsweredAsTwoTest, AMacAnsweringMoreOftenThanOneDeviceIsMarkedAsTwo) {
+  const AnsweredCase& c = GetParam();
+  const DeviceRecord r = test::Device(1, Ip("10.77.1.40"));
+  ReplyStore store;
+  const net::Local on[] = {{Ip("10.77.1.1"), 2}, {Ip("10.77.2.1"), 3}};
+  for (int p = 0; p < c.places; ++p) {
+    for (int i = 0; i < c.unicastCopies; ++i) store.HandleDatagram(test::Store({r}), on[p], {r.address, true});
+    for (int i = 0; i < c.broadcastCopies; ++i) store.HandleDatagram(test::Store({r}), on[p], {r.address, false});
+  }
+  DeviceList devices;
+  store.ReadRecordsWithOrigins([&](std::span<const std::uint8_t> records, std::span<const AnswerOrigin> origins) {
+    devices = ReadDevices(records, origins, {}, TwoNetworks(), c.requestsPerPlace);
+  });
+  ASSERT_EQ(devices.size(), 1u);
+  EXPECT_EQ(devices[0].answeredAsTwo, c.marked);
+  const QString two =
+      "This MAC address answered from 10.77.1.40 more often than one device does: two devices answer as it (or one "
+      "repeats its answers), and an address change names the MAC, so it would reach both.";
+  EXPECT_EQ(devices[0].notes.macProblem, c.marked ? two : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AnsweredAsTwoTest,
+                         testing::Values(AnsweredCase{"OneDeviceAnsweringEachRequest", 3, 0, 1, 3, false},
+                                         AnsweredCase{"OneDeviceThatMissedSome", 2, 0, 1, 3, false},
+                                         AnsweredCase{"TwoDevicesAnsweringEachRequest", 6, 0, 1, 3, true},
+                                         AnsweredCase{"TwoDevicesThatMissedSome", 4, 0, 1, 3, true},
+                                         // Heard on two interfaces: each asked three times.
+                                         AnsweredCase{"OneDeviceHeardOnTwoPlaces", 3, 0, 2, 3, false},
+                                         AnsweredCase{"TwoDevicesHeardOnTwoPlaces", 6, 0, 2, 3, true},
+                                         // A broadcast answer reaches every socket on the port: it is not counted.
+                                         AnsweredCase{"BroadcastAnswers", 0, 6, 1, 3, false},
+                                         // A sweep: how many requests reached it is not known.
+                                         AnsweredCase{"RequestsNotKnown", 6, 0, 1, 0, false}),
+                         test::CaseName());
 
 // 2000 new devices at one factory address: each note stays one line, and the notes take no
 // more than those of 2000 devices at 2000 addresses.

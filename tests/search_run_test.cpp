@@ -3,6 +3,8 @@
 // tested on values in search_test.cpp.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/Convert.h"
 #include "platform/Errors.h"
 #include "platform/Socket.h"
@@ -131,14 +133,7 @@ TEST_F(SearchRunTest, StopEndsTheSweepForEveryAddressAtOnce) {
   };
   DeviceAnswers(5);
   run.Refresh();
-  Log expected{"open 10.0.0.1, 10.0.1.1"};
-  for (int host = 1; host <= 10; ++host) {
-    for (const char* from : {"10.0.0.1", "10.0.1.1"}) {
-      expected.push_back("send 10.20.30." + std::to_string(host) + ":5051 from " + from);
-    }
-  }
-  expected.push_back("close");
-  EXPECT_EQ(endpoint.log, expected);
+  EXPECT_EQ(endpoint.log, test::SweepLog({"10.0.0.1", "10.0.1.1"}, "10.20.30.", 10));
   EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 500), 1);
   EXPECT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 05"});  // the table is built all the same
   EXPECT_EQ(view.states, (std::vector<bool>{true, false}));
@@ -208,6 +203,51 @@ TEST_F(SearchRunTest, FailedAddressIsSkippedTheOthersRunAndItIsNamedAfterwards) 
             "These local addresses were not searched:\n\n10.0.0.1: send failed\n\n"
             "The devices found from the other addresses are listed.");
   EXPECT_FALSE(view.searching);
+}
+
+// Computers from which no search can be made: the window says so in a box and on the line under
+// the progress bar, sends nothing, and takes nothing for gone: the next search that can be made is
+// compared with the last one that was.
+TEST_F(SearchRunTest, NoAddressToSearchFromIsSaidAndTheLastSearchStaysTheOneComparedWith) {
+  const struct {
+    const char* name;
+    std::function<void(test::FakeAdapterQuery&)> make;
+    const char* box;
+    const char* line;
+  } cases[] = {
+      {"no adapter", [](test::FakeAdapterQuery& a) { a.adapters.clear(); }, kNoAddressToSearchFrom,
+       "Not searched: this computer has no IPv4 address to search from"},
+      {"an adapter without a link",
+       [](test::FakeAdapterQuery& a) {
+         a.SetAddresses({"10.0.0.1"});
+         a.adapters[0].carrier = false;
+       },
+       kNoAddressToSearchFrom, "Not searched: this computer has no IPv4 address to search from"},
+      {"a point-to-point link only",
+       [](test::FakeAdapterQuery& a) {
+         a.SetAddresses({"10.0.0.1"});
+         a.adapters[0].broadcast = false;
+       },
+       kNoAddressToBroadcastFrom, "Not searched: this computer has no IPv4 address to search from by broadcast"},
+  };
+  for (const auto& c : cases) {
+    adapters.SetAddresses({"10.0.0.1"});
+    DeviceAnswers(1);
+    run.Refresh();
+    ASSERT_EQ(Macs(), QStringList{"00 0E 0C 0A FF 01"}) << c.name;
+    c.make(adapters);
+    endpoint.log.clear();
+    dialogs.errors.clear();
+    run.Refresh();
+    EXPECT_EQ(endpoint.log, Log{}) << c.name << ": sent something";
+    ASSERT_FALSE(dialogs.errors.isEmpty()) << c.name;
+    EXPECT_EQ(dialogs.errors.front(), QString::fromLatin1(c.box)) << c.name;
+    EXPECT_EQ(view.changes, QString::fromLatin1(c.line)) << c.name;
+    EXPECT_FALSE(view.searching) << c.name;
+    adapters.SetAddresses({"10.0.0.1"});
+    run.Refresh();
+    EXPECT_EQ(view.changes, "Since the last search: no change") << c.name;
+  }
 }
 
 TEST_F(SearchRunTest, PortTakenIsSaidOnceWhateverTheNumberOfAddresses) {

@@ -164,14 +164,7 @@ TEST_F(SearchTest, StopEndsTheSweepForEveryAddressAtOnce) {
   hooks.stopAsked = [&] { return stop; };
   DeviceAnswers(5);
   const SearchResult r = Run(SearchQuery::Sweep("10.20.30.0"_ip));
-  Log expected{"open 10.0.0.1, 10.0.1.1"};
-  for (int host = 1; host <= 10; ++host) {
-    for (const char* from : {"10.0.0.1", "10.0.1.1"}) {
-      expected.push_back("send 10.20.30." + std::to_string(host) + ":5051 from " + from);
-    }
-  }
-  expected.push_back("close");
-  EXPECT_EQ(endpoint.log, expected);
+  EXPECT_EQ(endpoint.log, test::SweepLog({"10.0.0.1", "10.0.1.1"}, "10.20.30.", 10));
   EXPECT_EQ(std::count(waits.sleeps.begin(), waits.sleeps.end(), 500), 1);
   EXPECT_EQ(Macs(r.devices), QStringList{"00 0E 0C 0A FF 05"});  // the devices are listed all the same
 }

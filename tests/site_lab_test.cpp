@@ -123,13 +123,15 @@ TEST_F(SiteLabTest, APlanImportedByMacIsAppliedFromTheSiteViewAndAnUnpluggedDevi
   EXPECT_TRUE(h->form->windowTitle().endsWith(" - plan")) << h->form->windowTitle().toStdString();
   ASSERT_TRUE(OpenSiteFile(*h->dialogs->savePath).site);
 
-  // One unplugged: the next search names it gone, with its last address; the Site view, missing.
+  // One unplugged: the next search names it gone, by its label beside its MAC, with its last
+  // address; the Site view, missing.
   lab->Stop(tenth.pid);
   QTest::mouseClick(h->Get<QPushButton>("IPRefresh"), Qt::LeftButton);
   EXPECT_EQ(h->Get<QPushButton>("SearchChanges")->text(), "Since the last search: 1 gone");
   QTest::mouseClick(h->Get<QPushButton>("SearchChanges"), Qt::LeftButton);
   ASSERT_FALSE(h->dialogs->messages.isEmpty());
-  EXPECT_TRUE(h->dialogs->messages.last().endsWith("Gone: " + Mac(10) + " (DORIX-SIM), last at 10.77.2.110"))
+  EXPECT_TRUE(
+      h->dialogs->messages.last().endsWith("Gone: " + Mac(10) + " \"Door 10\" (DORIX-SIM), last at 10.77.2.110"))
       << h->dialogs->messages.last().toStdString();
   const auto after =
       InSiteView([&] { h->form->findChild<QAction*>("SiteView")->trigger(); }, [](SiteDialog*) {}, problems);

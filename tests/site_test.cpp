@@ -3,11 +3,24 @@
 // open site kept by one window at a time.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <functional>
+#include <future>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -19,6 +32,7 @@
 #endif
 
 #include "devices/SearchChanges.h"
+#include "journal/JournalLines.h"
 #include "session/SiteCommands.h"
 #include "site/OpenSite.h"
 #include "site/SiteCsv.h"
@@ -49,6 +63,134 @@ Site Sample() {
   b.planned.softwarePort = 6000;
   site.devices = {a, b};
   return site;
+}
+
+// The sample with the changes sent to its devices: one completed, with a hostile label, one
+// with Alter's answer only, and an undo of the first.
+Site SampleWithChanges() {
+  Site site = Sample();
+  JournalEntry e;
+  e.id = "eb021069";
+  e.journal = "7d1e22a0";
+  e.time = QDateTime::fromString("2026-12-01T14:03:07.412+01:00", Qt::ISODateWithMs);
+  e.recorder = {"LAPTOP-7", "anna", "1.5.0"};
+  e.change.by = SentBy::SitePlan;
+  e.change.sent = AlterSettings{
+      Mac("00 0E 0C 0A FF 01"), "10.77.1.20"_ip, "255.255.255.0"_ip, "10.77.1.1"_ip, 5051, "10.77.1.5", 101};
+  e.change.before = test::Device(1, "10.98.1.60"_ip);
+  e.change.label = QString::fromUtf8("=HYPERLINK(\"x\")\n\"},{\"kind\":\"verdict\" \u2028 Tor 1");
+  e.change.siteName = site.name;
+  e.change.siteFile = "/home/anna/sites/werk3.json";
+  e.change.run = e.id;
+  e.verdict = JournalVerdict{JournalVerdict::Kind::NotApplied, {"address still 10.98.1.60"}, e.time.addSecs(9)};
+  JournalEntry alter = e;
+  alter.id = "0c3b52f7";
+  alter.change.run = alter.id;
+  alter.change.by = SentBy::Alter;
+  alter.change.form = AlterForm::Short;
+  alter.change.before.reset();
+  alter.answer = JournalAnswer{JournalAnswer::Kind::Accepted, e.time.addSecs(60)};
+  alter.verdict.reset();
+  JournalEntry undo = e;
+  undo.id = "ba404410";
+  undo.change.run = undo.id;
+  undo.change.by = SentBy::Undo;
+  undo.change.undoes = e.id;
+  undo.verdict = JournalVerdict{JournalVerdict::Kind::Confirmed, {}, e.time.addSecs(120)};
+  site.changes = {e, alter, undo};
+  return site;
+}
+
+// The changes of its devices travel with the file: read back as the journal recorded them,
+// each as the journal's own lines.
+TEST(SiteFileTest, TheChangesOfItsDevicesAreReadBackUnchanged) {
+  const Site site = SampleWithChanges();
+  const QByteArray bytes = WriteSite(site);
+  const SiteRead read = ReadSite(bytes);
+  ASSERT_TRUE(read.site) << read.error.toStdString();
+  EXPECT_EQ(*read.site, site);
+  EXPECT_EQ(read.site->changes[0].time.offsetFromUtc(), 3600);
+  const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+  EXPECT_EQ(root["version"].toInt(), 2);
+  const QJsonArray lines = root["changes"].toArray();
+  ASSERT_EQ(lines.size(), 6);  // a change and its verdict, a change and its answer, the undo and its verdict
+  EXPECT_EQ(lines[0].toObject()["kind"].toString(), "change");
+  EXPECT_EQ(lines[0].toObject()["label"].toString(), site.changes[0].change.label);
+  EXPECT_EQ(lines[1].toObject()["kind"].toString(), "verdict");
+  EXPECT_EQ(lines[3].toObject()["kind"].toString(), "answer");
+  EXPECT_EQ(lines[4].toObject()["id"].toString(), "ba404410");
+}
+
+// A file of version 1 (no changes) is read as it always was, and written as version 2.
+TEST(SiteFileTest, AVersionOneFileIsStillRead) {
+  const QByteArray v1 = R"({"format":"DORIX Search site","version":1,"name":"Plant 3","devices":[)"
+                        R"({"mac":"00 0E 0C 0A FF 01","label":"Gate 1","planned":{"address":"10.77.1.20"}}]})";
+  const SiteRead read = ReadSite(v1);
+  ASSERT_TRUE(read.site) << read.error.toStdString();
+  EXPECT_EQ(read.site->name, "Plant 3");
+  ASSERT_EQ(read.site->devices.size(), 1u);
+  EXPECT_EQ(read.site->devices[0].planned.address, "10.77.1.20"_ip);
+  EXPECT_TRUE(read.site->changes.empty());
+  const QJsonObject written = QJsonDocument::fromJson(WriteSite(*read.site)).object();
+  EXPECT_EQ(written["version"].toInt(), 2);
+  EXPECT_EQ(written["changes"].toArray().size(), 0);
+  EXPECT_EQ(*ReadSite(WriteSite(*read.site)).site, *read.site);
+}
+
+// The site keeps only its own devices' changes, each once, with the answer and the verdict that
+// came later; past its limit the oldest go.
+TEST(SiteFileTest, TheSiteKeepsItsOwnDevicesChangesWithinItsLimit) {
+  Site site = Sample();
+  const Site sample = SampleWithChanges();
+  JournalEntry e = sample.changes[1];
+  e.answer.reset();
+  EXPECT_TRUE(site.KeepChange(e));
+  EXPECT_FALSE(site.KeepChange(e));
+  JournalEntry other = e;
+  other.id = "11112222";
+  other.change.sent.mac = Mac("00 0E 0C 0A FF 77");
+  EXPECT_FALSE(site.KeepChange(other));  // not a device of the site
+  EXPECT_TRUE(site.KeepAnswer(e.id, *sample.changes[1].answer));
+  EXPECT_TRUE(site.KeepVerdict(e.id, {JournalVerdict::Kind::AsSent, {}, e.time}));
+  EXPECT_FALSE(site.KeepVerdict(QStringLiteral("11112222"), {JournalVerdict::Kind::AsSent, {}, e.time}));
+  ASSERT_EQ(site.changes.size(), 1u);
+  EXPECT_EQ(site.changes[0].answer, sample.changes[1].answer);
+  EXPECT_EQ(site.changes[0].verdict->Text(), "As sent");
+  for (std::size_t i = 1; i <= kMaxSiteChanges; ++i) {
+    JournalEntry next = e;
+    next.id = IdText(static_cast<std::uint32_t>(i));
+    ASSERT_TRUE(site.KeepChange(next));
+  }
+  EXPECT_EQ(site.changes.size(), kMaxSiteChanges);
+  EXPECT_EQ(site.changes.front().id, IdText(1));
+  EXPECT_EQ(site.FindChange(e.id), nullptr);
+}
+
+// The examples of docs/site-format.md are sites this program reads.
+TEST(SiteFileTest, TheDocumentedFilesAreRead) {
+  QFile doc(QStringLiteral(DORIX_SOURCE_DIR "/docs/site-format.md"));
+  ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+  std::vector<QByteArray> files(1);
+  bool inJson = false;
+  for (const QByteArray& line : doc.readAll().split('\n')) {
+    if (line.startsWith("```")) {
+      inJson = line == "```json";
+      if (!inJson && !files.back().isEmpty()) files.emplace_back();
+    } else if (inJson) {
+      files.back() += line + '\n';
+    }
+  }
+  if (files.back().isEmpty()) files.pop_back();
+  ASSERT_EQ(files.size(), 2u);
+  const SiteRead v1 = ReadSite(files[0]);
+  ASSERT_TRUE(v1.site) << v1.error.toStdString();
+  EXPECT_TRUE(v1.site->changes.empty());
+  const SiteRead v2 = ReadSite(files[1]);
+  ASSERT_TRUE(v2.site) << v2.error.toStdString();
+  ASSERT_EQ(v2.site->changes.size(), 1u);
+  EXPECT_EQ(v2.site->changes[0].change.label, "Gate 1");
+  EXPECT_EQ(v2.site->changes[0].answer->Text(), "Accepted");
+  EXPECT_EQ(v2.site->changes[0].verdict->Text(), "Not as sent: address still 10.98.1.60");
 }
 
 TEST(SiteFileTest, WhatIsWrittenIsReadBackUnchanged) {
@@ -113,9 +255,31 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"AList", "[1,2]", "It is not a DORIX Search site file."},
         RefusalCase{"AnotherFormat", R"({"format":"something else","version":1,"devices":[]})",
                     "It is not a DORIX Search site file."},
-        RefusalCase{"Newer", SiteJson("", R"("format":"DORIX Search site","version":2)"),
-                    "written by a newer DORIX Search (site format version 2)"},
+        RefusalCase{"Newer", SiteJson("", R"("format":"DORIX Search site","version":3)"),
+                    "written by a newer DORIX Search (site format version 3)"},
         RefusalCase{"NoVersion", SiteJson("", R"("format":"DORIX Search site")"), "version is missing"},
+        RefusalCase{"ChangesNotAList", R"({"format":"DORIX Search site","version":2,"devices":[],"changes":{}})",
+                    "Its \"changes\" are not a list."},
+        RefusalCase{"ChangeLineNotAnObject", R"({"format":"DORIX Search site","version":2,"devices":[],"changes":[7]})",
+                    "Change line 1: not an object"},
+        RefusalCase{"ChangeLineNotAJournalLine",
+                    R"({"format":"DORIX Search site","version":2,"devices":[],"changes":[{"kind":"change"}]})",
+                    "Change line 1: "},
+        RefusalCase{"ChangeLineAHeader",
+                    R"({"format":"DORIX Search site","version":2,"devices":[],"changes":[)"
+                    R"({"kind":"journal","format":"DORIX Search journal","version":1}]})",
+                    "Change line 1: not a change"},
+        RefusalCase{"AnswerToNoChange",
+                    R"({"format":"DORIX Search site","version":2,"devices":[],"changes":[{"kind":"answer","id":)"
+                    R"("eb021069","time":"2026-12-01T14:03:07.592+01:00","answer":"accepted"}]})",
+                    "Change line 1: an answer to no change listed before it"},
+        RefusalCase{"AChangeListedTwice",
+                    [] {
+                      Site s = SampleWithChanges();
+                      s.changes[1].id = s.changes[0].id;
+                      return WriteSite(s);
+                    }(),
+                    "the change eb021069 is listed twice"},
         RefusalCase{"DevicesNotAList", R"({"format":"DORIX Search site","version":1,"devices":{}})", "are not a list"},
         RefusalCase{"DeviceNotAnObject", SiteJson("7"), "Device 1: not an object"},
         RefusalCase{"OddMac", SiteJson(R"({"mac":"00 0E 0C"})"), "Device 1: '00 0E 0C' is not a MAC address"},
@@ -179,6 +343,99 @@ TEST(SiteFileTest, MoreDevicesThanASiteHoldsAreRefused) {
   EXPECT_FALSE(read.site);
   EXPECT_TRUE(read.error.contains("a site holds 10000 at most")) << read.error.toStdString();
 }
+
+// --- a site near the most a site file holds ------------------------------------------------------
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A site of many devices with notes as long as a note may be, whose file, written compact, is
+// `missing` bytes short of the most a site file holds (past it when negative).
+// The site's file written compact, whatever WriteSite chooses for it.
+qint64 Compact(const Site& site) {
+  return QJsonDocument::fromJson(WriteSite(site)).toJson(QJsonDocument::Compact).size();
+}
+
+Site SiteNearTheLimit(qint64 missing) {
+  const auto device = [](std::size_t i, qsizetype note, qsizetype longerLabel = 0) {
+    return SiteDevice{MacAddress::FromNumber(i + 1),
+                      QStringLiteral("Gate") + QString(longerLabel, u'l'),
+                      QString(note, u'n'),
+                      {},
+                      std::nullopt};
+  };
+  Site site;
+  site.name = QStringLiteral("Large");
+  const qint64 none = Compact(site);
+  site.devices = {device(0, 0)};
+  const qint64 first = Compact(site) - none;  // a device of no note
+  site.devices.push_back(device(1, 0));
+  const qint64 each = Compact(site) - none - first;  // one more, with its comma
+  const qint64 target = kMaxSiteFileBytes - missing;
+  // Full devices, then one whose note (and label, past the longest note) makes up the rest, a
+  // byte a character.
+  const qint64 full = (target - none - first) / (each + kMaxNoteLength);
+  site.devices.clear();
+  for (qint64 i = 0; i < full; ++i) site.devices.push_back(device(static_cast<std::size_t>(i), kMaxNoteLength));
+  const qint64 rest = target - none - first - full * (each + kMaxNoteLength);
+  const qsizetype note = static_cast<qsizetype>(std::min<qint64>(rest, kMaxNoteLength));
+  site.devices.push_back(device(static_cast<std::size_t>(full), note, static_cast<qsizetype>(rest - note)));
+  return site;
+}
+
+struct LimitCase {
+  const char* name;
+  qint64 missing;
+  bool saved;
+};
+DORIX_PRINTS_NAME(LimitCase)
+
+class SiteLimitTest : public testing::TestWithParam<LimitCase> {};
+
+// Indented, a large site's file was larger than the reader takes, and from then on it could not
+// be opened. What the window or a command saves opens again; a site too large for any file is
+// not saved, and the file keeps the site it had.
+TEST_P(SiteLimitTest, WhatIsSavedOpensAgainAndWhatCannotBeIsNotSaved) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath("large.json");
+  SaveSiteFile(path, Sample());
+  const QByteArray before = FileBytes(path);
+  const Site large = SiteNearTheLimit(GetParam().missing);
+  ASSERT_LE(large.devices.size(), kMaxSiteDevices);
+  auto open = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(path));
+  open->Edit() = large;
+  if (GetParam().saved) {
+    open->Save();
+    EXPECT_EQ(QFileInfo(path).size(), kMaxSiteFileBytes - GetParam().missing);
+    open.reset();
+    const SiteRead read = OpenSiteFile(path);
+    ASSERT_TRUE(read.site) << read.error.toStdString();
+    EXPECT_EQ(*read.site, large);
+    // Indented, it would not have fitted.
+    EXPECT_GT(QJsonDocument::fromJson(FileBytes(path)).toJson(QJsonDocument::Indented).size(), kMaxSiteFileBytes);
+  } else {
+    try {
+      open->Save();
+      ADD_FAILURE() << "saved " << QFileInfo(path).size() << " bytes";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(QString::fromUtf8(e.what()).contains("more than the 16 MiB a site file may hold")) << e.what();
+    }
+    EXPECT_EQ(FileBytes(path), before);
+    // Saved as another file, it is refused the same way, and no file is left.
+    const QString other = dir.filePath("other.json");
+    EXPECT_THROW(open->SaveAs(other), Exception);
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_EQ(open->Path(), QFileInfo(path).absoluteFilePath());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SiteLimitTest,
+                         testing::Values(LimitCase{"IndentedItWouldPassTheLimit", 4096, true},
+                                         LimitCase{"ExactlyTheLimit", 0, true}, LimitCase{"OneByteOver", -1, false}),
+                         test::CaseName());
 
 // --- the site's edits -----------------------------------------------------------------------
 
@@ -398,6 +655,21 @@ INSTANTIATE_TEST_SUITE_P(
                  "Line 4: the IP Address '10.77.1.300' is not an address such as 10.77.1.20.",
                  "Line 5: the Software Port '70000' must be a number from 0 to 65535.",
                  "Line 6: 00 0E 0C 0A 00 01 is planned twice (also on line 2)."}},
+        CsvCase{"AHeadingGivenTwiceAndALineWithMoreFieldsThanHeadingsAreListedWithTheOthers",
+                "MAC Address;IP Address;Label;ip address\n00 0E 0C 0A 00 01;10.77.1.20;Gate;10.77.1.30\n"
+                "00 0E 0C 0A 00 02;10.77.1.21;Gate; 2;\nbad;10.77.1.22;;\n",
+                {},
+                {},
+                {},
+                {"Line 1: the heading \"IP Address\" is given twice (columns 2 and 4).",
+                 "Line 3: it has 5 fields, more than the 4 headings (a separator in a field that is not in quotes?).",
+                 "Line 4: 'bad' is not a MAC address."}},
+        CsvCase{"AMacHeadingGivenTwice",
+                "MAC Address,mac address\n00 0E 0C 0A 00 01,00 0E 0C 0A 00 02\n",
+                {},
+                {},
+                {},
+                {"Line 1: the heading \"MAC Address\" is given twice (columns 1 and 2)."}},
         CsvCase{"NoMacHeading",
                 "Label,IP Address\nx,10.77.1.20\n",
                 {},
@@ -437,6 +709,80 @@ TEST(PlanCsvTest, TakenIntoASiteItLabelsAndPlansByMacAndAddsTheNewOnes) {
 
 // --- what changed since the last search ---------------------------------------------------------
 
+// The window's edits put over a file another program changed meanwhile: each side's change
+// kept, the window's winning where both changed the same text.
+struct MergeCase {
+  const char* name;
+  std::function<void(Site&)> mine, theirs;
+  std::function<void(const Site&)> check;
+};
+DORIX_PRINTS_NAME(MergeCase)
+
+class MergeEditsTest : public testing::TestWithParam<MergeCase> {};
+
+TEST_P(MergeEditsTest, KeepsBothSidesChanges) {
+  Site base;
+  for (int n = 1; n <= 3; ++n) {
+    base.devices.push_back(SiteDevice{MacAddress::FromNumber(n), QString("Gate %1").arg(n), {}, {}, std::nullopt});
+  }
+  Site mine = base, theirs = base;
+  GetParam().mine(mine);
+  GetParam().theirs(theirs);
+  GetParam().check(MergeEdits(base, mine, theirs));
+}
+
+const auto kNumber = [](int n) { return MacAddress::FromNumber(static_cast<std::uint64_t>(n)); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, MergeEditsTest,
+    testing::Values(MergeCase{"DifferentDevicesRelabelled", [](Site& s) { s.SetLabel(kNumber(1), "Gate 1 west"); },
+                              [](Site& s) { s.SetLabel(kNumber(3), "Gate 3 east"); },
+                              [](const Site& m) {
+                                EXPECT_EQ(m.Find(kNumber(1))->label, "Gate 1 west");
+                                EXPECT_EQ(m.Find(kNumber(3))->label, "Gate 3 east");
+                              }},
+                    MergeCase{"TheSameLabelChangedOnBothSides", [](Site& s) { s.SetLabel(kNumber(2), "mine"); },
+                              [](Site& s) {
+                                s.SetLabel(kNumber(2), "theirs");
+                                s.SetNote(kNumber(2), "their note");
+                              },
+                              [](const Site& m) {
+                                EXPECT_EQ(m.Find(kNumber(2))->label, "mine");
+                                EXPECT_EQ(m.Find(kNumber(2))->note, "their note");
+                              }},
+                    MergeCase{"RemovedHereAddedThere", [](Site& s) { s.Remove({kNumber(1)}); },
+                              [](Site& s) {
+                                s.devices.push_back(SiteDevice{kNumber(7), "Gate 7", {}, {}, std::nullopt});
+                              },
+                              [](const Site& m) {
+                                EXPECT_EQ(m.Find(kNumber(1)), nullptr);
+                                ASSERT_NE(m.Find(kNumber(7)), nullptr);
+                                EXPECT_EQ(m.devices.size(), 3u);
+                              }},
+                    MergeCase{"RemovedThereAfterItWasRelabelledHere", [](Site& s) { s.SetLabel(kNumber(3), "kept"); },
+                              [](Site& s) { s.Remove({kNumber(3)}); },
+                              [](const Site& m) {
+                                ASSERT_NE(m.Find(kNumber(3)), nullptr);
+                                EXPECT_EQ(m.Find(kNumber(3))->label, "kept");
+                              }},
+                    MergeCase{"RemovedThereUntouchedHere", [](Site&) {}, [](Site& s) { s.Remove({kNumber(3)}); },
+                              [](const Site& m) { EXPECT_EQ(m.Find(kNumber(3)), nullptr); }},
+                    MergeCase{"AddedOnBothSides",
+                              [](Site& s) {
+                                s.devices.push_back(SiteDevice{kNumber(8), "mine", {}, {}, std::nullopt});
+                              },
+                              [](Site& s) {
+                                s.devices.push_back(SiteDevice{kNumber(8), "theirs", "their note", {}, std::nullopt});
+                              },
+                              [](const Site& m) {
+                                EXPECT_EQ(std::count_if(m.devices.begin(), m.devices.end(),
+                                                        [](const SiteDevice& d) { return d.mac == kNumber(8); }),
+                                          1);
+                                EXPECT_EQ(m.Find(kNumber(8))->label, "mine");
+                                EXPECT_EQ(m.Find(kNumber(8))->note, "their note");
+                              }}),
+    test::CaseName());
+
 TEST(SearchChangesTest, NamesTheNewTheGoneTheMovedAndTheChanged) {
   DeviceRecord changed = test::Device(4, "10.77.1.24"_ip);
   const DeviceList before = test::Listed(
@@ -461,6 +807,12 @@ TEST(SearchChangesTest, NamesTheNewTheGoneTheMovedAndTheChanged) {
 
 // --- the open site, kept by one window ------------------------------------------------------------
 
+class NoPreferences : public Preferences {
+ public:
+  std::optional<QString> LastSite() override { return std::nullopt; }
+  void SetLastSite(const QString&) override {}
+};
+
 class OpenSiteTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -477,6 +829,8 @@ TEST_F(OpenSiteTest, ASecondWindowOpensItReadOnlyAndNeverOverwritesIt) {
   auto second = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(path));
   EXPECT_FALSE(first->ReadOnly());
   EXPECT_TRUE(second->ReadOnly());
+  EXPECT_EQ(second->ReadOnlyWhy(),
+            QStringLiteral("it is open in a DORIX Search window (process %1)").arg(QCoreApplication::applicationPid()));
   second->Edit().name = "mine";
   EXPECT_THROW(second->Save(), Exception);
   first->Edit().name = "first";
@@ -485,6 +839,21 @@ TEST_F(OpenSiteTest, ASecondWindowOpensItReadOnlyAndNeverOverwritesIt) {
   first.reset();  // the window closes: the file is free
   auto third = std::get<std::unique_ptr<OpenSite>>(OpenSite::Open(path));
   EXPECT_FALSE(third->ReadOnly());
+}
+
+// The window says why it opens a site read-only: here a folder is where the lock file would be.
+TEST_F(OpenSiteTest, TheWindowSaysWhyItOpensTheSiteReadOnly) {
+  ASSERT_TRUE(QDir().mkdir(path + ".lock"));
+  test::FakeForm f;
+  NoPreferences none;
+  SiteCommands commands(f.Context(), none);
+  ASSERT_TRUE(commands.Open(path));
+  EXPECT_TRUE(f.state.site->ReadOnly());
+  ASSERT_FALSE(f.dialogs.messages.isEmpty());
+  EXPECT_EQ(f.dialogs.messages.last(),
+            QStringLiteral("The site %1 is read-only here: there is a folder %1.lock where its lock file would be. "
+                           "\"Save site as...\" keeps a copy of your changes.")
+                .arg(QFileInfo(path).absoluteFilePath()));
 }
 
 TEST_F(OpenSiteTest, AFileChangedSinceItWasReadIsNotOverwritten) {
@@ -677,6 +1046,109 @@ INSTANTIATE_TEST_SUITE_P(Modes, SiteKeepsItsOwnerAndModeTest,
                                          KeptCase{"AnotherUsersFile", 0664, true}),
                          test::CaseName());
 #endif
+
+// --- only regular files are read -----------------------------------------------------------------
+
+// What a name can be besides a file; each made in the folder, or one the system has.
+struct SpecialFileCase {
+  const char* name;
+  std::function<QString(const QDir& dir)> make;
+  const char* says;
+};
+DORIX_PRINTS_NAME(SpecialFileCase)
+
+#ifndef _WIN32
+QString Fifo(const QDir& dir) {
+  const QString path = dir.filePath("fifo.json");
+  EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+  return path;
+}
+
+QString Socket(const QDir& dir) {
+  const QString path = dir.filePath("socket.json");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray name = QFile::encodeName(path);
+  EXPECT_LT(name.size(), static_cast<qsizetype>(sizeof(address.sun_path)));
+  std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  ::listen(fd, 1);
+  ::close(fd);  // the socket's name stays in the folder
+  return path;
+}
+#endif
+
+// Each reader of a site or a plan, the window's too, with what it said.
+struct Reader {
+  const char* name;
+  std::function<QString(const QString& path)> read;
+};
+const Reader kReaders[] = {
+    {"OpenSiteFile", [](const QString& path) { return OpenSiteFile(path).error; }},
+    {"ReadPlanFile",
+     [](const QString& path) {
+       auto read = ReadPlanFile(path);
+       return std::holds_alternative<QString>(read) ? std::get<QString>(read) : QString();
+     }},
+    {"OpenSite::Open",
+     [](const QString& path) {
+       auto open = OpenSite::Open(path);
+       return std::holds_alternative<QString>(open) ? std::get<QString>(open) : QString();
+     }},
+    {"the window's Open site",
+     [](const QString& path) {
+       test::FakeForm f;
+       NoPreferences none;
+       SiteCommands commands(f.Context(), none);
+       return commands.Open(path) || f.dialogs.errors.isEmpty() ? QString() : f.dialogs.errors.last();
+     }},
+    {"the window's Import plan",
+     [](const QString& path) {
+       test::FakeForm f;
+       NoPreferences none;
+       SiteCommands commands(f.Context(), none);
+       f.dialogs.openPath = path;
+       return commands.ImportAsked() || f.dialogs.errors.isEmpty() ? QString() : f.dialogs.errors.last();
+     }},
+};
+
+class SpecialFileTest : public testing::TestWithParam<SpecialFileCase> {};
+
+// A named pipe with no writer made every reader wait for ever; a socket, a device or a folder
+// is no site either. Each is refused at once, saying what it is.
+TEST_P(SpecialFileTest, IsRefusedAtOnceByEveryReader) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = GetParam().make(QDir(dir.path()));
+  for (const Reader& reader : kReaders) {
+    auto said = std::async(std::launch::async, reader.read, path);
+    if (said.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+#ifndef _WIN32
+      // A reader waiting for a writer is given one that writes nothing, so the test ends.
+      const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+#endif
+      ADD_FAILURE() << reader.name << " still waits on " << path.toStdString();
+    }
+    const QString why = said.get();
+    EXPECT_TRUE(why.contains(QString::fromUtf8(GetParam().says))) << reader.name << ": " << why.toStdString();
+  }
+}
+
+const SpecialFileCase kSpecialFiles[] = {
+#ifndef _WIN32
+    {"Fifo", Fifo, "is a named pipe (FIFO), not a regular file: only a file is read."},
+    {"Socket", Socket, "is a socket, not a regular file"},
+    {"Device", [](const QDir&) { return QStringLiteral("/dev/zero"); }, "/dev/zero is a device, not a regular file"},
+#else
+    // The null device, which every folder holds by its name on Windows.
+    {"Device", [](const QDir&) { return QStringLiteral("NUL"); }, "not a regular file"},
+#endif
+    {"Folder", [](const QDir& dir) { return dir.path(); }, "is a folder, not a regular file"},
+    {"Missing", [](const QDir& dir) { return dir.filePath("none.json"); }, "no file"},
+};
+INSTANTIATE_TEST_SUITE_P(Names, SpecialFileTest, testing::ValuesIn(kSpecialFiles), test::CaseName());
 
 }  // namespace
 }  // namespace dorix

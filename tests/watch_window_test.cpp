@@ -353,7 +353,8 @@ TEST_F(IdentifyTest, OneDevicePluggedInIsSelectedShownAndGivenALabelInANewSite) 
   EXPECT_EQ(give->text(), "&Start a site with it");
   QTest::keyClicks(d->findChild<QLineEdit*>("IdentifyLabel"), "Door 31");
   QTest::mouseClick(give, Qt::LeftButton);
-  EXPECT_TRUE(h->form->windowTitle().endsWith(" - new site")) << h->form->windowTitle().toStdString();
+  // A site of no file yet: its changes are not saved, and the caption says so.
+  EXPECT_TRUE(h->form->windowTitle().endsWith(" - new site (not saved)")) << h->form->windowTitle().toStdString();
   EXPECT_TRUE(Grid()->model()->index(row, 0).data(Qt::ToolTipRole).toString().contains("Site: Door 31"));
   EXPECT_EQ(d->findChild<QLabel*>("IdentifyStatus")->text(), "It is \"Door 31\" in the site.");
   // The watch was off: it stops with Identify.

@@ -32,6 +32,21 @@ bool QtDialogs::Ask(const QString& question) {
   return box.exec() == QMessageBox::Yes;
 }
 
+void QtDialogs::AskMeanwhile(const QString& question, std::function<void(bool)> answered) {
+  // Shown, not run: its answer comes from the event loop that whoever asked keeps pumping.
+  auto* box = new QMessageBox(QMessageBox::Question, QString::fromLatin1(kApplicationTitle), question,
+                              QMessageBox::Yes | QMessageBox::No);
+  box->setTextFormat(Qt::PlainText);
+  box->setDefaultButton(QMessageBox::No);
+  box->setObjectName(QStringLiteral("QuestionBox"));
+  box->setWindowModality(Qt::ApplicationModal);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+    if (answered) answered(box->clickedButton() == box->button(QMessageBox::Yes));
+  });
+  box->show();
+}
+
 std::optional<QString> QtDialogs::AskSavePath(const QString& suggestedName, const QString& filter) {
   const QString path =
       QFileDialog::getSaveFileName(nullptr, QString::fromLatin1(kApplicationTitle), suggestedName, filter);

@@ -11,6 +11,7 @@ class QtDialogs final : public Dialogs {
   void ShowMessage(const QString& text) override;
   void ShowError(const QString& message) override;
   bool Ask(const QString& question) override;
+  void AskMeanwhile(const QString& question, std::function<void(bool)> answered) override;
   std::optional<QString> AskSavePath(const QString& suggestedName, const QString& filter) override;
   std::optional<QString> AskOpenPath(const QString& filter) override;
 };
