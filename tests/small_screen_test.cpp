@@ -160,8 +160,10 @@ TEST_F(SmallScreenTest, OnAScreenLargeEnoughTheWindowIsAsDesignedWithTheSameTabO
 
 int main(int argc, char** argv) {
   // Two screens side by side, and everything drawn twice as large.
-  QTemporaryDir dir;
-  const QString config = dir.filePath("screens.json");
+  // The platform's options are parted by colons: the file is named from the current folder, so
+  // that no drive letter (C:) parts its name.
+  QTemporaryDir dir(QDir::current().filePath(QStringLiteral("small-screen-XXXXXX")));
+  const QString config = QDir::current().relativeFilePath(dir.filePath("screens.json"));
   QFile file(config);
   if (!file.open(QIODevice::WriteOnly)) return 2;
   file.write(R"({"screens": [
