@@ -1,1 +1,0 @@
-// Compiles the tests' precompiled header (tests/CMakeLists.txt, dorix_test_pch) once for all.
