@@ -32,6 +32,11 @@ function(dorix_pch name)
   add_library(${name} OBJECT ${DORIX_ROOT}/cmake/pch.cpp)
   target_link_libraries(${name} PRIVATE ${name}_flags)
   target_precompile_headers(${name} PRIVATE ${P_HEADERS})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Without the time in it, the header is the same at each build, and ccache finds the
+    # objects compiled with it again (a clean build folder, CI after a session).
+    target_compile_options(${name} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
   dorix_warnings(${name})  # -Wpedantic, for one, changes what GCC predefines
 endfunction()
 
