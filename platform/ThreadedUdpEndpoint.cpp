@@ -168,8 +168,8 @@ void ThreadedUdpEndpoint::ReceiveLoop() {
   const std::size_t slotCount = std::clamp<std::size_t>(bufferSize / slotSize, 1, kBatch);
   // Left as it comes: each read writes what it hands on, and untouched pages cost nothing.
   const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(slotSize * slotCount);
-  std::vector<std::span<std::uint8_t>> slots;
-  for (std::size_t k = 0; k < slotCount; ++k) slots.emplace_back(buffer.get() + k * slotSize, slotSize);
+  std::vector<std::span<std::uint8_t>> slotViews;
+  for (std::size_t k = 0; k < slotCount; ++k) slotViews.emplace_back(buffer.get() + k * slotSize, slotSize);
   std::vector<net::Received> received(slotCount);
   while (!stop_) {
     const net::Readiness ready = net::WaitReadable(sockets_, waker_, 1000);
@@ -179,7 +179,7 @@ void ThreadedUdpEndpoint::ReceiveLoop() {
       while (!stop_) {
         std::size_t n = 0;
         try {
-          n = net::ReceiveMany(sockets_[i], slots, received);
+          n = net::ReceiveMany(sockets_[i], slotViews, received);
           if (n == 0) break;
         } catch (...) {
           break;  // a receive error drops that datagram only; the next wait goes on
@@ -188,7 +188,7 @@ void ThreadedUdpEndpoint::ReceiveLoop() {
           const net::Received& r = received[k];
           Peer from{r.from.ip, r.from.port, r.local, !r.to.IsUnspecified() && r.to == r.local.ip};
           if (from.local == net::Local{}) from.local = socketLocal_[i];
-          Deliver(slots[k].first(std::min(r.length, slotSize)), from);
+          Deliver(slotViews[k].first(std::min(r.length, slotSize)), from);
         }
       }
     }
