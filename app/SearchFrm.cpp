@@ -430,27 +430,29 @@ void TSearchFrm::RunPlanDialog(PlanRunDialog& dialog) {
   QEventLoop loop;
   connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
   dialog.setWindowModality(Qt::NonModal);
-  // On a screen less tall than its designed height, the dialog opens as tall as the screen's
-  // free area allows (its layout fits its controls into it); its width, which keeps its columns
-  // in sight, stays.
+  // On a screen smaller than its designed size, the dialog opens as large as the screen's free
+  // area allows (its layout fits its controls into it, and its columns give way).
   if (const QScreen* s = screen()) {
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &dialog);
     const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &dialog);
     const int room = s->availableGeometry().height() - 2 * frame - caption;
-    // Where even its least height is more, the network's map is drawn with smaller cells, and
+    const int across = s->availableGeometry().width() - 2 * frame;
+    // Where even its least size is more, the network's map is drawn with smaller cells, and
     // left out where even that is not enough: the plan's rows say what it shows, and the
     // dialog's buttons stay in sight. (Not shown yet, the dialog is measured anew at once.)
-    const auto leastHeight = [&dialog] {
+    const auto tooLarge = [&] {
       for (QLayout* l : dialog.findChildren<QLayout*>()) l->invalidate();
-      return dialog.minimumSizeHint().height();
+      const QSize least = dialog.minimumSizeHint();
+      return least.height() > room || least.width() > across;
     };
-    if (auto* map = dialog.findChild<NetworkMapView*>(); map && leastHeight() > room) {
-      for (int pixels = kDialogMapCellPixels - 1; pixels >= kLeastMapCellPixels && leastHeight() > room; --pixels) {
+    if (auto* map = dialog.findChild<NetworkMapView*>(); map && tooLarge()) {
+      for (int pixels = kDialogMapCellPixels - 1; pixels >= kLeastMapCellPixels && tooLarge(); --pixels) {
         map->SetCellPixels(pixels);
       }
-      if (leastHeight() > room) map->hide();
-      leastHeight();
+      if (tooLarge()) map->hide();
+      tooLarge();
     }
+    if (dialog.width() > across) dialog.resize(std::max(across, dialog.minimumSizeHint().width()), dialog.height());
     if (dialog.height() > room) dialog.resize(dialog.width(), std::max(room, dialog.minimumSizeHint().height()));
   }
   dialog.show();

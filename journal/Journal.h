@@ -28,8 +28,8 @@ class JournalError : public Exception {
 };
 
 // Where the journal is kept, whichever program records: the user's data folder of DORIX
-// Search, "~/.local/share/DORIX Search" on Linux ($XDG_DATA_HOME when set),
-// "%LOCALAPPDATA%\DORIX Search" on Windows.
+// Search, "~/.local/share/DORIX Search" on Linux, "%LOCALAPPDATA%\DORIX Search" on Windows;
+// "$XDG_DATA_HOME/DORIX Search" on either where XDG_DATA_HOME is set.
 QString JournalFolder();
 
 struct JournalOptions {

@@ -32,7 +32,7 @@ QString WhyNotLocked(const QLockFile& lock, const QString& lockPath) {
       if (!lock.getLockInfo(&pid, &host, &application)) {
         return QStringLiteral("its lock file %1 is held by another program").arg(lockPath);
       }
-      const QString where = host.isEmpty() || host == QSysInfo::machineHostName()
+      const QString where = host.isEmpty() || host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0
                                 ? QStringLiteral("process %1").arg(pid)
                                 : QStringLiteral("process %1 on %2").arg(pid).arg(host);
       if (application == QLatin1String(kConsoleName)) {

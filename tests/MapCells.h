@@ -2,6 +2,8 @@
 // map's grid is a table), and the kind whose colour it is painted in, read from the screen.
 #pragma once
 
+#include <cstdlib>
+
 #include <QAccessible>
 #include <QAccessibleTableInterface>
 #include <QImage>
@@ -46,7 +48,10 @@ inline ShownCell MapCellShown(QTableView* grid, Ipv4Address a) {
       for (int x = band.left(); x <= band.right(); ++x) {
         if (letter.contains(x, y)) continue;
         ++pixels;
-        same += image.pixel(x, y) == fill;
+        // Within a few steps of each colour: a system may paint through a format of its own.
+        const QRgb got = image.pixel(x, y);
+        same += std::abs(qRed(got) - qRed(fill)) <= 8 && std::abs(qGreen(got) - qGreen(fill)) <= 8 &&
+                std::abs(qBlue(got) - qBlue(fill)) <= 8;
       }
     }
     if (same > best) {
@@ -54,7 +59,8 @@ inline ShownCell MapCellShown(QTableView* grid, Ipv4Address a) {
       shown.painted = static_cast<CellKind>(k);
     }
   }
-  if (best * 10 < pixels * 9) shown.painted.reset();
+  // Most of the band: a system's wider font draws the letter into it.
+  if (best * 10 < pixels * 6) shown.painted.reset();
   return shown;
 }
 

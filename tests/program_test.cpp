@@ -42,6 +42,10 @@ TEST_F(ProgramTest, StartsShowsTheDevicesAfterTheFirstSearchAndExits) {
   {
     test::EnvFor platform("QT_QPA_PLATFORM", "xcb");
     test::EnvFor x("DISPLAY", display.name);
+    // Settings and the journal of its own: nothing a user's earlier window left (a site to
+    // open again) asks anything at the start.
+    test::EnvFor config("XDG_CONFIG_HOME", lab->Dir() + "/config");
+    test::EnvFor data("XDG_DATA_HOME", lab->Dir() + "/data");
     program = lab->Spawn(-1, {NetLab::SearchPath()}, lab->Dir() + "/program.out");
   }
   std::string window;

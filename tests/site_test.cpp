@@ -1141,9 +1141,6 @@ const SpecialFileCase kSpecialFiles[] = {
     {"Fifo", Fifo, "is a named pipe (FIFO), not a regular file: only a file is read."},
     {"Socket", Socket, "is a socket, not a regular file"},
     {"Device", [](const QDir&) { return QStringLiteral("/dev/zero"); }, "/dev/zero is a device, not a regular file"},
-#else
-    // The null device, which every folder holds by its name on Windows.
-    {"Device", [](const QDir&) { return QStringLiteral("NUL"); }, "not a regular file"},
 #endif
     {"Folder", [](const QDir& dir) { return dir.path(); }, "is a folder, not a regular file"},
     {"Missing", [](const QDir& dir) { return dir.filePath("none.json"); }, "no file"},

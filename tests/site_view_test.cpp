@@ -617,7 +617,8 @@ TEST_P(LongLabelSiteTest, EveryRowIsPaintedAndTheMacStateAndResultStayInSightBes
       for (int r = 0; r < model->rowCount(); ++r) {
         for (const int c : {SiteDialog::kMac, SiteDialog::kState, SiteDialog::kResult}) {
           const QModelIndex cell = model->index(r, c);
-          if (test::WidthInSight(table, cell) < std::min(enough, table->columnWidth(c))) {
+          // All of the cell as the view paints it (its grid line aside), or ten characters of it.
+          if (test::WidthInSight(table, cell) < std::min(enough, table->visualRect(cell).width())) {
             problems << QString("%1: row %2's %3 is out of sight").arg(when).arg(r).arg(SiteDialog::Headings()[c]);
           }
         }

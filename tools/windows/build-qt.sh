@@ -11,7 +11,7 @@ cache=${DORIX_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/dorix-search}
 version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 # The prefix names what shapes the result (the patches and the configure switches), so a change
 # of either builds anew and an older build is never taken for it.
-recipe=$(cat "$here"/qt-patches/*.patch "$here/qt-configure-options" | sha256sum | cut -c1-12)
+recipe=$(cat "$here"/qt-patches/*.patch "$here/qt-configure-options" "$here/qt-cmake-options" | sha256sum | cut -c1-12)
 prefix=$cache/qt-${version%%+*}-mingw-w64-$recipe
 if [ "${1:-}" = --prefix ]; then echo "$prefix"; exit 0; fi
 if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
@@ -56,9 +56,13 @@ echo "Configuring Qt for Windows (prefix $prefix)"
 # With ccache a second build (another recipe, a cache folder emptied) compiles only what changed.
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-ccache); fi
+# Qt is compiled at -O1 (qt-cmake-options, one CMake argument a line) rather than at its own
+# -O2, and -O3 for Core and Gui: measured on two cores, its build takes 435 s instead of 510 s,
+# for a window whose speed is the network's.
+mapfile -t cmake_options <"$here/qt-cmake-options"
 # shellcheck disable=SC2046  # one switch per word
 ../src/configure -prefix "$prefix" $(cat "$here/qt-configure-options") "${launcher[@]}" \
-  -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" \
+  -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/mingw-w64.cmake" "${cmake_options[@]}" \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >configure.log 2>&1 ||
   { tail -60 configure.log; exit 1; }
 echo "Building Qt for Windows: about 900 compile steps, the longest part of a first build"
