@@ -26,11 +26,7 @@ struct ApplyOptions {
                                            "why not). Never the plan file itself, by any name or link: refused "
                                            "before anything is sent"),
                             QStringLiteral("FILE")};
-  QCommandLineOption restartWait{QStringLiteral("restart-wait"),
-                                 QStringLiteral("seconds to wait for the restarts, 0 to %1 (default %2)")
-                                     .arg(kMaxRestartWaitSeconds)
-                                     .arg(kDefaultRestartWaitSeconds),
-                                 QStringLiteral("S")};
+  QCommandLineOption restartWait = RestartWaitOption(QStringLiteral("the restarts"));
   QCommandLineOption dryRun{QStringLiteral("dry-run"),
                             QStringLiteral("search and print what would be sent to each device; send no change")};
   QCommandLineOption yes{QStringLiteral("yes"),

@@ -224,6 +224,15 @@ std::optional<int> ReadNumber(const QString& text, int low, int high) {
   return n;
 }
 
+QCommandLineOption RestartWaitOption(const QString& waitedFor) {
+  return {QStringLiteral("restart-wait"),
+          QStringLiteral("seconds to wait for %1, 0 to %2 (default %3)")
+              .arg(waitedFor)
+              .arg(kMaxRestartWaitSeconds)
+              .arg(kDefaultRestartWaitSeconds),
+          QStringLiteral("S")};
+}
+
 std::variant<int, UsageError> ReadRestartWait(const GivenLine& line, const QCommandLineOption& option) {
   const auto text = line.Value(option);
   if (!text) return kDefaultRestartWaitSeconds;

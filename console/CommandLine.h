@@ -104,8 +104,10 @@ std::optional<QCommandLineOption> GivenTwice(const QCommandLineParser& parser,
 QString Shown(const QString& text);
 // A number from low to high, decimal digits only.
 std::optional<int> ReadNumber(const QString& text, int low, int high);
-// The restart wait of set and apply: seconds from 0 to kMaxRestartWaitSeconds, the default when
-// not given; else the usage error.
+// --restart-wait S of set, apply and undo: "seconds to wait for `waitedFor`, 0 to ... (default ...)".
+QCommandLineOption RestartWaitOption(const QString& waitedFor);
+// The restart wait of set, apply and undo: seconds from 0 to kMaxRestartWaitSeconds, the default
+// when not given; else the usage error.
 std::variant<int, UsageError> ReadRestartWait(const GivenLine& line, const QCommandLineOption& option);
 // What a search asks, as --host A or --sweep A.B.C.0 give it (search and watch read them alike):
 // by broadcast when neither is given; the usage error when the address is none, names a

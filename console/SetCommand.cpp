@@ -28,11 +28,7 @@ struct SetOptions {
                                   QStringLiteral("P")};
   QCommandLineOption terminalId{QStringLiteral("terminal-id"), QStringLiteral("its terminal number, 0 to 65535"),
                                 QStringLiteral("T")};
-  QCommandLineOption restartWait{QStringLiteral("restart-wait"),
-                                 QStringLiteral("seconds to wait for the restart before checking, 0 to %1 (default %2)")
-                                     .arg(kMaxRestartWaitSeconds)
-                                     .arg(kDefaultRestartWaitSeconds),
-                                 QStringLiteral("S")};
+  QCommandLineOption restartWait = RestartWaitOption(QStringLiteral("the restart before checking"));
   QCommandLineOption yes{QStringLiteral("yes"),
                          QStringLiteral("send even when the MAC answered from several addresses (the change would "
                                         "reach them all), or when another host on the link answers for the new "

@@ -22,11 +22,7 @@ struct UndoOptions {
                                         "from several addresses")};
   QCommandLineOption dryRun{QStringLiteral("dry-run"),
                             QStringLiteral("search and print what each device would be given back; send no change")};
-  QCommandLineOption restartWait{QStringLiteral("restart-wait"),
-                                 QStringLiteral("seconds to wait for the restarts, 0 to %1 (default %2)")
-                                     .arg(kMaxRestartWaitSeconds)
-                                     .arg(kDefaultRestartWaitSeconds),
-                                 QStringLiteral("S")};
+  QCommandLineOption restartWait = RestartWaitOption(QStringLiteral("the restarts"));
 };
 
 const UndoOptions& Options() {
