@@ -3,23 +3,13 @@
 # "Assign addresses" (Ctrl+Shift+A), types a gateway for the plan and saves a picture of that dialog
 # with its network map.
 #   map-screenshot.sh <program> <picture file>
-# As screenshot.sh: Xvfb takes the first free display and names it on its standard output.
 set -eu
 program=$1
 out=$2
-number=$(mktemp)
-Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp >"$number" 2>/dev/null &
-x=$!
 p=
-trap 'kill $p $x 2>/dev/null || true; rm -f "$number"' EXIT
-for _ in $(seq 100); do
-  grep -q '^[0-9][0-9]*$' "$number" && break
-  kill -0 $x 2>/dev/null || { echo "map-screenshot.sh: Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-grep -q '^[0-9][0-9]*$' "$number" || { echo "map-screenshot.sh: Xvfb named no display" >&2; exit 1; }
-DISPLAY=:$(cat "$number")
-export DISPLAY
+xvfb_pid= xvfb_number= xvfb_home=
+trap 'kill $p $xvfb_pid 2>/dev/null || true; rm -rf "$xvfb_number" "${xvfb_home:-}"' EXIT
+. "$(dirname "$0")/xvfb.sh"
 "$program" &
 p=$!
 window=
