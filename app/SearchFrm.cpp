@@ -9,7 +9,9 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -450,8 +452,22 @@ void TSearchFrm::RunPlanDialog(PlanRunDialog& dialog) {
         map->SetCellPixels(pixels);
       }
       if (tooLarge()) map->hide();
-      tooLarge();
     }
+    // Still wider than the screen (a wider font): the row of buttons in two.
+    if (auto* row = dialog.findChild<QHBoxLayout*>(QStringLiteral("buttons")); row && tooLarge()) {
+      if (auto* parent = qobject_cast<QBoxLayout*>(row->parent())) {
+        const int at = parent->indexOf(row);
+        std::vector<QLayoutItem*> items;
+        while (row->count() > 0) items.push_back(row->takeAt(0));
+        auto* rows = new QGridLayout;
+        const int half = static_cast<int>((items.size() + 1) / 2);
+        for (int i = 0; i < static_cast<int>(items.size()); ++i) rows->addItem(items[i], i / half, i % half);
+        parent->removeItem(row);
+        delete row;
+        parent->insertLayout(at, rows);
+      }
+    }
+    tooLarge();
     if (dialog.width() > across) dialog.resize(std::max(across, dialog.minimumSizeHint().width()), dialog.height());
     if (dialog.height() > room) dialog.resize(dialog.width(), std::max(room, dialog.minimumSizeHint().height()));
   }

@@ -158,10 +158,16 @@ int ApplyCommandRun(const ApplyCommand& c, ConsoleServices& services, ConsoleIo&
   if (c.dryRun) {
     Write(io.out, PlanText(plan, matched.labels, nullptr));
     Write(io.out, NotFoundText(matched.notFound));
+    // What the run itself would ask --yes for, the dry run says, and does not call sendable.
+    const QStringList doubts = c.yes ? QStringList() : plan.Doubts();
+    if (!doubts.isEmpty()) {
+      Write(io.out, TerminalLines(doubts.join(u'\n')) + QStringLiteral("\nWithout --yes, nothing would be sent.\n"));
+    }
     Write(io.out, QStringLiteral("Nothing was sent (--dry-run).\n"));
-    int status = everyRowPlanned ? kHolds : kDoesNotHold;
-    if (!c.reportPath.isEmpty() &&
-        !SaveReport(c.reportPath, plan, nullptr, matched.notFound, io, QStringLiteral("Would be sent (--dry-run)"))) {
+    int status = everyRowPlanned && doubts.isEmpty() ? kHolds : kDoesNotHold;
+    const QString would = doubts.isEmpty() ? QStringLiteral("Would be sent (--dry-run)")
+                                           : QStringLiteral("Would not be sent without --yes (--dry-run)");
+    if (!c.reportPath.isEmpty() && !SaveReport(c.reportPath, plan, nullptr, matched.notFound, io, would)) {
       status = kDoesNotHold;
     }
     return status;

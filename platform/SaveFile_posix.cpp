@@ -48,6 +48,15 @@ bool IsLeftoverName(const QByteArray& entry, const QByteArray& name) {
   return true;
 }
 
+// What a name is when it is no regular file; nothing for a regular file.
+const char* NotAFile(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
+
 bool WriteAll(int fd, const QByteArray& bytes) {
   qsizetype done = 0;
   while (done < bytes.size()) {
@@ -79,6 +88,16 @@ void SaveFileAtomically(const QString& path, const QByteArray& bytes, const QStr
   if (name.isEmpty()) fail(EISDIR);
   struct stat before {};
   const bool existed = ::stat(target.constData(), &before) == 0;
+  // Only a file is replaced: a device, a pipe or a socket at the name (/dev/stdout, /dev/full) is
+  // the system's, and a rename would put a file in its place.
+  if (existed) {
+    if (const char* kind = NotAFile(before.st_mode)) {
+      throw Exception(
+          QStringLiteral("%1 could not be saved to %2: it is %3, not a regular file; only a file is replaced.")
+              .arg(what, path, QString::fromLatin1(kind))
+              .toStdString());
+    }
+  }
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = (folder == "/" ? folder : folder + '/') + name + kMark;
     for (int i = 0; i < kRandomLength; ++i) {

@@ -18,6 +18,7 @@ namespace {
 struct Record {
   int line = 0;
   QStringList fields;
+  bool unclosed = false;  // the file ends inside its quoted field
 };
 
 // RFC 4180 with the given separator; a quoted field may hold separators, quotes (doubled) and
@@ -64,6 +65,7 @@ std::vector<Record> SplitRecords(const QString& text, QChar separator) {
   }
   if (fieldStarted || !current.fields.isEmpty() || !field.isEmpty()) {
     current.fields << field;
+    current.unclosed = quoted;
     records.push_back(current);
   }
   return records;
@@ -151,6 +153,11 @@ PlanImport ReadPlanCsv(const QByteArray& bytes) {
     for (const QString& f : record.fields) blank = blank && f.trimmed().isEmpty();
     if (blank) continue;
     const int line = record.line;
+    if (record.unclosed) {
+      // Cut short: whatever the field was to hold, and the lines after it, are not there.
+      problem(line, QStringLiteral("a field in quotes is not closed before the file ends (the file cut short?)."));
+      continue;
+    }
     if (record.fields.size() > headings.size()) {
       // A separator inside a field that is not quoted: every field after it is in the wrong column.
       problem(line, QStringLiteral("it has %1 fields, more than the %2 headings (a separator in a field that is not "

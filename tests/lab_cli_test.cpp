@@ -501,6 +501,24 @@ TEST_F(LabCliDevicesTest, APlanPuttingTwoDevicesOnOneAddressIsRefusedBeforeAnyth
   EXPECT_EQ(Changes(a.log) + Changes(b.log), changesBefore);
 }
 
+// One MAC that answers from two addresses (two devices sold with one MAC): the run sends nothing
+// without --yes, and its dry run says so rather than "Would be sent", with the status of a plan
+// that cannot be sent.
+TEST_F(LabCliTest, TheDryRunOfAPlanForAMacThatAnswersFromTwoAddressesSaysItNeedsYes) {
+  lab->StartEmulator(0, {"--device", "mac=00:0E:0C:01:00:31,model=DORIX-100,ip=10.77.1.31", "--device",
+                         "mac=00:0E:0C:01:00:31,model=DORIX-100,ip=10.77.1.32"});
+  const std::string plan = File("twin.csv", "MAC Address,IP Address\n00 0E 0C 01 00 31,10.77.1.40\n");
+  const Run dry = Dorix({"apply", plan, "--dry-run"});
+  EXPECT_EQ(dry.status, 1) << dry.out << dry.err;
+  EXPECT_NE(dry.out.find("Without --yes, nothing would be sent."), std::string::npos) << dry.out;
+  const Run run = Dorix({"apply", plan, "--restart-wait", "0"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("give --yes"), std::string::npos) << run.out;
+  const Run yes = Dorix({"apply", plan, "--dry-run", "--yes"});
+  EXPECT_EQ(yes.status, 0) << yes.out << yes.err;
+  EXPECT_EQ(yes.out.find("Without --yes"), std::string::npos) << yes.out;
+}
+
 // What any host on the network may send: a model name with terminal controls (ESC and the C1
 // CSI that some terminals take for one), a formula, a quote and a comma.
 TEST_F(LabCliTest, WhatADeviceSendsIsNeverAControlSequenceOnATerminalAndParsesBackFromJsonAndCsv) {

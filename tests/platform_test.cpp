@@ -122,10 +122,17 @@ TEST(DeviceTextTest, EveryHighByteIsOneCharacterOfTheSystemsSetAndGoesBackAsItCa
 }  // namespace dorix
 
 #ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <QDir>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 
 #include "platform/FileNames.h"
+#include "platform/SaveFile.h"
 
 namespace dorix {
 namespace {
@@ -194,6 +201,59 @@ TEST(FileNameTest, ANameInLatin1OpensItsFile) {
   // As Qt reads it, the name is another file's.
   EXPECT_FALSE(QFile::exists(QString::fromLocal8Bit(path)));
 }
+
+// What a save may find at its name besides a file: made in the test's folder, or through a link
+// to one there. Each is refused and left as it was (a rename would have put a file in its place:
+// seen, --report /dev/stdout replaced the system's /dev/stdout).
+struct NotAFileCase {
+  const char* name;
+  std::function<bool(const QByteArray& at)> make;  // false when this system may not make it
+  bool link;                                       // the save is given a link to it
+  const char* says;
+};
+DORIX_PRINTS_NAME(NotAFileCase)
+
+class SaveOverTest : public testing::TestWithParam<NotAFileCase> {};
+
+TEST_P(SaveOverTest, OnlyARegularFileIsReplaced) {
+  const NotAFileCase& c = GetParam();
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QByteArray at = QFile::encodeName(dir.filePath("thing"));
+  if (!c.make(at)) GTEST_SKIP() << "this user may not make " << c.name;
+  QByteArray given = at;
+  if (c.link) {
+    given = QFile::encodeName(dir.filePath("link.csv"));
+    ASSERT_EQ(::symlink(at.constData(), given.constData()), 0);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(at.constData(), &before), 0);
+  try {
+    SaveFileAtomically(QFile::decodeName(given), "report\n", QStringLiteral("The report"));
+    ADD_FAILURE() << "saved over " << c.name;
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat(at.constData(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  // Nothing of the save is left beside it.
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), c.link ? 2 : 1);
+}
+
+const NotAFileCase kNotAFile[] = {
+    {"Fifo", [](const QByteArray& at) { return ::mkfifo(at.constData(), 0600) == 0; }, false,
+     "it is a named pipe (FIFO), not a regular file"},
+    {"LinkToAFifo", [](const QByteArray& at) { return ::mkfifo(at.constData(), 0600) == 0; }, true,
+     "it is a named pipe (FIFO), not a regular file"},
+    // The null device's numbers, made in the test's folder: only root may.
+    {"Device", [](const QByteArray& at) { return ::mknod(at.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0; }, false,
+     "it is a device, not a regular file"},
+    {"LinkToADevice", [](const QByteArray& at) { return ::mknod(at.constData(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+     true, "it is a device, not a regular file"},
+};
+INSTANTIATE_TEST_SUITE_P(Names, SaveOverTest, testing::ValuesIn(kNotAFile), test::CaseName());
 
 }  // namespace
 }  // namespace dorix

@@ -611,6 +611,10 @@ TEST_P(LongLabelSiteTest, EveryRowIsPaintedAndTheMacStateAndResultStayInSightBes
     }
     auto* table = dialog->findChild<QTableView*>("SiteDevices");
     auto* model = table->model();
+    // Its designed width (SiteDialog.ui), which the test platform's screen of 800 pixels would
+    // have narrowed.
+    dialog->resize(900, dialog->height());
+    QApplication::processEvents();
     const auto check = [&](const QString& when) {
       for (const QString& p : test::PaintedRowProblems(table)) problems << when + ": " + p;
       const int enough = 10 * table->fontMetrics().averageCharWidth();
