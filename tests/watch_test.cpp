@@ -53,9 +53,9 @@ Device AsDevice(const DeviceRecord& r) {
 
 // A search as a test writes it: "1 2@30 3~g" is device 1, device 2 at 10.77.1.30 and device 3
 // with another gateway (~m mask, ~s Software IP, ~p Software Port, ~t Terminal ID, ~n model).
-DeviceList Search(const std::string& spec) {
+DeviceList Search(const std::string& text) {
   DeviceList list;
-  std::istringstream in(spec);
+  std::istringstream in(text);
   for (std::string token; in >> token;) {
     std::size_t end = 0;
     DeviceRecord r = Record(std::stoi(token, &end));
