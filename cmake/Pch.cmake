@@ -1,11 +1,7 @@
 # Precompiled headers: the standard and Qt headers that most files include, compiled once per
 # kind of target and reused by every target of that kind. A file still includes what it uses:
-# the Windows cross-build compiles without them (DORIX_PCH is off there by default).
-if(WIN32)
-  option(DORIX_PCH "Compile with precompiled headers" OFF)
-else()
-  option(DORIX_PCH "Compile with precompiled headers" ON)
-endif()
+# every build compiles without them too (-DDORIX_PCH=OFF).
+option(DORIX_PCH "Compile with precompiled headers" ON)
 
 set(DORIX_PCH_CORE
     <algorithm> <array> <chrono> <cstdint> <functional> <map> <memory> <optional> <set> <span>
