@@ -1,14 +1,19 @@
 # Read by ctest once every test program's tests are listed (each list is <program>_TESTS).
 # ./dev test runs more tests at once than the machine has cores, since lab tests mostly wait
 # for namespaces, emulators and timeouts, and builds Qt for Windows meanwhile. Two kinds of test
-# must not share the machine:
+# must not run among so many:
 #
 # - those that judge time or the kernel's queues: a burst of 2000 replies that must all land,
-#   lossy links whose rounds are timed, a sweep with its waits fifty times shorter, a window
-#   that must answer within 200 ms. A starved one fails for lack of a core, not for a fault.
-#   Their label gets "-alone" ("lab-tsan-alone"), so that ./dev test runs them first, one at a
-#   time with the background build paused (the "-alone" test presets); a plain ctest -j runs
-#   them alone too (RUN_SERIAL), first.
+#   a sweep with its waits fifty times shorter, a window that must answer within 200 ms. A
+#   starved one fails for lack of a core, not for a fault. Their label gets "-alone"
+#   ("lab-tsan-alone"), so that ./dev test runs them first, one at a time with the background
+#   build paused (the "-alone" test presets); a plain ctest -j runs them alone too
+#   (RUN_SERIAL), first.
+# - those whose rounds on a lossy link wait for answers that come late or never: they take
+#   little of a core, but one that has to wait for a core misses its deadlines. Their label gets
+#   "-lossy", and ./dev test runs them next, side by side with each other only, while the
+#   background build goes on at the lowest priority, which yields the core to them whenever
+#   they want it (the "-lossy" test presets). A plain ctest -j starts them first.
 # - none else: every other test makes its own namespaces, its own X display and files.
 #
 # The long tests start first among the others, so that the run does not end waiting for one.
@@ -17,11 +22,13 @@ set(dorix_alone
     "^Bursts/LabBurstTest\\."                      # 2000 records sent at once
     "^Runs/LabBurstWindowTest\\."                  # 2000 devices answering one broadcast
     "^LabFloodTest\\."                             # a flood with a 1 s answer, 10 % loss
-    "Lossy"                                        # rounds on a lossy link
     "^EndpointTest\\.(Close|NoHandlerRunsAfterClose)"  # Close within 200 ms
     "^WindowTest\\.DuringASweep"                   # answers within 200 ms during a sweep
     "^LabWindowTest\\.(Sweep|Stop)"                # sweeps with their waits fifty times shorter
     "^FieldLabTest\\.(PointToPoint|SweepOf)"       # the same
+)
+set(dorix_lossy
+    "Lossy"                                        # rounds on a lossy link
 )
 set(dorix_long
     "^FieldLabTest\\.PlanForTwentyNewDevices"
@@ -42,6 +49,13 @@ foreach(dorix_list IN LISTS dorix_variables)
         # dorix_label_<program>: the program's label, set by the file that includes this one.
         set_tests_properties("${dorix_test}" PROPERTIES RUN_SERIAL ON COST 1000 LABELS
                                                         "${dorix_label_${dorix_program}}-alone")
+        break()
+      endif()
+    endforeach()
+    foreach(dorix_pattern IN LISTS dorix_lossy)
+      if(dorix_test MATCHES "${dorix_pattern}")
+        set_tests_properties("${dorix_test}" PROPERTIES COST 1000 LABELS
+                                                        "${dorix_label_${dorix_program}}-lossy")
         break()
       endif()
     endforeach()
