@@ -6,14 +6,14 @@
 # - those that judge time or the kernel's queues: a burst of 2000 replies that must all land,
 #   a sweep with its waits fifty times shorter, a window that must answer within 200 ms. A
 #   starved one fails for lack of a core, not for a fault. Their label gets "-alone"
-#   ("lab-tsan-alone"), so that ./dev test runs them first, one at a time with the background
-#   build paused (the "-alone" test presets); a plain ctest -j runs them alone too
-#   (RUN_SERIAL), first.
+#   ("lab-tsan-alone"), so that ./dev test runs them first, one at a time (the "-alone" test
+#   presets); a plain ctest -j runs them alone too (RUN_SERIAL), first.
 # - those whose rounds on a lossy link wait for answers that come late or never: they take
 #   little of a core, but one that has to wait for a core misses its deadlines. Their label gets
-#   "-lossy", and ./dev test runs them next, side by side with each other only, while the
-#   background build goes on at the lowest priority, which yields the core to them whenever
-#   they want it (the "-lossy" test presets). A plain ctest -j starts them first.
+#   "-lossy", and ./dev test runs them next, side by side with each other only (the "-lossy"
+#   test presets). A plain ctest -j starts them first.
+# What ./dev test builds in the background meanwhile runs at the idle priority: the kernel
+# gives it a core only when no test wants one.
 # - none else: every other test makes its own namespaces, its own X display and files.
 #
 # The long tests start first among the others, so that the run does not end waiting for one.
