@@ -2,6 +2,8 @@
 
 #include <QSysInfo>
 
+#include "platform/Account.h"
+
 namespace dorix {
 
 QString SentByText(SentBy by) {
@@ -16,12 +18,7 @@ QString SentByText(SentBy by) {
   return {};
 }
 
-Recorder ThisComputer(const QString& version) {
-  QString user = qEnvironmentVariable("USER");
-  if (user.isEmpty()) user = qEnvironmentVariable("USERNAME");  // Windows
-  if (user.isEmpty()) user = qEnvironmentVariable("LOGNAME");
-  return {QSysInfo::machineHostName(), user, version};
-}
+Recorder ThisComputer(const QString& version) { return {QSysInfo::machineHostName(), AccountName(), version}; }
 
 QString JournalAnswer::Text() const {
   switch (kind) {

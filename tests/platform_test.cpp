@@ -84,7 +84,12 @@ TEST(RunGuardedTest, ShowsTheErrorAndReturnsNormally) {
 #include "platform/DeviceText.h"
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <pwd.h>
+#include <unistd.h>
 #endif
+#include <utility>
+#include <vector>
 
 namespace dorix {
 namespace {
@@ -116,6 +121,55 @@ TEST(DeviceTextTest, EveryHighByteIsOneCharacterOfTheSystemsSetAndGoesBackAsItCa
   // A character the set lacks is refused, never sent as a look-alike.
   EXPECT_FALSE(DeviceBytes(QString::fromUtf8("\xCE\xA9")).has_value());  // Ω
   EXPECT_EQ(DeviceBytes(QString::fromUtf8("caf\xC3\xA9")), std::string("caf\xE9"));
+}
+
+}  // namespace
+}  // namespace dorix
+
+#include "platform/Account.h"
+
+namespace dorix {
+namespace {
+
+// The environment's names of the account, taken away for a test and given back after it.
+class NoAccountInEnvironment {
+ public:
+  NoAccountInEnvironment() {
+    for (const char* name : kNames) {
+      if (qEnvironmentVariableIsSet(name)) saved_.emplace_back(name, qgetenv(name));
+      qunsetenv(name);
+    }
+  }
+  ~NoAccountInEnvironment() {
+    for (const auto& [name, value] : saved_) qputenv(name, value);
+  }
+  static constexpr const char* kNames[] = {"USER", "USERNAME", "LOGNAME"};
+
+ private:
+  std::vector<std::pair<const char*, QByteArray>> saved_;
+};
+
+TEST(AccountNameTest, WithNoNameInTheEnvironmentTheSystemsAccountIsNamed) {
+  NoAccountInEnvironment none;
+#ifdef _WIN32
+  wchar_t name[257];
+  DWORD size = 257;
+  ASSERT_TRUE(::GetUserNameW(name, &size));
+  EXPECT_EQ(AccountName(), QString::fromWCharArray(name));
+#else
+  const passwd* entry = ::getpwuid(::geteuid());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(AccountName(), QString::fromLocal8Bit(entry->pw_name));
+#endif
+  EXPECT_FALSE(AccountName().isEmpty());
+}
+
+TEST(AccountNameTest, TheEnvironmentsNameComesFirst) {
+  NoAccountInEnvironment none;
+  qputenv("LOGNAME", "installer");
+  EXPECT_EQ(AccountName(), "installer");
+  qputenv("USER", "technician");
+  EXPECT_EQ(AccountName(), "technician");
 }
 
 }  // namespace
