@@ -4,13 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
 #include <optional>
 #include <thread>
 
 #include "journal/JournalFile.h"
+#include "platform/Account.h"
 
 namespace dorix {
 namespace {
@@ -81,13 +81,7 @@ std::optional<JournalEntry> LastChangeOf(const QString& path) {
 
 }  // namespace
 
-QString JournalFolder() {
-  // XDG_DATA_HOME names the data folder on Windows too where it is set (as a Unix-like shell or
-  // a test sets it); Qt reads it on Linux only.
-  const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-  if (!xdg.isEmpty()) return QDir(xdg).absolutePath() + QStringLiteral("/DORIX Search");
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/DORIX Search");
-}
+QString JournalFolder() { return AccountDataFolder() + QStringLiteral("/DORIX Search"); }
 
 QStringList JournalFiles(const QString& folder) {
   QStringList paths;

@@ -1,6 +1,8 @@
 // The command-line program, run as a script runs it, inside the private network lab against
 // emulated devices: what it prints, what it exits with, and what the devices receive.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QFile>
@@ -413,6 +415,17 @@ TEST_F(LabCliDevicesTest, SetAndApplyRecordEachChangeAndSendNothingTheyCannotRec
   EXPECT_EQ(h.entries.back().change.before->address, Ipv4Address(10, 77, 1, 21));
   // The program's version, as it says it ("dorix 1.5.0").
   EXPECT_EQ("dorix " + h.entries.back().recorder.version.toStdString() + "\n", Dorix({"--version"}).out);
+
+  // Run with no account named in the environment (a service, env -i): the journal names the
+  // account the system runs it as.
+  const Run unnamed = DorixShell("env -u USER -u USERNAME -u LOGNAME -u HOME \"$0\" \"$@\"",
+                                 {"set", "00:0e:0c:01:00:01", "--terminal-id", "7", "--restart-wait", "0"});
+  EXPECT_EQ(unnamed.status, 0) << unnamed.out << unnamed.err;
+  const History after = ReadHistory(folder);
+  ASSERT_EQ(after.entries.size(), 4u);
+  const passwd* account = ::getpwuid(::geteuid());
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(after.entries.back().recorder.user, QString::fromLocal8Bit(account->pw_name));
 
   // A full disk: the journal's file takes no byte.
   ASSERT_TRUE(QFile::remove(folder + "/journal.jsonl"));

@@ -164,6 +164,35 @@ TEST(AccountNameTest, WithNoNameInTheEnvironmentTheSystemsAccountIsNamed) {
   EXPECT_FALSE(AccountName().isEmpty());
 }
 
+#ifndef _WIN32
+// Where the journal's folder is, by what the environment says: never the root folder, as Qt's
+// own paths make it when HOME is unset (a service, env -i).
+TEST(AccountDataFolderTest, FollowsTheEnvironmentAndWithoutHomeTheAccountsOwn) {
+  const passwd* entry = ::getpwuid(::geteuid());
+  ASSERT_NE(entry, nullptr);
+  const QString accountHome = QString::fromLocal8Bit(entry->pw_dir);
+  struct Case {
+    const char* xdg;   // nullptr: unset
+    const char* home;  // nullptr: unset
+    QString expected;
+  };
+  const Case cases[] = {
+      {"/srv/dorix-data", "/home/installer", "/srv/dorix-data"},
+      {nullptr, "/home/installer", "/home/installer/.local/share"},
+      {"", "", accountHome + "/.local/share"},
+      {nullptr, nullptr, accountHome + "/.local/share"},
+  };
+  const QByteArray savedXdg = qgetenv("XDG_DATA_HOME"), savedHome = qgetenv("HOME");
+  for (const Case& c : cases) {
+    c.xdg ? qputenv("XDG_DATA_HOME", c.xdg) : qunsetenv("XDG_DATA_HOME");
+    c.home ? qputenv("HOME", c.home) : qunsetenv("HOME");
+    EXPECT_EQ(AccountDataFolder(), c.expected) << (c.xdg ? c.xdg : "unset") << " " << (c.home ? c.home : "unset");
+  }
+  qputenv("XDG_DATA_HOME", savedXdg);
+  qputenv("HOME", savedHome);
+}
+#endif
+
 TEST(AccountNameTest, TheEnvironmentsNameComesFirst) {
   NoAccountInEnvironment none;
   qputenv("LOGNAME", "installer");
