@@ -16,6 +16,9 @@
 # gives it a core only when no test wants one.
 # - none else: every other test makes its own namespaces, its own X display and files.
 #
+# Under Wine a program runs its tests as one test, unless its dorix_test says TIMED: a program
+# with a test listed below among those that run alone says so.
+#
 # The long tests start first among the others, so that the run does not end waiting for one.
 
 set(dorix_alone
