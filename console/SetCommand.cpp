@@ -106,9 +106,11 @@ const CommandLine& SetCommandLine() {
           "already has every setting given (then nothing is sent).\n\n") +
           PlanTimeText() + QStringLiteral("\n\n") + InterruptText(false),
       {{o.address}, {o.mask}, {o.gateway}, {o.softwareIp}, {o.softwarePort}, {o.terminalId}, {o.restartWait}, {o.yes}},
-      QStringLiteral("Exit status: 0 when confirmed or already as planned, 1 when not (or refused, or stopped), 2 on a "
-                     "usage error, when this computer has no IPv4 address to search from, when the change cannot be "
-                     "recorded in the journal (then nothing is sent), or when the output cannot be written."),
+      QStringLiteral(
+          "Exit status: 0 when confirmed or already as planned, 1 when not (or refused, or stopped, or when two "
+          "devices answer as the MAC, even if both took the change), 2 on a "
+          "usage error, when this computer has no IPv4 address to search from, when the change cannot be "
+          "recorded in the journal (then nothing is sent), or when the output cannot be written."),
       Read,
   };
   return line;
