@@ -1,11 +1,15 @@
 // An X display inside the lab, for programs started as a user starts them.
 #pragma once
 
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,9 +42,12 @@ class EnvFor {
   std::optional<std::string> old_;
 };
 
-// Xvfb in the lab's computer namespace; gone with the lab. Xvfb takes the first display that
-// no other X server holds (-displayfd) and writes its number to its standard output, so that
-// tests running side by side, and X servers already on the machine, never meet.
+// Xvfb in the lab's computer namespace; gone with the lab. Xvfb takes the first display it can
+// listen on (-displayfd) and writes its number to its standard output. In a network namespace
+// of its own that is display 0, whatever other servers run, and a server taking a display
+// replaces the socket file /tmp/.X11-unix/X<n>: so each lab's X server gets a socket folder of
+// its own, a private /tmp/.X11-unix in the test's own mount namespace, where only its clients
+// look, and servers side by side (other tests, another run of the suite) never meet.
 class LabDisplay {
  public:
   // Empty when it started; else why not.
@@ -48,6 +55,9 @@ class LabDisplay {
     for (const char* tool : {"Xvfb", "xwininfo", "xdotool", "import"}) {
       if (!OnPath(tool)) return std::string(tool) + " is not installed";
     }
+    ::mkdir("/tmp/.X11-unix", 01777);  // there already on most machines
+    if (::mount("dorix-lab-x11", "/tmp/.X11-unix", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0)
+      return std::string("cannot mount a private /tmp/.X11-unix: ") + std::strerror(errno);
     const std::string numberFile = lab.Dir() + "/xvfb.display";
     const std::string log = lab.Dir() + "/xvfb.out";
     const pid_t xvfb =

@@ -54,7 +54,8 @@ TEST_F(ProgramTest, StartsShowsTheDevicesAfterTheFirstSearchAndExits) {
         return X({"xdotool", "search", "--onlyvisible", "--name", kTitlePattern}, &window);
       },
       std::chrono::seconds(20)))
-      << ReadText(lab->Dir() + "/program.out");
+      << ReadText(lab->Dir() + "/program.out") << "\nXvfb on " << display.name << ":\n"
+      << ReadText(lab->Dir() + "/xvfb.out");
   // By the time the window is shown, the first search has broadcast from both addresses.
   EXPECT_NE(ReadText(a.log).find("rx 10.77.1.1:"), std::string::npos);
   EXPECT_NE(ReadText(b.log).find("rx 10.77.2.1:"), std::string::npos);
