@@ -17,4 +17,8 @@ QString AccountName();
 // database when HOME is unset, never the root folder).
 QString AccountDataFolder();
 
+// What the system says, where the environment says nothing (Account_posix.cpp, Account_win.cpp).
+QString SystemAccountName();
+QString SystemDataFolder();
+
 }  // namespace dorix

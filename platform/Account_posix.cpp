@@ -23,18 +23,12 @@ std::optional<std::pair<QString, QString>> AccountEntry() {
 
 }  // namespace
 
-QString AccountName() {
-  for (const char* name : {"USER", "USERNAME", "LOGNAME"}) {
-    const QString value = qEnvironmentVariable(name);
-    if (!value.isEmpty()) return value;
-  }
+QString SystemAccountName() {
   if (const auto entry = AccountEntry()) return entry->first;
   return QStringLiteral("uid %1").arg(geteuid());
 }
 
-QString AccountDataFolder() {
-  const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-  if (!xdg.isEmpty()) return QDir(xdg).absolutePath();
+QString SystemDataFolder() {
   QString home = qEnvironmentVariable("HOME");
   if (home.isEmpty()) {
     const auto entry = AccountEntry();
